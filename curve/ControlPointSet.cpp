@@ -5,13 +5,12 @@
 #include "curve/OuterControlPoint.h"
 #include <algorithm>
 
-// The identity curve: seven points evenly along the diagonal from the
-// bottom-left to the top-right corner, two lines meeting at -30 dB.
-CControlPointSet::CControlPointSet(float left, float right, float top, float bottom) {
-    const int n = 7;
+CControlPointSet::CControlPointSet(float left, float right, float top, float bottom, uint16_t segments) {
+    const int n = 3 * std::clamp<int>(segments, 1, 21844) + 1; // indices stay 16-bit
+    const float last = static_cast<float>(n - 1);
     for (int i = 0; i < n; ++i) {
-        const float x = left + (static_cast<float>(i) / 6.0f) * (right - left);
-        const float y = top + (static_cast<float>(6 - i) / 6.0f) * (bottom - top);
+        const float x = left + (static_cast<float>(i) / last) * (right - left);
+        const float y = top + (static_cast<float>(n - 1 - i) / last) * (bottom - top);
         const uint16_t index = static_cast<uint16_t>(i);
         CControlPoint* p;
         if (i == 0) p = new CFirstControlPoint(index, x, y, left, right, top, bottom);
