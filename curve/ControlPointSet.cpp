@@ -36,13 +36,17 @@ void CControlPointSet::setSelected(CControlPoint* p) {
     selected = p;
 }
 
-CControlPoint* CControlPointSet::hitTest(float x, float y) {
+bool CControlPointSet::isHit(const CControlPoint* p, float x, float y) const {
     const float h = hitHalfSize;
+    const FloatPoint& q = *p->pixelPosition;
+    return p->isVisible() && q.x - h <= x && x <= q.x + h && q.y - h <= y && y <= q.y + h;
+}
+
+CControlPoint* CControlPointSet::hitTest(float x, float y) {
     for (CControlPoint* p : points) {
-        const FloatPoint& q = *p->pixelPosition;
-        if (p->isVisible() && q.x - h <= x && x <= q.x + h && q.y - h <= y && y <= q.y + h) {
-            grabOffsetX = static_cast<int16_t>(x - q.x);
-            grabOffsetY = static_cast<int16_t>(y - q.y);
+        if (isHit(p, x, y)) {
+            grabOffsetX = static_cast<int16_t>(x - p->pixelPosition->x);
+            grabOffsetY = static_cast<int16_t>(y - p->pixelPosition->y);
             return p;
         }
     }
@@ -50,13 +54,9 @@ CControlPoint* CControlPointSet::hitTest(float x, float y) {
 }
 
 void CControlPointSet::hitTestAll(float x, float y, int16_t* out) const {
-    const float h = hitHalfSize;
     int16_t count = 0;
-    for (CControlPoint* p : points) {
-        const FloatPoint& q = *p->pixelPosition;
-        if (p->isVisible() && q.x - h <= x && x <= q.x + h && q.y - h <= y && y <= q.y + h)
-            out[++count] = static_cast<int16_t>(p->index);
-    }
+    for (CControlPoint* p : points)
+        if (isHit(p, x, y)) out[++count] = static_cast<int16_t>(p->index);
     out[0] = count;
 }
 

@@ -63,6 +63,7 @@ public:
 
 private:
     void wirePoint(uint16_t j);
+    bool isHit(const CControlPoint* p, float x, float y) const;
 
     std::vector<CControlPoint*> points;
     CControlPoint* selected = nullptr;
