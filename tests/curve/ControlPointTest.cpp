@@ -82,6 +82,32 @@ TEST_F(ControlPoints, JointNextToALineStopsBeforeTheLinesOtherEnd) {
     EXPECT_AT(pixel(4), 396, 220); // the right line's hidden point 1 takes the joint's place
 }
 
+// All nine type pairs of a joint: a line limits it by the line's far end, a
+// polyline by its nearest vertex, a Bezier by the nearer of its handles.
+TEST(JointLimits, EachSegmentTypeBoundsTheJointByItsOwnInteriorPoints) {
+    const float leftStop[] = {104, 204, 234}, rightStop[] = {396, 296, 266};
+    for (SegmentType lt : {kLine, kPolyline, kBezier}) {
+        for (SegmentType rt : {kLine, kPolyline, kBezier}) {
+            SCOPED_TRACE(testing::Message() << "types " << lt << ", " << rt);
+            CControlPointSet* set = new CControlPointSet(100, 400, 70, 370);
+            CStaticCurve curve(set);
+            curve.getSegment(0)->setType(lt);
+            curve.getSegment(1)->setType(rt);
+            set->setSelected(set->getPoint(1));
+            if (lt == kBezier) set->dragSelected(230, 300); // handle 1 beyond handle 2 at x 200
+            set->setSelected(set->getPoint(5));
+            if (rt == kBezier) set->dragSelected(270, 150); // handle 2 before handle 1 at x 300
+            set->setSelected(set->getPoint(3));
+            set->dragSelected(0, 220);
+            EXPECT_EQ(set->getPoint(3)->pixelPosition->x, leftStop[lt]);
+            set->dragSelected(500, 220);
+            EXPECT_EQ(set->getPoint(3)->pixelPosition->x, rightStop[rt]);
+            if (lt == kLine) { EXPECT_EQ(set->getPoint(2)->pixelPosition->x, rightStop[rt]); }
+            if (rt == kLine) { EXPECT_EQ(set->getPoint(4)->pixelPosition->x, rightStop[rt]); }
+        }
+    }
+}
+
 TEST_F(ControlPoints, LineTurnedIntoPolylineShowsItsVerticesOnTheThirds) {
     curve->getSegment(0)->setType(kPolyline);
     EXPECT_AT(pixel(1), 150, 320);
