@@ -108,6 +108,32 @@ TEST(JointLimits, EachSegmentTypeBoundsTheJointByItsOwnInteriorPoints) {
     }
 }
 
+TEST(EndPointLimits, CurveEndsAreBoundedByTheirSegmentsInteriorPointsByType) {
+    const float firstStopX[] = {246, 146, 196}, lastStopY[] = {220, 120, 170};
+    for (SegmentType t : {kLine, kPolyline, kBezier}) {
+        SCOPED_TRACE(t);
+        CControlPointSet* set = new CControlPointSet(100, 400, 70, 370);
+        CStaticCurve curve(set);
+        curve.getSegment(0)->setType(t);
+        curve.getSegment(1)->setType(t);
+        if (t == kBezier) {
+            // The unlinked handles next to the ends, past their siblings.
+            set->setSelected(set->getPoint(1));
+            set->dragSelected(230, 300); // right of handle 2 at x 200
+            set->setSelected(set->getPoint(5));
+            set->dragSelected(350, 200); // below handle 1 at y 170
+        }
+        set->setSelected(set->getPoint(0));
+        set->dragSelected(500, 380);
+        EXPECT_EQ(set->getPoint(0)->pixelPosition->x, firstStopX[t]);
+        EXPECT_EQ(set->getPoint(0)->pixelPosition->y, 370);
+        set->setSelected(set->getPoint(6));
+        set->dragSelected(0, 400);
+        EXPECT_EQ(set->getPoint(6)->pixelPosition->y, lastStopY[t]);
+        EXPECT_EQ(set->getPoint(6)->pixelPosition->x, 400);
+    }
+}
+
 TEST_F(ControlPoints, LineTurnedIntoPolylineShowsItsVerticesOnTheThirds) {
     curve->getSegment(0)->setType(kPolyline);
     EXPECT_AT(pixel(1), 150, 320);
