@@ -31,8 +31,8 @@ CQvhostRunner::~CQvhostRunner() {
     std::system(("rm -rf " + quoted(dir)).c_str());
 }
 
-SRunResult CQvhostRunner::run(const std::vector<std::string>& args) const {
-    std::string command = quoted(QVHOST_PATH);
+SRunResult CQvhostRunner::run(const std::vector<std::string>& args, const std::string& env) const {
+    std::string command = env + " " + quoted(QVHOST_PATH);
     for (const auto& a : args)
         command += " " + quoted(a);
     command += " >" + quoted(path("stdout.txt")) + " 2>" + quoted(path("stderr.txt")) + " </dev/null";

@@ -19,8 +19,9 @@ class CQvhostRunner {
 public:
     CQvhostRunner();
     ~CQvhostRunner();
-    // Runs qvhost with the arguments (each quoted for the shell).
-    SRunResult run(const std::vector<std::string>& args) const;
+    // Runs qvhost with the arguments (each quoted for the shell), after the
+    // environment assignments in env ("NAME=value ...", already quoted).
+    SRunResult run(const std::vector<std::string>& args, const std::string& env = "") const;
     // A path in the scratch folder.
     std::string path(const std::string& name) const { return dir + "/" + name; }
     const std::string& folder() const { return dir; }
