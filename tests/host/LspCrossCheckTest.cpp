@@ -52,6 +52,12 @@ TEST_F(LspDelayCompensator, InfoShowsItsNamesAndParameters) {
                              "outputs        2", "CanReplacing"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_NE(r.out.find("      3  samp                     samp     0 "), std::string::npos) << r.out;
+
+    SRunResult json = host.run({kDelay, "--info", "--json"}, noLeakCheck());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"effect\": \"Delay Compensator Stereo\""), std::string::npos) << json.out;
+    // Its labels are UTF-8 and stay so.
+    EXPECT_NE(json.out.find("\"name\": \"t\", \"label\": \"\u00b0C\""), std::string::npos) << json.out;
 }
 
 TEST_F(LspDelayCompensator, PassesAudioUnchangedAtItsDefaults) {
