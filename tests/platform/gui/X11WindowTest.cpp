@@ -78,7 +78,11 @@ struct X11Host : ::testing::Test {
     Window parent = 0;
 
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
+        // A server that lost its last client resets and refuses connections for a moment.
+        for (int attempt = 0; attempt < 50 && !display; ++attempt) {
+            display = XOpenDisplay(nullptr);
+            if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (!display) GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0,
                                      WhitePixel(display, DefaultScreen(display)));
