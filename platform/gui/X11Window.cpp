@@ -40,6 +40,12 @@ void registerDisplay(Display* display) {
 void unregisterDisplay(Display* display) {
     std::lock_guard<std::mutex> lock(errorLock);
     errorsByDisplay.erase(display);
+    if (!errorsByDisplay.empty()) return;
+    // The host may unload the plug-in once its windows are gone: hand the
+    // handler back, unless someone installed another over ours meanwhile.
+    XErrorHandler current = XSetErrorHandler(previousHandler);
+    if (current != onXError) XSetErrorHandler(current);
+    previousHandler = nullptr;
 }
 
 int takeError(Display* display) {

@@ -176,7 +176,12 @@ TEST_F(X11Host, FrameIsAChildWindowShowingExactlyTheOffscreenRender) {
     EXPECT_EQ(scene->draws, 1);
 }
 
+namespace {
+int hostErrorHandler(Display*, XErrorEvent*) { return 0; }
+} // namespace
+
 TEST_F(X11Host, OpenAndClose200TimesLeavesNothingBehind) {
+    XSetErrorHandler(hostErrorHandler);
     for (int i = 0; i < 200; ++i) {
         auto* frame = new CFrame(CRect(0, 0, 200, 150), parentId(), nullptr);
         ASSERT_EQ(frame->getOffscreen(), nullptr);
@@ -185,6 +190,7 @@ TEST_F(X11Host, OpenAndClose200TimesLeavesNothingBehind) {
         delete frame;
     }
     EXPECT_TRUE(children(parent).empty());
+    EXPECT_EQ(XSetErrorHandler(nullptr), hostErrorHandler) << "the host's error handler is back";
 }
 
 TEST_F(X11Host, NoWindowToOpenOnGivesAnOffscreenFrame) {
