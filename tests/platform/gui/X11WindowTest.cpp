@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +54,10 @@ public:
             CPoint p;
             getMouseLocation(c, p);
             drags.push_back(p);
+            if (onDrag) onDrag();
         }
     }
+    std::function<void()> onDrag;
     int draws = 0;
     std::vector<CPoint> presses, drags;
     int32_t pressButtons = 0;
@@ -244,6 +247,29 @@ TEST_F(X11Host, ClickAndDragFromTheUser) {
     EXPECT_EQ(scene->drags, (std::vector<CPoint>{{60, 45}, {250, 190}})) << "released outside the window";
     EXPECT_EQ(frame.getContext()->getMouseButtons(), 0);
     EXPECT_TRUE(nobodyGrabs());
+}
+
+TEST_F(X11Host, WindowClosedByTheHostDuringADragLeavesNoGrab) {
+    auto* frame = new CFrame(CRect(0, 0, 200, 150), parentId(), nullptr);
+    auto* scene = new Scene;
+    scene->remember(); // to read it after the close
+    frame->addView(scene);
+    frame->idle();
+    std::string win = " --window " + std::to_string(children(parent).at(0)) + " ";
+    scene->onDrag = [&] { delete frame; frame = nullptr; }; // the host closes the editor from its idle
+    xdotool("mousemove" + win + "20 20 mousedown 1 sleep 0.3 mousemove" + win + "60 45 sleep 0.5 mousemove" + win +
+                "80 45 sleep 0.3 mouseup 1",
+            true);
+    for (int i = 0; i < 100 && scene->presses.empty(); ++i) {
+        frame->idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_EQ(scene->drags.size(), 1u) << "the drag ended with the window";
+    EXPECT_TRUE(children(parent).empty());
+    EXPECT_TRUE(nobodyGrabs());
+    scene->forget();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // let xdotool finish
 }
 
 namespace {
