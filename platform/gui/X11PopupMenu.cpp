@@ -210,7 +210,7 @@ bool Popup::run(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32
         default: {
             CPoint unused;
             int32_t none;
-            owner.handleEvent(&event, unused, none); // exposes of the editor window
+            owner.handleEvent(event, unused, none); // exposes of the editor window
         }
         }
     }

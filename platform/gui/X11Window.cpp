@@ -121,8 +121,7 @@ bool CX11Window::checkErrors() {
     return lost;
 }
 
-bool CX11Window::handleEvent(const void* xevent, CPoint& where, int32_t& buttons) {
-    const XEvent& event = *static_cast<const XEvent*>(xevent);
+bool CX11Window::handleEvent(const XEvent& event, CPoint& where, int32_t& buttons) {
     if (event.xany.window != window) return false;
     switch (event.type) {
     case Expose:
@@ -151,7 +150,7 @@ bool CX11Window::nextMouseDown(CPoint& where, int32_t& buttons) {
     while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
-        if (handleEvent(&event, where, buttons) && !lost) return true;
+        if (handleEvent(event, where, buttons) && !lost) return true;
     }
     checkErrors();
     return false;

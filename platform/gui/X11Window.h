@@ -45,7 +45,7 @@ public:
     void blit(unsigned long target, GC targetGC, Visual* targetVisual, int targetDepth, cairo_surface_t* image,
               const CRect& rect);
     // Handles one event of this connection; true for a press in the window.
-    bool handleEvent(const void* xevent, CPoint& where, int32_t& buttons);
+    bool handleEvent(const XEvent& event, CPoint& where, int32_t& buttons);
 
 private:
     bool checkErrors(); // true when the window was lost to an X error
