@@ -1,0 +1,130 @@
+#include "dsp/Interpolator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const double kPi = std::acos(-1.0);
+
+const float kFactor4Taps[] = {0.0082340855f, 0.035580166f, 0.09597338f, 0.19622126f, 0.32778901f,
+                              0.46414912f,   0.56814194f,  0.60713416f, 0.56814194f, 0.46414912f,
+                              0.32778901f,   0.19622126f,  0.09597338f, 0.035580166f, 0.0082340855f};
+
+double besselI0(double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 50 && term > 1e-17 * sum; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// Tap k of `count`: sinc(t) under a Kaiser window, t in input samples from
+// the centre, the window spanning tapsPerPhase input samples.
+double windowedSinc(int32_t k, int32_t count, int32_t factor, int32_t tapsPerPhase, double beta)
+{
+    const double t = (k - (count - 1) / 2.0) / factor;
+    const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+    const double r = t / (tapsPerPhase / 2.0);
+    return sinc * besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
+}
+} // namespace
+
+CInterpolator::CInterpolator()
+    : taps(static_cast<size_t>(kMaxFactor) * kDesignedTapsPerPhase)
+{
+    design(4);
+}
+
+void CInterpolator::design(int32_t factor)
+{
+    // Runs on the audio thread when the rate changes: it writes into the
+    // storage sized at construction and allocates nothing.
+    currentFactor = factor;
+    usesPreFilter = factor == 4;
+    b0 = usesPreFilter ? 2.0588236f : 1.0f;
+    b1 = usesPreFilter ? -0.30882353f : 0.0f;
+    a1 = usesPreFilter ? 0.75f : 0.0f;
+    std::fill(taps.begin(), taps.end(), 0.0f);
+    int32_t tapCount = 0;
+    if (factor == 4)
+    {
+        tapCount = 15;
+        std::copy(std::begin(kFactor4Taps), std::end(kFactor4Taps), taps.begin());
+    }
+    else if (factor == 1)
+    {
+        tapCount = 1;
+        taps[0] = 1.0f;
+    }
+    else
+    {
+        // The two end taps of factor * tapsPerPhase would be 0. Scaled so
+        // that the taps sum to the factor: the level the zeros take away.
+        tapCount = factor * kDesignedTapsPerPhase - 1;
+        double sum = 0.0;
+        for (int32_t k = 0; k < tapCount; ++k)
+            sum += windowedSinc(k, tapCount, factor, kDesignedTapsPerPhase, kKaiserBeta);
+        for (int32_t k = 0; k < tapCount; ++k)
+            taps[k] = static_cast<float>(windowedSinc(k, tapCount, factor, kDesignedTapsPerPhase, kKaiserBeta) *
+                                         factor / sum);
+    }
+    tapsPerPhase = (tapCount + factor - 1) / factor;
+}
+
+// Output phase p sums tap k = m*F + p times the input m samples back, m
+// ascending: the order of the sum over the zero-stuffed signal, whose other
+// terms are exact zeros. The padding taps add exact zeros too (for finite
+// input; a non-finite one spoils the block either way). The history
+// is worked on in a local copy: stores to `out` cannot touch it.
+template <int32_t F>
+void CInterpolator::run(const float* samples, int32_t n, float* out)
+{
+    const int32_t f = F > 0 ? F : currentFactor;
+    // The specified pair has 4 input samples per phase: a fixed count there.
+    const int32_t steps = F == 4 ? 4 : tapsPerPhase;
+    const float* allTaps = taps.data();
+    std::array<float, 2 * kHistory> recentInputs = history;
+    int32_t newest = position;
+    float sum[F > 0 ? F : kMaxFactor];
+    for (int32_t i = 0; i < n; ++i, out += f)
+    {
+        newest = (newest + kHistory - 1) % kHistory;
+        recentInputs[newest] = recentInputs[newest + kHistory] = samples[i];
+        const float* recent = &recentInputs[newest]; // recent[m] is the input m samples back
+        for (int32_t p = 0; p < f; ++p)
+            sum[p] = 0.0f;
+        for (int32_t m = 0; m < steps; ++m)
+        {
+            const float* phaseTaps = allTaps + m * f;
+            const float input = recent[m];
+            for (int32_t p = 0; p < f; ++p)
+                sum[p] += phaseTaps[p] * input;
+        }
+        for (int32_t p = 0; p < f; ++p)
+            out[p] = sum[p];
+    }
+    history = recentInputs;
+    position = newest;
+}
+
+void CInterpolator::process(const float* samples, int32_t n, float* out)
+{
+    if (currentFactor == 4)
+        run<4>(samples, n, out); // the common case, with a fixed width
+    else
+        run<0>(samples, n, out);
+}
+
+void CInterpolator::resetNonFinite()
+{
+    for (float value : history)
+        if (!std::isfinite(value))
+        {
+            history.fill(0.0f);
+            return;
+        }
+}

@@ -1,0 +1,124 @@
+#include "dsp/SingleChannelLKFS.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+// The analogue prototypes of BS.1770's K-weighting, as the widely used
+// open-source meters state them, turned into biquads by the bilinear
+// transform with frequency prewarping.
+constexpr double kShelfFrequency = 1681.974450955533;
+constexpr double kShelfGainDb = 3.999843853973347;
+constexpr double kShelfQ = 0.7071752369554196;
+constexpr double kShelfBandGainExponent = 0.4996667741545416;
+constexpr double kHighPassFrequency = 38.13547087602444;
+constexpr double kHighPassQ = 0.5003270373238773;
+const double kPi = std::acos(-1.0);
+
+void setCoefficients(CSingleChannelLKFS::Biquad& stage, double b0, double b1, double b2, double a1, double a2)
+{
+    stage.b0 = static_cast<float>(b0);
+    stage.b1 = static_cast<float>(b1);
+    stage.b2 = static_cast<float>(b2);
+    stage.a0 = 1.0f;
+    stage.a1 = static_cast<float>(a1);
+    stage.a2 = static_cast<float>(a2);
+}
+
+void designShelf(CSingleChannelLKFS::Biquad& stage, double rate)
+{
+    const double k = std::tan(kPi * kShelfFrequency / rate);
+    const double vh = std::pow(10.0, kShelfGainDb / 20.0);
+    const double vb = std::pow(vh, kShelfBandGainExponent);
+    const double a0 = 1.0 + k / kShelfQ + k * k;
+    setCoefficients(stage, (vh + vb * k / kShelfQ + k * k) / a0, 2.0 * (k * k - vh) / a0,
+                    (vh - vb * k / kShelfQ + k * k) / a0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / kShelfQ + k * k) / a0);
+}
+
+void designHighPass(CSingleChannelLKFS::Biquad& stage, double rate)
+{
+    // The numerator stays 1, -2, 1 as in the published coefficients.
+    const double k = std::tan(kPi * kHighPassFrequency / rate);
+    const double a0 = 1.0 + k / kHighPassQ + k * k;
+    setCoefficients(stage, 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / kHighPassQ + k * k) / a0);
+}
+} // namespace
+
+CSingleChannelLKFS::CSingleChannelLKFS(uint32_t length, float sampleRate) : windowLength(length)
+{
+    setSampleRate(sampleRate);
+}
+
+void CSingleChannelLKFS::setSampleRate(float rate)
+{
+    // At 48 kHz (and for rates that cannot be designed for: not finite, or
+    // with the shelf at or above Nyquist) the published coefficients hold,
+    // so the filter there behaves bit for bit as specified.
+    if (rate == 48000.0f || !std::isfinite(rate) || rate <= 2.0 * kShelfFrequency)
+    {
+        setCoefficients(shelf, 1.5351249, -2.6916962, 1.1983929, -1.6906593, 0.73248076);
+        setCoefficients(highPass, 1.0, -2.0, 1.0, -1.9900475, 0.99007225);
+        return;
+    }
+    designShelf(shelf, rate);
+    designHighPass(highPass, rate);
+}
+
+// w = x - a1*w1 - a2*w2 and y = b0*w + b1*w1 + b2*w2, written with x in
+// place of w and computed from the old w1 and w2, each rounded once to
+// single precision. The products are exact in double; subtracting the
+// older term first keeps the recursion through w1 short.
+inline float CSingleChannelLKFS::step(Biquad& s, double c1, double c2, float x)
+{
+    const float w = static_cast<float>((x - static_cast<double>(s.a2) * s.w2) - static_cast<double>(s.a1) * s.w1);
+    const float y = static_cast<float>(static_cast<double>(s.b0) * x + c1 * s.w1 + c2 * s.w2);
+    s.w2 = s.w1;
+    s.w1 = w;
+    return y;
+}
+
+namespace
+{
+double c1Of(const CSingleChannelLKFS::Biquad& s) { return static_cast<double>(s.b1) - static_cast<double>(s.a1) * s.b0; }
+double c2Of(const CSingleChannelLKFS::Biquad& s) { return static_cast<double>(s.b2) - static_cast<double>(s.a2) * s.b0; }
+} // namespace
+
+void CSingleChannelLKFS::apply(Biquad& stage, int32_t n, float* samples)
+{
+    Biquad s = stage; // a local copy keeps the state in registers
+    const double c1 = c1Of(s), c2 = c2Of(s);
+    for (int32_t i = 0; i < n; ++i)
+        samples[i] = step(s, c1, c2, samples[i]);
+    stage = s;
+}
+
+void CSingleChannelLKFS::applyShelfStage(int32_t n, float* samples) { apply(shelf, n, samples); }
+
+void CSingleChannelLKFS::applyHighPassStage(int32_t n, float* samples) { apply(highPass, n, samples); }
+
+void CSingleChannelLKFS::applyBothStages(int32_t n, float* samples)
+{
+    // One loop lets the two recursions overlap in the processor.
+    Biquad first = shelf, second = highPass;
+    const double c1 = c1Of(first), c2 = c2Of(first), d1 = c1Of(second), d2 = c2Of(second);
+    for (int32_t i = 0; i < n; ++i)
+        samples[i] = step(second, d1, d2, step(first, c1, c2, samples[i]));
+    shelf = first;
+    highPass = second;
+}
+
+float CSingleChannelLKFS::sumOfSquares(int32_t n, const float* samples, float start)
+{
+    float sum = start;
+    for (int32_t i = 0; i < n; ++i)
+        sum = static_cast<float>(sum + static_cast<double>(samples[i]) * samples[i]);
+    return sum;
+}
+
+void CSingleChannelLKFS::resetNonFinite()
+{
+    for (Biquad* stage : {&shelf, &highPass})
+        if (!std::isfinite(stage->w1) || !std::isfinite(stage->w2))
+            stage->w1 = stage->w2 = 0.0f;
+}
