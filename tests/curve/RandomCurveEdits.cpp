@@ -73,7 +73,8 @@ std::string RandomCurveEdits::step() {
         return describe("remove", index);
     }
     if (choice < 9) {
-        int16_t type = int16_t(std::uniform_int_distribution<int>(0, 2)(random));
+        // Bezier half of the time: its approximation is what most needs the exercise.
+        int16_t type = int16_t(std::discrete_distribution<int>({1, 1, 2})(random));
         for (CControlPoint* q : curve.changeSegmentType(index, type)) redrawAround(q);
         return describe("type change", index, type);
     }
