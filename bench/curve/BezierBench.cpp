@@ -51,21 +51,18 @@ void BezierEvaluate(benchmark::State& state) {
 BENCHMARK(BezierEvaluate)->Arg(1)->Arg(10)->Arg(20);
 
 void GainForEightBeziers(benchmark::State& state) {
-    auto curve = defaultCurve();
-    for (int round = 0; round < 2; ++round) // halve every segment, from the right so indices stay put
-        for (int s = curve->getSegmentCount() - 1; s >= 0; --s) curve->splitSegment(uint16_t(3 * s + 1), 0.5f, nullptr, nullptr);
-    for (uint16_t s = 0; s < 8; ++s) curve->changeSegmentType(uint16_t(3 * s + 1), kBezier);
+    CStaticCurve curve(new CControlPointSet(100.0f, 400.0f, 70.0f, 370.0f, 8));
+    for (uint16_t s = 0; s < 8; ++s) curve.changeSegmentType(uint16_t(3 * s + 1), kBezier);
     // Bend every segment: its first handle up towards its right end's level.
-    for (uint16_t s = 0; s < 8; ++s) drag(*curve, uint16_t(3 * s + 1), 0.0f, 0.0f);
-    if (curve->getSegmentCount() != 8) state.SkipWithError("no curve of 8 segments");
+    for (uint16_t s = 0; s < 8; ++s) drag(curve, uint16_t(3 * s + 1), 0.0f, 0.0f);
     size_t total = 0;
     for (uint16_t s = 0; s < 8; ++s) {
-        curve->getSegment(s)->setPrecision(10.0f);
-        total += pieces(curve->getSegment(s));
+        curve.getSegment(s)->setPrecision(10.0f);
+        total += pieces(curve.getSegment(s));
     }
     const auto inputs = levels(-60.0f, 0.0f);
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(curve->gainFor(inputs[i++ & 1023]));
+    for (auto _ : state) benchmark::DoNotOptimize(curve.gainFor(inputs[i++ & 1023]));
     state.counters["pieces"] = double(total);
 }
 BENCHMARK(GainForEightBeziers);

@@ -8,8 +8,8 @@
 
 class CurveFixture : public ::testing::Test {
 protected:
-    CurveFixture()
-        : set(new CControlPointSet(100.0f, 400.0f, 70.0f, 370.0f)), curve(new CStaticCurve(set)) {}
+    explicit CurveFixture(uint16_t segments = 2)
+        : set(new CControlPointSet(100.0f, 400.0f, 70.0f, 370.0f, segments)), curve(new CStaticCurve(set)) {}
 
     CControlPoint* point(uint16_t i) const { return set->getPoint(i); }
     FloatPoint pixel(uint16_t i) const { return *point(i)->pixelPosition; }
