@@ -32,8 +32,9 @@ bool keepsGaps(SegmentType type, float a, float b, float c, float d) {
 
 FloatPoint middle(const FloatPoint& a, const FloatPoint& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
-// Whether both halves of a split at t keep the gaps (the positions as the
-// segment's split computes them: de Casteljau, or the edge midpoints).
+// Whether both halves of a split at t keep the gaps, at the positions the
+// segment's split gives them: de Casteljau for a Bezier, the edge midpoints
+// for a polyline; a line's halves only need their ends apart.
 bool splitKeepsGaps(const C3OrderCurve* s, float t) {
     BezierPieces::Piece p;
     for (int i = 0; i < 4; ++i) p[i] = *s->getControlPoint(i)->pixelPosition;
@@ -41,7 +42,7 @@ bool splitKeepsGaps(const C3OrderCurve* s, float t) {
     if (s->getType() == kBezier) halves = BezierPieces::split(p, t);
     else if (s->getType() == kPolyline)
         halves = {p[0], middle(p[0], p[1]), p[1], middle(p[1], p[2]), p[2], middle(p[2], p[3]), p[3]};
-    else halves = {p[0], p[0], p[0], middle(p[0], p[3]), p[3], p[3], p[3]};
+    else halves = {p[0], p[0], p[0], middle(p[0], p[3]), p[3], p[3], p[3]}; // interior points unused
     return keepsGaps(s->getType(), halves[0].x, halves[1].x, halves[2].x, halves[3].x) &&
            keepsGaps(s->getType(), halves[3].x, halves[4].x, halves[5].x, halves[6].x);
 }
