@@ -1,5 +1,6 @@
 #include "plugin/Meters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -134,10 +135,12 @@ void CMeters::setParameter(int32_t index, float value)
         applyWindowLength(value);
         break;
     case kWindowOverlap: {
-        // The window's range is 0 to 75 %; beyond it the hop would be 0
-        // (the window would never advance) or not a count of samples.
-        const float requested = requestedOverlapFor(value);
-        const float achieved = window->setOverlap(requested > 0.75f ? 0.75f : requested >= 0.0f ? requested : 0.0f);
+        // At most 75 %: beyond it the hop shrinks toward one sample and the
+        // window work per block toward the window length per sample.
+        float requested = requestedOverlapFor(value);
+        if (std::isnan(requested))
+            requested = 0.0f;
+        const float achieved = window->setOverlap(std::min(requested, 0.75f));
         store(index, achieved / 0.75f);
         break;
     }

@@ -52,6 +52,7 @@ public:
     void setBypass(bool on) { bypass.store(on, std::memory_order_relaxed); }
 
     CStaticCurve* getCurve() const { return curve.get(); }
+    const CFloatingWindow& loudnessWindow() const { return *window; }
 
 private:
     float stored(int32_t index) const;
