@@ -5,6 +5,7 @@
 // ahead for a block size and oversampling factor; prepare() grows it only
 // when a larger block arrives, so the audio thread allocates at most once
 // per new maximum and never in steady state.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -150,8 +150,6 @@ void CMeters::setParameter(int32_t index, float value)
     case kLoudness:
     case kTruePeak:
         store(index, value);
-        if (editor)
-            editor->setParameter(index, value);
         break;
     default:
         break;

@@ -32,7 +32,7 @@ VstIntPtr recordingCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, Vs
 TestHost::TestHost(float rate, int blockSize, bool resume)
 {
     constructing = &construction;
-    meters = std::make_unique<CMeters>(&recordingCallback);
+    meters = new CMeters(&recordingCallback);
     constructing = nullptr;
     effect()->user = &record;
     dispatch(effOpen);

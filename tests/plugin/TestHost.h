@@ -4,7 +4,6 @@
 // automation call per parameter (without allocating), and drives the
 // plug-in through its effect record the way a real host does.
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +49,7 @@ public:
     AutomationRecord construction;  // automation made by the constructor
 
 private:
-    std::unique_ptr<CMeters> meters;
+    CMeters* meters; // deleted by the host's close, as in a real host
 };
 
 // Test signals; the noise is seeded.
