@@ -33,6 +33,7 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
     peakDetector->resetNonFinite();
     rmsDetector->resetNonFinite();
     kWeighting->resetNonFinite();
+    truePeak->resetNonFinite();
 }
 
 void CMeters::processDoubleReplacing(double** inputs, double** outputs, int32_t frames)

@@ -111,11 +111,11 @@ void CMeters::setParameter(int32_t index, float value)
     switch (index) {
     case kAttack:
         store(index, value);
-        smoother->setAttack(attackTimeFor(value), sampleRate);
+        smoother->setAttack(smootherTimeFor(attackTimeFor(value)), sampleRate);
         break;
     case kRelease:
         store(index, value);
-        smoother->setRelease(releaseTimeFor(value), sampleRate);
+        smoother->setRelease(smootherTimeFor(releaseTimeFor(value)), sampleRate);
         break;
     case kGain:
         store(index, value);

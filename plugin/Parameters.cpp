@@ -28,6 +28,11 @@ const CParameterInfo* parameterInfo(int32_t index)
 // The time constants are double; the time is rounded once, to single.
 float attackTimeFor(float value) { return float(value * 0.0999 + 0.0001); }
 float releaseTimeFor(float value) { return float(value * 0.99 + 0.01); }
+
+// A negative time (a host value below the range) would give the smoother a
+// negative coefficient and an output that grows without bound; it acts as a
+// time of 0, which makes the smoother follow its input at once.
+float smootherTimeFor(float time) { return time > 0.0f ? time : 0.0f; }
 float makeUpGainFor(float value) { return value * 9.0f + 1.0f; }
 float precisionFor(float value) { return 20.0f - 19.0f * value; }
 float requestedOverlapFor(float value) { return 0.75f * value; }

@@ -34,6 +34,7 @@ const CParameterInfo* parameterInfo(int32_t index);
 
 float attackTimeFor(float value);  // seconds, 0.1 ms to 100 ms
 float releaseTimeFor(float value); // seconds, 10 ms to 1 s
+float smootherTimeFor(float time); // the time the smoother is given
 float makeUpGainFor(float value);  // linear, 1 to 10
 float precisionFor(float value);   // curve precision in dB, 20 down to 1
 float requestedOverlapFor(float value); // fraction, 0 to 0.75
