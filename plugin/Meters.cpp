@@ -226,7 +226,7 @@ void CMeters::setProgramName(char* name)
 
 void CMeters::getProgramName(char* name)
 {
-    std::strncpy(name, programName, 24);
+    std::memcpy(name, programName, 24); // zero-filled after the name's end
     name[24] = '\0';
 }
 
