@@ -1,0 +1,83 @@
+#pragma once
+// The transfer-curve model: the chain of segments, the breakpoints the audio
+// thread searches, and the per-sample gain lookup. Owns its segments and the
+// control-point set.
+//
+// Concurrency. One edit lock guards everything gainFor reads (segments,
+// points' level positions, breakpoints, Bezier approximations).
+// - gainFor (audio thread) only tries it, with one atomic exchange; when an
+//   edit holds it, gainFor returns lastGain untouched. It never waits.
+// - Every writer holds it: the entry points marked "locks" below, and
+//   dragSelected / setSelected of the set, take it by themselves. Anything
+//   else that changes a point or a segment (refreshPosition, moveTo,
+//   setType, setPrecision on a segment, ...) must run inside an
+//   `CStaticCurve::EditLock guard(curve);`.
+// - The lock is recursive per thread, so a writer may wrap several locking
+//   calls (a whole drag step: dragSelected, moveBreakpoint,
+//   setLastOutputLevel) in one guard, and the audio thread then sees the
+//   joint and its breakpoint move together. Writers never hold it across
+//   anything slow (no waiting, no file or window calls).
+#include "curve/3OrderCurve.h"
+#include "curve/ControlPointSet.h"
+#include "curve/EditLock.h"
+#include "curve/FloatPoint.h"
+#include "platform/gui/DrawContext.h"
+#include <cstdint>
+#include <vector>
+
+class CStaticCurve {
+public:
+    class EditLock : public CEditLock::Guard {
+    public:
+        explicit EditLock(CStaticCurve& curve) : CEditLock::Guard(&curve.editLock) {}
+    };
+
+    // Takes ownership of the set and builds one line per three points.
+    explicit CStaticCurve(CControlPointSet* set);
+    ~CStaticCurve();
+    CStaticCurve(const CStaticCurve&) = delete;
+    CStaticCurve& operator=(const CStaticCurve&) = delete;
+
+    // Audio thread: linear detector level to linear gain. Never blocks,
+    // allocates or throws; always finite and non-negative.
+    float gainFor(float level);
+
+    void setSelectedPrecision(float precision); // locks
+    float getPrecisionOf(const CControlPoint* p); // locks
+    float getPrecisionAt(uint16_t index);        // locks
+    int16_t findSegment(const CControlPoint* p) const;
+
+    void rebuildBreakpoints();      // locks
+    void rebuildSpareBreakpoints(); // caller holds the lock
+    void moveBreakpoint(uint16_t k, float inputDb); // locks
+    void setLastOutputLevel(float outputDb);       // locks
+    void drawCurve(VSTGUI::CDrawContext* ctx, const CControlPoint* point, bool skipRecompute); // locks
+
+    // Structural edits (the curve's editing code defines them); each locks.
+    CControlPoint* splitSegment(uint16_t pointIndex, float t, FloatPoint* out1, FloatPoint* out2);
+    CControlPoint* removeSegment(uint16_t pointIndex, FloatPoint* out1, FloatPoint* out2);
+    std::vector<CControlPoint*> changeSegmentType(uint16_t pointIndex, int16_t type);
+    void insertSegment(C3OrderCurve* segment, C3OrderCurve* before);
+
+    CControlPointSet* getControlPointSet() const { return controlPointSet; }
+    uint16_t getSegmentCount() const { return segmentCount; }
+    C3OrderCurve* getSegment(uint16_t i) const { return i < segmentCount ? segments[i] : nullptr; }
+    const std::vector<FloatPoint>& getJoints() const { return joints; }
+    const std::vector<float>& getActiveBreakpoints() const { return activeBreakpoints; }
+    const std::vector<float>& getSpareBreakpoints() const { return spareBreakpoints; }
+    float getLastOutputLevel() const { return lastOutputLevel; }
+    float getLastGain() const { return lastGain; }
+
+private:
+    float lookup(float level);
+
+    std::vector<FloatPoint> joints; // pixels: entry i is segment i's right end
+    uint16_t segmentCount = 0;
+    std::vector<C3OrderCurve*> segments;
+    CControlPointSet* controlPointSet;
+    std::vector<float> activeBreakpoints; // dB; the only array gainFor reads
+    std::vector<float> spareBreakpoints;
+    float lastOutputLevel = 0.0f;
+    float lastGain = 1.0f; // neutral until the first successful lookup
+    CEditLock editLock;
+};
