@@ -37,7 +37,9 @@ public:
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;
-    void setParameter(int32_t index, float value) override;
+    void doIdleStuff() override;
+    // Called by the plug-in for meter values (any thread) and by the view.
+    void setParameter(int32_t index, float value);
 
     void valueChanged(VSTGUI::CDrawContext* context, VSTGUI::CControl* control) override;
     int32_t controlModifierClicked(VSTGUI::CDrawContext*, VSTGUI::CControl*, int32_t) override { return 0; }
