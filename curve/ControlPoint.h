@@ -12,6 +12,8 @@
 // A move clamp: the constrained coordinate from the wanted one and four
 // reference positions; it may also write the result into hidden followers.
 using ClampFn = float (*)(float value, FloatPoint* r0, FloatPoint* r1, FloatPoint* r2, FloatPoint* r3);
+// Clamps before wiring and for hidden points: the value as it is.
+inline float unclamped(float v, FloatPoint*, FloatPoint*, FloatPoint*, FloatPoint*) { return v; }
 
 // The two placement rules every clamp applies (pixel y grows downwards).
 // x: keep 8 px from the limits while free, sit 4 px from one when closer.

@@ -2,7 +2,7 @@
 // The curve's first point (index 0). It lies on the bottom or the left edge
 // of the plot, whichever is nearer to where it is dragged.
 #include "curve/ControlPoint.h"
-#include <vector>
+#include <array>
 
 class CFirstControlPoint : public CControlPoint {
 public:
@@ -24,7 +24,7 @@ public:
 private:
     ClampFn xClamp;
     ClampFn yClamp;
-    std::vector<FloatPoint*> segmentRefs; // segment 0's interior points 1 and 2
+    std::array<FloatPoint*, 2> segmentRefs{}; // segment 0's interior points 1 and 2
     SegmentType segmentType = kLine;
     FloatPoint* const corner; // (left, bottom), the first end of its span bounds
 };

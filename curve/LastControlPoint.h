@@ -2,7 +2,7 @@
 // The curve's last point: on the right edge (input 0 dB), moving only
 // vertically.
 #include "curve/ControlPoint.h"
-#include <vector>
+#include <array>
 
 class CLastControlPoint : public CControlPoint {
 public:
@@ -23,7 +23,7 @@ public:
 
 private:
     ClampFn yClamp;
-    std::vector<FloatPoint*> segmentRefs; // the last segment's interior points 1 and 2
+    std::array<FloatPoint*, 2> segmentRefs{}; // the last segment's interior points 1 and 2
     SegmentType segmentType = kLine;
     FloatPoint* const corner; // (right, top), the last end of its span bounds
 };

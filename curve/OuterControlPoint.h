@@ -2,7 +2,7 @@
 // A joint: the end point shared by the segments on its left and right. Its
 // limits come from both segments' interior points, chosen by their types.
 #include "curve/ControlPoint.h"
-#include <vector>
+#include <array>
 
 class COuterControlPoint : public CControlPoint {
 public:
@@ -29,8 +29,8 @@ public:
 private:
     ClampFn xClamp;
     ClampFn yClamp;
-    std::vector<FloatPoint*> leftRefs;  // interior points 1, 2 of the left segment
-    std::vector<FloatPoint*> rightRefs; // interior points 1, 2 of the right segment
+    std::array<FloatPoint*, 2> leftRefs{}; // interior points 1, 2 of the left segment
+    std::array<FloatPoint*, 2> rightRefs{}; // interior points 1, 2 of the right segment
     CControlPoint* leftHandle = nullptr;
     CControlPoint* rightHandle = nullptr;
     SegmentType leftType;

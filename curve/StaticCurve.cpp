@@ -1,0 +1,129 @@
+#include "curve/StaticCurve.h"
+#include "curve/PiecewiseLinearCurve.h"
+#include <algorithm>
+#include <cmath>
+
+CStaticCurve::CStaticCurve(CControlPointSet* set) : controlPointSet(set) {
+    const uint16_t n = set->getPointCount();
+    for (uint16_t k = 0; k + 3 < n; k += 3)
+        segments.push_back(new CPiecewiseLinearCurve(kLine, set->getPoint(k), set->getPoint(k + 1),
+                                                     set->getPoint(k + 2), set->getPoint(k + 3)));
+    segmentCount = static_cast<uint16_t>(segments.size());
+    activeBreakpoints.assign(segmentCount + 1, segments[0]->getControlPoint(0)->levelPosition->x);
+    spareBreakpoints = activeBreakpoints;
+    lastOutputLevel = segments.back()->getControlPoint(3)->levelPosition->y;
+    for (uint16_t i = 0; i < segmentCount; ++i) {
+        const CControlPoint* end = segments[i]->getControlPoint(3);
+        joints.push_back(*end->pixelPosition);
+        activeBreakpoints[i + 1] = spareBreakpoints[i + 1] = end->levelPosition->x;
+    }
+    for (C3OrderCurve* s : segments) s->recompute();
+    set->attachEditLock(&editLock);
+}
+
+CStaticCurve::~CStaticCurve() {
+    delete controlPointSet;
+    for (C3OrderCurve* s : segments) delete s;
+}
+
+float CStaticCurve::gainFor(float level) {
+    if (!editLock.tryLockForLookup()) return lastGain; // an edit is in progress
+    const float gain = lookup(level);
+    editLock.unlockFromLookup();
+    return gain;
+}
+
+// Runs with the edit lock held. A NaN level (or a negative one, whose
+// logarithm is NaN), a segment that cannot answer, or a non-finite result
+// keep lastGain, so the audio path always gets a finite, non-negative gain.
+float CStaticCurve::lookup(float level) {
+    const float logLevel = std::log10(level);
+    const float inputDb = 20.0f * logLevel;
+    if (std::isnan(inputDb)) return lastGain;
+    const float* breakpoints = activeBreakpoints.data();
+    float gain;
+    if (breakpoints[0] >= inputDb) {
+        gain = 0.01f; // the fixed floor at and below the curve's first point, silence included
+    } else {
+        float outputDb = lastOutputLevel; // held above the last point
+        for (uint16_t i = 0; i < segmentCount; ++i) {
+            if (breakpoints[i + 1] >= inputDb) {
+                if (!segments[i]->tryEvaluate(inputDb, outputDb)) return lastGain;
+                break;
+            }
+        }
+        const float difference = outputDb - inputDb;
+        const float exponent = difference / 20.0f;
+        gain = std::pow(10.0f, exponent);
+    }
+    if (!std::isfinite(gain)) return lastGain;
+    lastGain = gain;
+    return gain;
+}
+
+void CStaticCurve::setSelectedPrecision(float precision) {
+    EditLock guard(*this);
+    const int16_t i = findSegment(controlPointSet->getSelected());
+    if (i >= 0) segments[i]->setPrecision(precision);
+}
+
+float CStaticCurve::getPrecisionOf(const CControlPoint* p) {
+    EditLock guard(*this);
+    const int16_t i = findSegment(p);
+    return i >= 0 ? segments[i]->getPrecision() : -1.0f;
+}
+
+float CStaticCurve::getPrecisionAt(uint16_t index) {
+    EditLock guard(*this);
+    const CControlPoint* p = controlPointSet->getPoint(index);
+    if (!p || p->index != index) return -1.0f;
+    return getPrecisionOf(p);
+}
+
+int16_t CStaticCurve::findSegment(const CControlPoint* p) const {
+    if (!p) return -1;
+    for (uint16_t i = 0; i < segmentCount; ++i)
+        for (int k = 0; k < 4; ++k)
+            if (segments[i]->getControlPoint(k) == p) return static_cast<int16_t>(i);
+    return -1;
+}
+
+void CStaticCurve::rebuildBreakpoints() {
+    EditLock guard(*this);
+    lastOutputLevel = segments[segmentCount - 1]->getControlPoint(3)->levelPosition->y;
+    rebuildSpareBreakpoints();
+    activeBreakpoints.swap(spareBreakpoints);
+    rebuildSpareBreakpoints();
+}
+
+void CStaticCurve::rebuildSpareBreakpoints() {
+    spareBreakpoints.resize(segmentCount + 1);
+    spareBreakpoints[0] = segments[0]->getControlPoint(0)->levelPosition->x;
+    for (uint16_t i = 0; i < segmentCount; ++i)
+        spareBreakpoints[i + 1] = segments[i]->getControlPoint(3)->levelPosition->x;
+}
+
+void CStaticCurve::moveBreakpoint(uint16_t k, float inputDb) {
+    EditLock guard(*this);
+    if (k > segmentCount) return;
+    spareBreakpoints[k] = inputDb;
+    activeBreakpoints[k] = inputDb;
+}
+
+void CStaticCurve::setLastOutputLevel(float outputDb) {
+    EditLock guard(*this);
+    lastOutputLevel = outputDb;
+}
+
+void CStaticCurve::drawCurve(VSTGUI::CDrawContext* ctx, const CControlPoint* point, bool skipRecompute) {
+    EditLock guard(*this);
+    ctx->setFrameColor(VSTGUI::CColor{0, 0, 255, 255});
+    if (point && !skipRecompute) {
+        const int last = std::min<int>(point->spanLast / 3, segmentCount);
+        for (int i = std::max(point->spanFirst / 3, 0); i < last; ++i) segments[i]->recompute();
+    }
+    for (uint16_t i = 0; i < segmentCount; ++i) {
+        segments[i]->draw(ctx);
+        joints[i] = *segments[i]->getControlPoint(3)->pixelPosition;
+    }
+}
