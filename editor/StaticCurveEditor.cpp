@@ -5,8 +5,9 @@
 #include "platform/gui/Frame.h"
 #include "platform/gui/OptionMenu.h"
 #include "platform/vst/AudioEffect.h"
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 using namespace VSTGUI;
 
@@ -216,6 +217,49 @@ void CStaticCurveEditor::setParameter(int32_t index, float value) {
     default: // attack, release
         effect->setParameterAutomated(index, value);
         refreshRow(index, value);
+        break;
+    }
+}
+
+void CStaticCurveEditor::showSegmentPrecision(float precision) {
+    // Row 4 shows (20 - e) / 19; the negative form leaves the curve as it is.
+    if (precision > 0.0f) setParameter(4, (precision - 20.0f) / -19.0f - 2.0f);
+}
+
+namespace {
+// A point submenu entry's text as a point index; -1 for anything else.
+int16_t parsePointIndex(const char* text) {
+    int16_t index = -1;
+    const char* end = text + std::strlen(text);
+    auto [rest, error] = std::from_chars(text, end, index);
+    return error == std::errc() && rest == end && index >= 0 ? index : -1;
+}
+} // namespace
+
+void CStaticCurveEditor::valueChanged(CDrawContext* context, CControl* control) {
+    auto* menu = dynamic_cast<COptionMenu*>(control);
+    CStaticCurveView* view = getView();
+    if (!menu || !view || !contextMenu) return;
+    char text[kMenuEntryLength] = {};
+    const int32_t chosen = menu->getCurrent(text);
+    COptionMenu* pointMenu = contextMenu->getSubMenu(0);
+    const char* first = pointMenu ? pointMenu->getEntryText(0) : nullptr;
+    const int16_t target = first ? parsePointIndex(first) : -1; // the lowest point under the mouse
+    switch (menu->getTag()) {
+    case 0:
+        if (target < 0) return;
+        if (chosen == 2) view->splitSegment(context, target);
+        else if (chosen == 3) view->removeSegment(context, target);
+        break;
+    case 10:
+        if (chosen >= 0) view->setPendingPoint(parsePointIndex(text));
+        break;
+    case 11:
+        if (target < 0 || chosen < 0 || chosen > 2) return;
+        view->changeSegmentType(context, target, static_cast<int16_t>(chosen));
+        showSegmentPrecision(curve->getPrecisionAt(static_cast<uint16_t>(target)));
+        break;
+    default: // tags of no menu of ours
         break;
     }
 }

@@ -40,6 +40,8 @@ public:
     void doIdleStuff() override;
     // Called by the plug-in for meter values (any thread) and by the view.
     void setParameter(int32_t index, float value);
+    // Shows a segment's precision on row 4 without applying it (none for -1).
+    void showSegmentPrecision(float precision);
 
     void valueChanged(VSTGUI::CDrawContext* context, VSTGUI::CControl* control) override;
     int32_t controlModifierClicked(VSTGUI::CDrawContext*, VSTGUI::CControl*, int32_t) override { return 0; }

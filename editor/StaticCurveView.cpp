@@ -133,6 +133,7 @@ bool strictlyInside(const CRect& r, const CPoint& p) {
 } // namespace
 
 void CStaticCurveView::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+    if (!editor()) return; // only ever clicked inside the editor's own frame
     if (buttons & kLButton) leftClick(context, where);
     else if (buttons & kRButton) rightClick(context, where);
 }
@@ -173,10 +174,6 @@ void CStaticCurveView::updateBreakpoints(CControlPoint* point) {
     curve->moveBreakpoint(index / 3, point->levelPosition->x);
 }
 
-void CStaticCurveView::showPrecisionOf(float precision) {
-    if (precision > 0.0f) editor()->setParameter(4, (precision - 20.0f) / -19.0f - 2.0f);
-}
-
 bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& where) {
     CControlPoint* point = controlPoints->hitTest(float(where.h), float(where.v));
     if (!point) return false;
@@ -186,7 +183,7 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
         CStaticCurve::EditLock guard(*curve);
         point->refreshPosition();
     }
-    showPrecisionOf(curve->getPrecisionOf(point));
+    editor()->showSegmentPrecision(curve->getPrecisionOf(point));
     dragRect = controlPoints->affectedRect(point);
     while (context->getMouseButtons()) {
         curveValid = false;

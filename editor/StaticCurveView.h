@@ -56,7 +56,6 @@ private:
     void dragFader(CDrawContext* context, const CPoint& where);
     void placePendingPoint(CDrawContext* context, const CPoint& where);
     void updateBreakpoints(CControlPoint* point);
-    void showPrecisionOf(float precision);
     void redrawAround(CDrawContext* context, CControlPoint* point);
 
     CMyHorizontalFader** faders = nullptr;
