@@ -33,8 +33,9 @@ public:
     void setDirty(bool state = true) override; // marks or clears every view too
     bool isDirty() const override;             // the frame or any view
 
-    // Handles the window's events (clicks reach the views' mouse) and draws
-    // the whole frame when anything is dirty.
+    // Handles the window's events (clicks reach the views' mouse; inside a
+    // click's tracking loop only exposes) and draws the whole frame when
+    // anything is dirty.
     void idle();
     // The editor's and the host's idle work, for tracking loops; without an
     // editor the frame's own pending redraws.
@@ -63,7 +64,6 @@ private:
     COffscreenContext* offscreen = nullptr;
     std::shared_ptr<bool> alive; // false once destroyed, seen by a running idle
     int32_t trackingDepth = 0;   // > 0 while a click is being handled
-    bool inIdle = false;
 };
 
 } // namespace VSTGUI

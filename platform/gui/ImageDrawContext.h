@@ -4,7 +4,8 @@
 // anti-aliased, the end point excluded so that joined lines meet without
 // overlap); rectangles are pixel-aligned fills; text uses the Arial-metric
 // sans through fontconfig ("Arial", which resolves to Liberation Sans when
-// Arial is not installed), 12 px, anti-aliased. Both backends draw here.
+// Arial is not installed), 12 px, anti-aliased. Everything is drawn in copy
+// mode, the only mode the editor uses. Both backends draw here.
 #include "platform/gui/DrawContext.h"
 
 typedef struct _cairo cairo_t;
@@ -24,6 +25,8 @@ public:
     // Colour of a pixel (alpha 255); black outside the surface.
     CColor getPixel(int32_t x, int32_t y);
     bool writePNG(const char* path);
+    // Advance width of text in the current font, whole pixels.
+    int32_t getStringWidth(const char* text);
     cairo_surface_t* getSurface() const { return surface; }
 
 protected:
@@ -34,8 +37,11 @@ protected:
     void applyClip() override;
 
 private:
+    void selectFont();
     void fillDevice(const CRect& r, const CColor& colour);
-    void plot(int32_t x, int32_t y, uint32_t rgb);
+    CRect drawable() const; // surface within the clip
+    void plot(const CRect& limit, int32_t x, int32_t y, uint32_t rgb);
+    void strokeSpan(CPoint from, CPoint to, bool inclusive);
 
     int32_t width, height;
     cairo_surface_t* surface;

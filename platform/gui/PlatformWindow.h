@@ -16,6 +16,11 @@ public:
     // Handles the pending window events (exposes, ...). Returns true and the
     // press when a mouse button went down; the frame then calls it again.
     virtual bool nextMouseDown(CPoint& where, int32_t& buttons) = 0;
+    // Inside a tracking loop: handles exposes, leaves the pointer to the loop.
+    virtual void serveEvents() {}
+    // The frame is being destroyed; a running tracking loop may still hold
+    // the backend, which must then stop calling the frame.
+    virtual void detach() {}
     // Shows what was drawn in rect (X11: copies the back buffer to the window).
     virtual void showPainted(const CRect& rect) = 0;
     // Modal popup of menu at where; false when dismissed, otherwise the menu

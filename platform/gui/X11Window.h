@@ -19,7 +19,7 @@ class CFrame;
 class CX11Window : public CPlatformWindow {
 public:
     // Null when there is no X display or the parent is no window.
-    static std::unique_ptr<CX11Window> open(CFrame& frame, unsigned long parent, int32_t width, int32_t height);
+    static std::unique_ptr<CX11Window> open(CFrame* frame, unsigned long parent, int32_t width, int32_t height);
     ~CX11Window() override;
 
     CDrawContext* getContext() override { return context.get(); }
@@ -27,21 +27,28 @@ public:
     void showPainted(const CRect& rect) override;
     bool popupMenu(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32_t& chosenIndex) override;
 
-    // For the tracking loops: the pointer now, exposes served meanwhile.
+    void serveEvents() override;
+    // The frame is gone: destroy the window now and stay inert.
+    void detach() override;
+
+    // For the tracking loops: the pointer now (false when the window is lost).
     bool queryPointer(CPoint& where, int32_t& buttons);
-    void serveExposes();
     void runFrameIdle();
     bool isLost() const { return lost; }
     Display* getDisplay() const { return display; }
     unsigned long getWindow() const { return window; }
 
-    CX11Window(CFrame& frame, Display* display, unsigned long window, int32_t width, int32_t height);
+    CX11Window(CFrame* frame, Display* display, unsigned long window, int32_t width, int32_t height);
+    CX11Window(const CX11Window&) = delete;
+    CX11Window& operator=(const CX11Window&) = delete;
+
+    // Handles one event of this connection; true for a press in the window.
+    bool handleEvent(const void* xevent, CPoint& where, int32_t& buttons);
 
 private:
-    bool handleEvent(void* event, CPoint* pressWhere, int32_t* pressButtons);
-    void markLostOnErrors();
+    bool checkErrors(); // true when the window was lost to an X error
 
-    CFrame& frame;
+    CFrame* frame;
     Display* display;
     unsigned long window;
     std::unique_ptr<CX11DrawContext> context;
