@@ -19,7 +19,8 @@ protected:
         editor->idle();
     }
     VSTGUI::CColor pixel(int32_t x, int32_t y) { return screen()->getPixel(x, y); }
-    static bool isDark(const VSTGUI::CColor& c) { return c.red + c.green + c.blue < 3 * 128; }
+    // Black or dark grey text; the red and blue of the curve do not count.
+    static bool isDark(const VSTGUI::CColor& c) { return c.red < 128 && c.green < 128 && c.blue < 128; }
     int32_t knobLeft(int32_t row) const { return editor->getFader(row)->getKnobRect().left; }
 
     FakeEffect effect;

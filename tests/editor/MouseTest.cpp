@@ -56,16 +56,18 @@ TEST_F(EditorMouse, DetectorSwitchesOnlyStrictlyInsideTheNameCells) {
         {CPoint(0, 532), 0, false}, {CPoint(100, 532), 0, false},
         {CPoint(50, 524), 0, false}, {CPoint(50, 540), 0, false},
     };
+    float gain = 0.0f;
     for (auto& c : cases) {
         effect.rmsMode = false;
         effect.detectorSwitches = 0;
-        effect.values[2] = 0.5f;
+        float shown = editor->getFader(2)->getValue();
+        effect.values[2] = gain += 0.125f;
         effect.sent.clear();
         click(c.where);
         EXPECT_EQ(effect.detectorSwitches, c.switches) << c.where.h << "," << c.where.v;
         EXPECT_EQ(effect.rmsMode.load(), c.rms) << c.where.h << "," << c.where.v;
-        // The gain row shows the plug-in's gain again, and nothing is sent.
-        EXPECT_EQ(editor->getFader(2)->getValue(), c.switches ? 0.5f : 0.0f);
+        // A switch shows the plug-in's gain again on row 2, and sends nothing.
+        EXPECT_EQ(editor->getFader(2)->getValue(), c.switches ? gain : shown);
         EXPECT_TRUE(effect.sent.empty());
     }
 }
