@@ -38,6 +38,7 @@ CStaticCurveEditor::CStaticCurveEditor(AudioEffect* effect, CDynamicsSwitches* s
 }
 
 CStaticCurveEditor::~CStaticCurveEditor() {
+    close(); // a host may delete the plug-in with the window still open
     for (CMyHorizontalFader* fader : faders) delete fader;
 }
 

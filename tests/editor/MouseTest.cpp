@@ -166,3 +166,74 @@ TEST_F(EditorMouse, PendingPointIsPlacedByTheNextClickEvenOnAKnob) {
     drag(CPoint(119, 420), {CPoint(219, 420)}); // the next click behaves normally
     EXPECT_EQ(knobLeft(0), 214);
 }
+
+TEST_F(EditorMouse, BezierFromTheFirstPointsMenuShowsItsPrecisionOnRow4) {
+    render();
+    menu(CPoint(100, 370), {1, 2}); // "Nastav druh krivky" -> "Bezeirova krivka"
+    ASSERT_EQ(curve()->getSegment(0)->getType(), kBezier);
+    EXPECT_EQ(curve()->getSegment(1)->getType(), kLine);
+    EXPECT_EQ(view()->getCurrentPoint(), point(1));
+    EXPECT_NEAR(editor->getFader(4)->getValue(), 10.0f / 19.0f, 1e-6);
+    ASSERT_EQ(effect.sent.size(), 1u); // the display-only form, straight to the plug-in
+    EXPECT_LT(effect.sent[0].value, 0.0f);
+    EXPECT_FALSE(effect.sent[0].automated);
+    EXPECT_EQ(curve()->getPrecisionAt(0), 10.0f); // shown, not changed
+    // The redrawn region shows the handles, which a line hides.
+    EXPECT_EQ(pixel(146, 320), kInteriorPointColour.red == 0 ? (CColor{0, 128, 0, 255}) : CColor{});
+
+    editor->setParameter(4, -2.0f); // row 4 back to 0, then a handle drag shows it again
+    effect.sent.clear();
+    drag(CPoint(150, 320), {CPoint(150, 330)});
+    EXPECT_EQ(view()->getCurrentPoint(), point(1));
+    EXPECT_NEAR(editor->getFader(4)->getValue(), 10.0f / 19.0f, 1e-6);
+    EXPECT_EQ(curve()->getPrecisionAt(1), 10.0f);
+}
+
+TEST_F(EditorMouse, SplitMakesTheMiddlePointCurrentAndRemoveKeepsTheLastSegment) {
+    menu(CPoint(100, 370), {2}); // "Rozdel krivku"
+    ASSERT_EQ(curve()->getSegmentCount(), 3);
+    EXPECT_EQ(view()->getCurrentPoint(), point(3));
+    EXPECT_FLOAT_EQ(pixelOf(3).x, 175.0f);
+    EXPECT_FLOAT_EQ(pixelOf(3).y, 295.0f);
+    render();
+    EXPECT_EQ(pixel(171, 295), (CColor{255, 0, 0, 255})); // the new joint's square
+
+    for (int i = 0; i < 2; ++i) menu(CPoint(100, 370), {3}); // "Odeber krivku", twice
+    ASSERT_EQ(curve()->getSegmentCount(), 1);
+    EXPECT_NE(view()->getCurrentPoint(), nullptr);
+    menu(CPoint(100, 370), {3}); // a single segment stays
+    EXPECT_EQ(curve()->getSegmentCount(), 1);
+    EXPECT_EQ(view()->getCurrentPoint(), nullptr);
+}
+
+TEST_F(EditorMouse, ChosenPointGoesToTheNextClickAndTheClickAfterIsNormal) {
+    menu(CPoint(250, 220), {0, 0});
+    click(CPoint(280, 200));
+    EXPECT_FLOAT_EQ(pixelOf(3).x, 280.0f);
+    EXPECT_FLOAT_EQ(pixelOf(3).y, 200.0f);
+    EXPECT_FLOAT_EQ(curve()->getActiveBreakpoints()[1], point(3)->levelPosition->x);
+    click(CPoint(150, 200)); // nothing there: nothing moves
+    EXPECT_FLOAT_EQ(pixelOf(3).x, 280.0f);
+    EXPECT_EQ(view()->getPendingPoint(), -1);
+}
+
+TEST_F(EditorMouse, StaleChosenPointPlacesNothing) {
+    menu(CPoint(400, 70), {0, 0}); // point 6, the last point
+    menu(CPoint(250, 220), {3});   // removing a segment renumbers the points
+    EXPECT_EQ(view()->getPendingPoint(), -1);
+    FloatPoint last = pixelOf(3);
+    click(CPoint(300, 300));
+    EXPECT_FLOAT_EQ(pixelOf(3).y, last.y);
+}
+
+TEST_F(EditorMouse, TwoPointsInReachAreListedLowerFirstAndTheLowerIsActedOn) {
+    menu(CPoint(400, 70), {1, 1}); // the last segment becomes a polyline
+    ASSERT_EQ(curve()->getSegment(1)->getType(), kPolyline);
+    drag(CPoint(300, 170), {CPoint(280, 200), CPoint(250, 220)}); // its first vertex next to the joint
+    ASSERT_FLOAT_EQ(pixelOf(4).x, 254.0f);
+    ASSERT_FLOAT_EQ(pixelOf(4).y, 220.0f);
+    menu(CPoint(252, 220), {1, 2});
+    EXPECT_EQ(pointMenuEntries(), (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(curve()->getSegment(0)->getType(), kBezier); // the joint's first segment
+    EXPECT_EQ(curve()->getSegment(1)->getType(), kPolyline);
+}
