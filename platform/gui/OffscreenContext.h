@@ -44,6 +44,8 @@ public:
     CDrawContext* getContext() override { return this; }
     bool nextMouseDown(CPoint& where, int32_t& pressed) override;
     void showPainted(const CRect&) override {}
+    // The frame is gone: the script ends, every button is up.
+    void detach() override { script.clear(); buttons = 0; }
     bool popupMenu(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32_t& chosenIndex) override;
 
 private:
