@@ -199,6 +199,7 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
             updateBreakpoints(point);
         }
         getFrame()->doIdleStuff();
+        if (!getFrame()) break; // the host closed the window meanwhile
     }
     controlPoints->grabOffsetX = 0;
     controlPoints->grabOffsetY = 0;
@@ -221,6 +222,7 @@ void CStaticCurveView::dragFader(CDrawContext* context, const CPoint& where) {
         float value = fader->dragTo(mouseAt.h, mouseAt.v);
         editor()->setParameter(fader->getParamIndex(), value);
         getFrame()->doIdleStuff();
+        if (!getFrame()) break; // the host closed the window meanwhile
     }
     fader->endDrag();
     redrawRect(context, dragRect);

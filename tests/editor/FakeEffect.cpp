@@ -11,7 +11,13 @@ const float kDefaults[11] = {0.049049046f, 0.005050505f, 0, 0, 0, 0, 0, 0.333333
 bool isMeter(int32_t i) { return i == 3 || i == 5 || i == 6 || i == 9 || i == 10; }
 } // namespace
 
-FakeEffect::FakeEffect() : AudioEffectX(nullptr, 1, 11) {
+VstIntPtr FakeEffect::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    auto* fake = effect ? dynamic_cast<FakeEffect*>(static_cast<AudioEffect*>(effect->object)) : nullptr;
+    if (fake && opcode == audioMasterIdle && fake->closeOnHostIdle) fake->ui()->close();
+    return 0;
+}
+
+FakeEffect::FakeEffect() : AudioEffectX(&FakeEffect::hostCallback, 1, 11) {
     for (int i = 0; i < 11; ++i) values[i] = kDefaults[i];
     auto* ed = new CStaticCurveEditor(this, this);
     curve = ed->getCurve();

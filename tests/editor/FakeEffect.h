@@ -39,6 +39,9 @@ public:
     // A display text to report instead of the formatted value (empty: none).
     void setDisplayOverride(int32_t index, const char* text) { overrides[index] = text; }
 
+    // The host closes the editor from inside its idle (as some hosts do).
+    bool closeOnHostIdle = false;
+
     std::atomic<float> values[11];
     std::vector<Sent> sent; // user-interface thread only
     std::atomic<bool> rmsMode{true};
@@ -46,6 +49,8 @@ public:
     int detectorSwitches = 0;
 
 private:
+    static VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float);
+
     CStaticCurve* curve;
     std::string overrides[11];
     bool automating = false;

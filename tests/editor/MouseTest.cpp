@@ -237,3 +237,16 @@ TEST_F(EditorMouse, TwoPointsInReachAreListedLowerFirstAndTheLowerIsActedOn) {
     EXPECT_EQ(curve()->getSegment(0)->getType(), kBezier); // the joint's first segment
     EXPECT_EQ(curve()->getSegment(1)->getType(), kPolyline);
 }
+
+TEST_F(EditorMouse, HostClosingTheWindowDuringADragEndsIt) {
+    const CPoint starts[] = {CPoint(250, 220), CPoint(119, 420)}; // a joint, a fader knob
+    for (CPoint start : starts) {
+        effect.closeOnHostIdle = true;
+        drag(start, {CPoint(start.h + 20, start.v), CPoint(start.h + 40, start.v)});
+        EXPECT_EQ(editor->getFrame(), nullptr);
+        effect.closeOnHostIdle = false;
+        ASSERT_TRUE(editor->open(nullptr));
+        render();
+        EXPECT_EQ(editor->getFader(0)->getStripeColour(), (CColor{0, 0, 255, 255}));
+    }
+}
