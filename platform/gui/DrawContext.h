@@ -56,6 +56,11 @@ public:
     virtual bool waitDrag() { return false; }
     virtual CPoint getMouseLocation() { return CPoint(); }
 
+    // Drawing outside the clip rectangle (device pixels) leaves no trace.
+    void setClipRect(const CRect& r) { clipRect = r; clipping = true; applyClip(); }
+    void resetClipRect() { clipping = false; applyClip(); }
+    bool getClipRect(CRect& r) const { r = clipRect; return clipping; }
+
     CPoint offset; // added to every coordinate drawn
 
 protected:
@@ -64,6 +69,7 @@ protected:
     virtual void strokeRect(const CRect& r) = 0;
     virtual void paintRect(const CRect& r) = 0;
     virtual void paintText(const char* text, const CRect& r) = 0;
+    virtual void applyClip() {}
 
     CColor frameColor = kBlackCColor;
     CColor fillColor = kWhiteCColor;
@@ -74,6 +80,8 @@ protected:
     int32_t fontSize = 12;
     int32_t fontStyle = kNormalFace;
     CPoint penLoc; // device coordinates
+    CRect clipRect;
+    bool clipping = false;
 };
 
 } // namespace VSTGUI

@@ -1,0 +1,31 @@
+#pragma once
+// The window system behind a frame: the offscreen backend (a pixel buffer
+// with a scripted mouse) or the X11 backend (a child window of the host's).
+#include "platform/gui/DrawContext.h"
+
+namespace VSTGUI {
+
+class COptionMenu;
+
+class CPlatformWindow {
+public:
+    virtual ~CPlatformWindow() = default;
+
+    // The context that draws on the whole window, in window pixels.
+    virtual CDrawContext* getContext() = 0;
+    // Handles the pending window events (exposes, ...). Returns true and the
+    // press when a mouse button went down; the frame then calls it again.
+    virtual bool nextMouseDown(CPoint& where, int32_t& buttons) = 0;
+    // Inside a tracking loop: handles exposes, leaves the pointer to the loop.
+    virtual void serveEvents() {}
+    // The frame is being destroyed; a running tracking loop may still hold
+    // the backend, which must then stop calling the frame.
+    virtual void detach() {}
+    // Shows what was drawn in rect (X11: copies the back buffer to the window).
+    virtual void showPainted(const CRect& rect) = 0;
+    // Modal popup of menu at where; false when dismissed, otherwise the menu
+    // that holds the chosen entry (menu or one of its submenus) and its index.
+    virtual bool popupMenu(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32_t& chosenIndex) = 0;
+};
+
+} // namespace VSTGUI

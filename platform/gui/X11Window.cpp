@@ -1,0 +1,194 @@
+#include "platform/gui/X11Window.h"
+#include "platform/gui/Frame.h"
+#include "platform/gui/X11PopupMenu.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <map>
+#include <mutex>
+
+namespace VSTGUI {
+
+namespace {
+// X errors on our own connections (a window destroyed by the host, a stale
+// parent id) are recorded instead of ending the process, as Xlib's default
+// handler would; errors on the host's connections go to its handler.
+std::mutex errorLock;
+std::map<Display*, int> errorsByDisplay;
+XErrorHandler previousHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* event) {
+    {
+        std::lock_guard<std::mutex> lock(errorLock);
+        auto it = errorsByDisplay.find(display);
+        if (it != errorsByDisplay.end()) {
+            it->second = event->error_code;
+            return 0;
+        }
+    }
+    return previousHandler ? previousHandler(display, event) : 0;
+}
+
+void registerDisplay(Display* display) {
+    std::lock_guard<std::mutex> lock(errorLock);
+    XErrorHandler current = XSetErrorHandler(onXError);
+    if (current != onXError) previousHandler = current;
+    errorsByDisplay[display] = 0;
+}
+
+void unregisterDisplay(Display* display) {
+    std::lock_guard<std::mutex> lock(errorLock);
+    errorsByDisplay.erase(display);
+}
+
+int takeError(Display* display) {
+    std::lock_guard<std::mutex> lock(errorLock);
+    int& code = errorsByDisplay[display];
+    int result = code;
+    code = 0;
+    return result;
+}
+
+int32_t buttonsFromState(unsigned int state) {
+    int32_t b = 0;
+    if (state & Button1Mask) b |= kLButton;
+    if (state & Button2Mask) b |= kMButton;
+    if (state & Button3Mask) b |= kRButton;
+    if (state & ShiftMask) b |= kShift;
+    if (state & ControlMask) b |= kControl;
+    if (state & Mod1Mask) b |= kAlt;
+    return b;
+}
+} // namespace
+
+std::unique_ptr<CX11Window> CX11Window::open(CFrame* frame, unsigned long parent, int32_t width, int32_t height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    registerDisplay(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+    Window child = XCreateWindow(display, parent, 0, 0, width, height, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XMapWindow(display, child);
+    // Some hosts reparent or map their window late: make sure the server has
+    // our child before the first draw, and learn now whether the parent exists.
+    XSync(display, False);
+    if (takeError(display)) {
+        XDestroyWindow(display, child);
+        XSync(display, False);
+        unregisterDisplay(display);
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::unique_ptr<CX11Window>(new CX11Window(frame, display, child, width, height));
+}
+
+CX11Window::CX11Window(CFrame* frame, Display* display, unsigned long window, int32_t width, int32_t height)
+    : frame(frame), display(display), window(window), context(new CX11DrawContext(*this, width, height)) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    windowSurface = cairo_xlib_surface_create(display, window, attributes.visual, width, height);
+}
+
+CX11Window::~CX11Window() {
+    detach();
+    cairo_surface_destroy(windowSurface);
+    XSync(display, False);
+    unregisterDisplay(display);
+    XCloseDisplay(display);
+}
+
+void CX11Window::detach() {
+    frame = nullptr;
+    if (!lost) XDestroyWindow(display, window);
+    lost = true;
+    XSync(display, False);
+    takeError(display);
+}
+
+bool CX11Window::checkErrors() {
+    if (takeError(display)) lost = true;
+    return lost;
+}
+
+bool CX11Window::handleEvent(const void* xevent, CPoint& where, int32_t& buttons) {
+    const XEvent& event = *static_cast<const XEvent*>(xevent);
+    if (event.xany.window != window) return false;
+    switch (event.type) {
+    case Expose:
+        showPainted(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                          event.xexpose.y + event.xexpose.height));
+        return false;
+    case DestroyNotify:
+        lost = true;
+        return false;
+    case ButtonPress: {
+        int32_t button = event.xbutton.button == Button1 ? kLButton
+                       : event.xbutton.button == Button2 ? kMButton
+                       : event.xbutton.button == Button3 ? kRButton : 0;
+        if (!button) return false; // the wheel
+        where = CPoint(event.xbutton.x, event.xbutton.y);
+        buttons = button | buttonsFromState(event.xbutton.state & ~(Button1Mask | Button2Mask | Button3Mask));
+        return true;
+    }
+    default:
+        return false; // releases and motion matter only to tracking loops, which poll
+    }
+}
+
+bool CX11Window::nextMouseDown(CPoint& where, int32_t& buttons) {
+    if (checkErrors()) return false;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (handleEvent(&event, where, buttons) && !lost) return true;
+    }
+    checkErrors();
+    return false;
+}
+
+void CX11Window::serveEvents() {
+    CPoint where;
+    int32_t buttons;
+    while (nextMouseDown(where, buttons)) {
+    }
+}
+
+void CX11Window::showPainted(const CRect& rect) {
+    if (lost) return;
+    cairo_surface_t* back = context->getSurface();
+    cairo_surface_flush(back);
+    cairo_t* cr = cairo_create(windowSurface);
+    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, back, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(windowSurface);
+    XFlush(display);
+}
+
+bool CX11Window::queryPointer(CPoint& where, int32_t& buttons) {
+    if (lost) return false;
+    Window root, child;
+    int rootX, rootY, x, y;
+    unsigned int mask;
+    if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) || checkErrors()) return false;
+    where = CPoint(x, y);
+    buttons = buttonsFromState(mask);
+    return true;
+}
+
+void CX11Window::runFrameIdle() {
+    if (frame) frame->doIdleStuff();
+}
+
+bool CX11Window::popupMenu(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32_t& chosenIndex) {
+    if (lost) return false;
+    return CX11PopupMenu::run(*this, menu, where, chosenMenu, chosenIndex);
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,59 @@
+#pragma once
+// CX11Window: the X11 backend of a frame. It opens its own Display
+// connection, creates a child window of the host's parent window, draws with
+// cairo into a back buffer and copies it to the window (cairo-xlib). Events
+// are handled only when the frame idles: there is no thread. When the window
+// is destroyed under us (the host closed its parent) the backend turns inert:
+// no buttons, no drags, menus dismissed.
+#include "platform/gui/PlatformWindow.h"
+#include "platform/gui/X11DrawContext.h"
+#include <cstdint>
+#include <memory>
+
+typedef struct _XDisplay Display;
+
+namespace VSTGUI {
+
+class CFrame;
+
+class CX11Window : public CPlatformWindow {
+public:
+    // Null when there is no X display or the parent is no window.
+    static std::unique_ptr<CX11Window> open(CFrame* frame, unsigned long parent, int32_t width, int32_t height);
+    ~CX11Window() override;
+
+    CDrawContext* getContext() override { return context.get(); }
+    bool nextMouseDown(CPoint& where, int32_t& buttons) override;
+    void showPainted(const CRect& rect) override;
+    bool popupMenu(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32_t& chosenIndex) override;
+
+    void serveEvents() override;
+    // The frame is gone: destroy the window now and stay inert.
+    void detach() override;
+
+    // For the tracking loops: the pointer now (false when the window is lost).
+    bool queryPointer(CPoint& where, int32_t& buttons);
+    void runFrameIdle();
+    bool isLost() const { return lost; }
+    Display* getDisplay() const { return display; }
+    unsigned long getWindow() const { return window; }
+
+    CX11Window(CFrame* frame, Display* display, unsigned long window, int32_t width, int32_t height);
+    CX11Window(const CX11Window&) = delete;
+    CX11Window& operator=(const CX11Window&) = delete;
+
+    // Handles one event of this connection; true for a press in the window.
+    bool handleEvent(const void* xevent, CPoint& where, int32_t& buttons);
+
+private:
+    bool checkErrors(); // true when the window was lost to an X error
+
+    CFrame* frame;
+    Display* display;
+    unsigned long window;
+    std::unique_ptr<CX11DrawContext> context;
+    cairo_surface_t* windowSurface = nullptr;
+    bool lost = false;
+};
+
+} // namespace VSTGUI
