@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "curve/ControlPointSet.h"
 #include "curve/StaticCurve.h"
 #include "dsp/FloatingWindow.h"
 #include "dsp/SimpleFilter.h"
 #include "dsp/SingleChannelLKFS.h"
 #include "dsp/TruePeak.h"
+#include "editor/StaticCurveEditor.h"
 
 namespace {
 
@@ -77,7 +77,10 @@ CMeters::CMeters(audioMasterCallback host)
     measuredRate = sampleRate;
     buffers.prepare(blockSize, truePeak->getOversamplingFactor());
 
-    createCurve();
+    // The editor attaches itself to the effect and builds the default curve,
+    // which is ours from here on.
+    curveEditor = new CStaticCurveEditor(this, this);
+    curve.reset(curveEditor->getCurve());
 }
 
 CMeters::~CMeters()
@@ -89,11 +92,6 @@ CMeters::~CMeters()
     truePeak.reset();
     window.reset();
     kWeighting.reset();
-}
-
-void CMeters::createCurve()
-{
-    curve = std::make_unique<CStaticCurve>(new CControlPointSet(100.0f, 400.0f, 70.0f, 370.0f));
 }
 
 float CMeters::stored(int32_t index) const
@@ -150,6 +148,8 @@ void CMeters::setParameter(int32_t index, float value)
     case kLoudness:
     case kTruePeak:
         store(index, value);
+        if (curveEditor)
+            curveEditor->setParameter(index, value);
         break;
     default:
         break;

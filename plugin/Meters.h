@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "editor/DynamicsSwitches.h"
 #include "platform/vst/AudioEffectX.h"
 #include "plugin/BlockBuffers.h"
 #include "plugin/Parameters.h"
@@ -23,8 +24,9 @@ class CSingleChannelLKFS;
 class CFloatingWindow;
 class CTruePeak;
 class CStaticCurve;
+class CStaticCurveEditor;
 
-class CMeters : public AudioEffectX {
+class CMeters : public AudioEffectX, public CDynamicsSwitches {
 public:
     explicit CMeters(audioMasterCallback host);
     ~CMeters() override;
@@ -44,12 +46,13 @@ public:
     bool getProductString(char* text) override;
     int32_t getVendorVersion() override;
 
-    // Which detector drives the curve; the curve view switches it.
-    void selectRmsDetector();
-    void selectPeakDetector();
+    // Which detector drives the curve, and the bypass; the curve view
+    // switches them.
+    void selectRmsDetector() override;
+    void selectPeakDetector() override;
+    bool isBypassed() const override { return bypass.load(std::memory_order_relaxed); }
+    void setBypass(bool on) override { bypass.store(on, std::memory_order_relaxed); }
     bool isRmsMode() const { return rmsMode.load(std::memory_order_relaxed); }
-    bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
-    void setBypass(bool on) { bypass.store(on, std::memory_order_relaxed); }
 
     CStaticCurve* getCurve() const { return curve.get(); }
     const CFloatingWindow& loudnessWindow() const { return *window; }
@@ -59,7 +62,6 @@ private:
     void store(int32_t index, float value);
     void resendGain();
     void applyWindowLength(float value);
-    void createCurve();
     void followHostRate();
     void copyThrough(float** inputs, float** outputs, int32_t frames);
     void runDynamics(float** inputs, float** outputs, int32_t frames);
@@ -82,5 +84,6 @@ private:
     std::atomic<uint32_t> maxWindowLength{44100};
     std::atomic<float> values[kNumParameters];
     char programName[25] = {};
+    CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
     float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
 };

@@ -93,6 +93,24 @@ TEST(HostQuirks, processingBeforeAnyRateOrResumeWorks)
     EXPECT_NEAR(meterToLevel(bare.plugin().getParameter(kTruePeak), kPeakScale), 0.1, 0.01);
 }
 
+TEST(HostQuirks, rateAndBlockSizeMayArriveAfterTheEditorOpens)
+{
+    TestHost host(44100.0f, 512, false);
+    ASSERT_EQ(host.dispatch(effEditOpen), 1); // no parent: the window draws offscreen
+    host.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    host.dispatch(effSetBlockSize, 0, 2048);
+    host.dispatch(effMainsChanged, 0, 1);
+    host.setParameter(kWindowLength, 0.33333334f);
+    const auto left = sine(997.0, 0.1, 96000.0, 96000);
+    const auto out = host.run(left, left, 2048);
+    host.dispatch(effEditIdle);
+    EXPECT_TRUE(allFinite(out[0]));
+    EXPECT_NEAR(meterToLevel(host.plugin().getParameter(kLoudness), kRmsScale), 0.0707, 0.001);
+    EXPECT_EQ(host.display(kWindowLength), "333.7708"); // 32042 samples
+    // Some hosts delete the plug-in with its window still open: the host's
+    // destructor closes the effect without closing the editor first.
+}
+
 TEST(HostQuirks, aCallbackThatCallsBackChangesNothing)
 {
     TestHost plain, reentering;
