@@ -11,6 +11,11 @@
 #include "dsp/TruePeak.h"
 #include "plugin/Meters.h"
 
+void CMeters::resume()
+{
+    buffers.prepare(blockSize, CTruePeak::factorForRate(sampleRate));
+}
+
 void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
     const int32_t n = std::max(frames, 0);

@@ -31,6 +31,9 @@ public:
     explicit CMeters(audioMasterCallback host);
     ~CMeters() override;
 
+    // Sizes the audio pass's buffers for the announced block size and rate;
+    // processing has not started yet (or is suspended) when the host calls it.
+    void resume() override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
 
