@@ -7,13 +7,16 @@
 #include "platform/vst/AEffEditor.h"
 #include "platform/vst/AEffect.h"
 
-#include <cstring>
+#include <cstddef>
 
 // Copies at most maxLen characters, pads with zeros, terminates at maxLen:
 // the buffers the host passes hold maxLen + 1 characters.
 inline char* vst_strncpy(char* dst, const char* src, size_t maxLen) {
-    std::strncpy(dst, src, maxLen);
-    dst[maxLen] = 0;
+    size_t i = 0;
+    for (; i < maxLen && src[i]; ++i)
+        dst[i] = src[i];
+    for (; i <= maxLen; ++i)
+        dst[i] = 0;
     return dst;
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The pre-filter/interpolator pair of the true-peak meter for one
+// oversampling factor F, and the interpolator's history of input samples.
+//
+// Factor 4 is the specified pair: the emphasis pre-filter and the 15-tap FIR
+// over the zero-stuffed signal, summed tap by tap from the newest value in
+// single precision. Inserted zeros add exact zeros to that sum, so the
+// filter runs polyphase over the input samples alone and gives identical
+// values. Factor 1 is plain sample values. Every other factor gets a
+// Kaiser-windowed sinc of 24 input samples' span, cut off at the input
+// Nyquist frequency with unity gain, and no pre-filter: it is flat enough on
+// its own that no emphasis is needed.
+class CInterpolator
+{
+public:
+    static constexpr int32_t kMaxFactor = 192; // rates down to 1000 Hz
+    static constexpr int32_t kDesignedTapsPerPhase = 24;
+    static constexpr double kKaiserBeta = 8.0;
+
+    CInterpolator();
+
+    // Designs the pair for a factor in 1..kMaxFactor. The history is kept:
+    // after a change its older samples are read as if they had come at the
+    // new factor, a transient of a few samples.
+    void design(int32_t factor);
+
+    int32_t factor() const { return currentFactor; }
+    bool hasPreFilter() const { return usesPreFilter; }
+    float preB0() const { return b0; }
+    float preB1() const { return b1; }
+    float preA1() const { return a1; }
+
+    // The FIR over the zero-stuffed signal, tap k applying to the value k
+    // oversampled steps back (for tests and for the design's own check).
+    std::vector<double> impulseResponse() const;
+
+    // Writes F values per input sample to `out`.
+    void process(const float* samples, int32_t n, float* out);
+
+    void resetNonFinite();
+
+private:
+    void setTaps(const std::vector<double>& firTaps);
+    void push(float x);
+
+    static constexpr int32_t kHistory = 32; // >= taps per phase
+    int32_t currentFactor = 0;
+    bool usesPreFilter = false;
+    float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
+    int32_t tapsPerPhase = 0;
+    std::vector<float> phaseTaps;      // phase p, input step m at [p * tapsPerPhase + m]
+    std::vector<int32_t> phaseLengths; // taps used by each phase
+    // The last kHistory inputs, newest at [position], each stored twice so
+    // that they are always contiguous from there.
+    std::array<float, 2 * kHistory> history{};
+    int32_t position = 0;
+};

@@ -1,0 +1,91 @@
+#include "dsp/SimpleFilter.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+}
+
+CSimpleFilter::CSimpleFilter(float attackTime, float releaseTime, float rate, float initialState)
+    : attackCoefficient(coefficientFor(attackTime, rate)),
+      releaseCoefficient(coefficientFor(releaseTime, rate)),
+      state(initialState),
+      sampleRate(rate)
+{
+}
+
+float CSimpleFilter::coefficientFor(float time, float rate)
+{
+    const long double product = static_cast<long double>(time) * rate;
+    // A time of 0 means "follow the input at once". A negative or NaN time
+    // or rate (host values out of range) is treated the same way: the
+    // formula would give a coefficient outside 0..1 and an unstable filter.
+    if (!(product > 0.0L))
+        return 1.0f;
+    const float quotient = static_cast<float>(-2.2f / product);
+    const float e = std::exp(quotient);
+    return 1.0f - e;
+}
+
+void CSimpleFilter::setAttack(float time, float rate)
+{
+    sampleRate.store(rate, relaxed);
+    attackCoefficient.store(coefficientFor(time, rate), relaxed);
+}
+
+void CSimpleFilter::setRelease(float time, float rate)
+{
+    sampleRate.store(rate, relaxed);
+    releaseCoefficient.store(coefficientFor(time, rate), relaxed);
+}
+
+void CSimpleFilter::resetNonFinite()
+{
+    if (!std::isfinite(state))
+        state = 0.0f;
+}
+
+CSimpleSmooth::CSimpleSmooth(float attackTime, float releaseTime, float rate, float initialState)
+    : CSimpleFilter(attackTime, releaseTime, rate, initialState), coefficient(getAttackCoefficient())
+{
+}
+
+float CSimpleSmooth::process(float x)
+{
+    const float d = x - lastInput;
+    if (d > threshold)
+        coefficient = attackCoefficient.load(relaxed);
+    else if (d < -threshold)
+        coefficient = releaseCoefficient.load(relaxed);
+    lastInput = x;
+    const double c = coefficient;
+    state = static_cast<float>((1.0 - c) * state + c * x);
+    return state;
+}
+
+void CSimpleSmooth::resetNonFinite()
+{
+    CSimpleFilter::resetNonFinite();
+    if (!std::isfinite(lastInput))
+        lastInput = 0.0f;
+}
+
+float CSimplePeak::process(float x)
+{
+    const float a = std::fabs(x);
+    const double attack = attackCoefficient.load(relaxed);
+    const double release = releaseCoefficient.load(relaxed);
+    if (a - state >= 0.0f)
+        state = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
+    else
+        state = static_cast<float>(state * (1.0 - release));
+    return state;
+}
+
+float CSimpleRMS::process(float x)
+{
+    const double attack = attackCoefficient.load(relaxed);
+    state = static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
+    return std::sqrt(state);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+
+// One-in-one-out level filters run once per sample by the audio pass: the
+// peak and RMS detectors that follow the left input and the smoother that
+// smooths the curve gain. The base holds an attack and a release coefficient
+// derived from times in seconds and a sample rate, and the output memory.
+//
+// The coefficients and the rate are written by whatever thread sets the
+// attack and release parameters while the audio thread reads them: each is
+// one 32-bit atomic, read and written relaxed, so a new time applies from
+// some sample on without a torn value.
+class CSimpleFilter
+{
+public:
+    CSimpleFilter(float attackTime, float releaseTime, float sampleRate, float initialState);
+    // Virtual so that the owner may delete a detector through this base.
+    virtual ~CSimpleFilter() = default;
+
+    // Advances the filter by one sample and returns its output.
+    virtual float process(float x) = 0;
+
+    // Resets state that became NaN or infinite; the audio pass calls it once
+    // at the end of every block so that one bad sample cannot stick forever.
+    virtual void resetNonFinite();
+
+    void setAttack(float time, float sampleRate);
+    void setRelease(float time, float sampleRate);
+
+    float getAttackCoefficient() const { return attackCoefficient.load(std::memory_order_relaxed); }
+    float getReleaseCoefficient() const { return releaseCoefficient.load(std::memory_order_relaxed); }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    float getState() const { return state; }
+
+    // 1 - exp(-2.2 / (time * rate)) with the rounding steps of the design.
+    static float coefficientFor(float time, float rate);
+
+protected:
+    std::atomic<float> attackCoefficient;
+    std::atomic<float> releaseCoefficient;
+    float state;
+    std::atomic<float> sampleRate;
+};
+
+// Attack/release smoothing of the curve gain: the attack coefficient applies
+// while the input rises, the release coefficient while it falls.
+class CSimpleSmooth : public CSimpleFilter
+{
+public:
+    CSimpleSmooth(float attackTime, float releaseTime, float sampleRate, float initialState);
+    float process(float x) override;
+    void resetNonFinite() override;
+
+    float getCoefficient() const { return coefficient; }
+
+private:
+    float lastInput = 0.0f;
+    float threshold = 0.0f;
+    float coefficient; // the one chosen by the last change of the input
+};
+
+// Peak level detector: pulled toward peakGain * |x| while the magnitude is at
+// or above the state, otherwise decaying with the release coefficient.
+class CSimplePeak : public CSimpleFilter
+{
+public:
+    using CSimpleFilter::CSimpleFilter;
+    float process(float x) override;
+
+private:
+    float peakGain = 2.0f;
+};
+
+// RMS level detector: a one-pole average of x^2 with the attack coefficient;
+// returns its square root. The release coefficient plays no part.
+class CSimpleRMS : public CSimpleFilter
+{
+public:
+    using CSimpleFilter::CSimpleFilter;
+    float process(float x) override;
+};

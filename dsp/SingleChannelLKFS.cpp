@@ -1,0 +1,104 @@
+#include "dsp/SingleChannelLKFS.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+// The analogue prototypes of BS.1770's K-weighting, as the widely used
+// open-source meters state them, turned into biquads by the bilinear
+// transform with frequency prewarping.
+constexpr double kShelfFrequency = 1681.974450955533;
+constexpr double kShelfGainDb = 3.999843853973347;
+constexpr double kShelfQ = 0.7071752369554196;
+constexpr double kShelfBandGainExponent = 0.4996667741545416;
+constexpr double kHighPassFrequency = 38.13547087602444;
+constexpr double kHighPassQ = 0.5003270373238773;
+const double kPi = std::acos(-1.0);
+
+void setCoefficients(CSingleChannelLKFS::Biquad& stage, double b0, double b1, double b2, double a1, double a2)
+{
+    stage.b0 = static_cast<float>(b0);
+    stage.b1 = static_cast<float>(b1);
+    stage.b2 = static_cast<float>(b2);
+    stage.a0 = 1.0f;
+    stage.a1 = static_cast<float>(a1);
+    stage.a2 = static_cast<float>(a2);
+}
+
+void designShelf(CSingleChannelLKFS::Biquad& stage, double rate)
+{
+    const double k = std::tan(kPi * kShelfFrequency / rate);
+    const double vh = std::pow(10.0, kShelfGainDb / 20.0);
+    const double vb = std::pow(vh, kShelfBandGainExponent);
+    const double a0 = 1.0 + k / kShelfQ + k * k;
+    setCoefficients(stage, (vh + vb * k / kShelfQ + k * k) / a0, 2.0 * (k * k - vh) / a0,
+                    (vh - vb * k / kShelfQ + k * k) / a0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / kShelfQ + k * k) / a0);
+}
+
+void designHighPass(CSingleChannelLKFS::Biquad& stage, double rate)
+{
+    // The numerator stays 1, -2, 1 as in the published coefficients.
+    const double k = std::tan(kPi * kHighPassFrequency / rate);
+    const double a0 = 1.0 + k / kHighPassQ + k * k;
+    setCoefficients(stage, 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / kHighPassQ + k * k) / a0);
+}
+} // namespace
+
+CSingleChannelLKFS::CSingleChannelLKFS(uint32_t length, float sampleRate) : windowLength(length)
+{
+    setSampleRate(sampleRate);
+}
+
+void CSingleChannelLKFS::setSampleRate(float rate)
+{
+    // At 48 kHz (and for rates that cannot be designed for: not finite, or
+    // with the shelf at or above Nyquist) the published coefficients hold,
+    // so the filter there behaves bit for bit as specified.
+    if (rate == 48000.0f || !std::isfinite(rate) || rate <= 2.0 * kShelfFrequency)
+    {
+        setCoefficients(shelf, 1.5351249, -2.6916962, 1.1983929, -1.6906593, 0.73248076);
+        setCoefficients(highPass, 1.0, -2.0, 1.0, -1.9900475, 0.99007225);
+        return;
+    }
+    designShelf(shelf, rate);
+    designHighPass(highPass, rate);
+}
+
+void CSingleChannelLKFS::apply(Biquad& s, int32_t n, float* samples)
+{
+    // y = b0*w + b1*w1 + b2*w2 written with x in place of w, from the old
+    // w1 and w2, each step rounded to single precision.
+    const double c1 = static_cast<double>(s.b1) - static_cast<double>(s.a1) * s.b0;
+    const double c2 = static_cast<double>(s.b2) - static_cast<double>(s.a2) * s.b0;
+    float w1 = s.w1, w2 = s.w2;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float x = samples[i];
+        const float w = static_cast<float>(x - static_cast<double>(s.a1) * w1 - static_cast<double>(s.a2) * w2);
+        samples[i] = static_cast<float>(static_cast<double>(s.b0) * x + c1 * w1 + c2 * w2);
+        w2 = w1;
+        w1 = w;
+    }
+    s.w1 = w1;
+    s.w2 = w2;
+}
+
+void CSingleChannelLKFS::applyShelfStage(int32_t n, float* samples) { apply(shelf, n, samples); }
+
+void CSingleChannelLKFS::applyHighPassStage(int32_t n, float* samples) { apply(highPass, n, samples); }
+
+float CSingleChannelLKFS::meanSquare(int32_t n, const float* samples) const
+{
+    float sum = 0.0f;
+    for (int32_t i = 0; i < n; ++i)
+        sum = static_cast<float>(sum + static_cast<double>(samples[i]) * samples[i]);
+    return sum / static_cast<float>(windowLength);
+}
+
+void CSingleChannelLKFS::resetNonFinite()
+{
+    for (Biquad* stage : {&shelf, &highPass})
+        if (!std::isfinite(stage->w1) || !std::isfinite(stage->w2))
+            stage->w1 = stage->w2 = 0.0f;
+}

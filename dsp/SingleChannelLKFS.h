@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+// K-weighting of ITU-R BS.1770 for one channel (a high-shelf biquad, then a
+// high-pass biquad, direct form II in single precision), and the mean square
+// of a run of samples against a fixed window length.
+//
+// The plug-in owns one instance that filters the measured channel block by
+// block; the loudness window uses further instances only as accumulators of
+// one open window each (their filter parts never run).
+class CSingleChannelLKFS
+{
+public:
+    struct Biquad
+    {
+        float w1 = 0.0f, w2 = 0.0f;
+        float b0, b1, b2, a0, a1, a2;
+    };
+
+    // The stages are designed for sampleRate; at 48000 Hz they hold exactly
+    // the coefficients published in BS.1770.
+    explicit CSingleChannelLKFS(uint32_t windowLength, float sampleRate = 48000.0f);
+    virtual ~CSingleChannelLKFS() = default;
+
+    // Redesigns both stages for a new rate; the filter state is kept.
+    void setSampleRate(float sampleRate);
+
+    void applyShelfStage(int32_t n, float* samples);
+    void applyHighPassStage(int32_t n, float* samples);
+
+    // Sum of squares of n samples divided by windowLength; does not change
+    // `accumulated`, the caller adds the result.
+    float meanSquare(int32_t n, const float* samples) const;
+
+    // Resets filter state that became NaN or infinite; the audio pass calls it
+    // once at the end of every block.
+    void resetNonFinite();
+
+    const Biquad& shelfStage() const { return shelf; }
+    const Biquad& highPassStage() const { return highPass; }
+    uint32_t getWindowLength() const { return windowLength; }
+
+    float accumulated = 0.0f; // running mean square of an open window
+
+private:
+    static void apply(Biquad& stage, int32_t n, float* samples);
+
+    Biquad shelf;
+    Biquad highPass;
+    uint32_t windowLength;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dsp/Interpolator.h"
+
+#include <cstdint>
+#include <vector>
+
+// Estimates the true (inter-sample) peak of the measured channel: each block
+// is emphasised by a first-order pre-filter, oversampled by zero stuffing and
+// an interpolation filter, and scanned for local maxima of the magnitude. The
+// held peak rises to every new maximum above it and otherwise decays.
+//
+// The pre-filter/interpolator pair depends on the oversampling factor: at
+// factor 4 (44.1 and 48 kHz) it is the specified emphasis filter and 15-tap
+// FIR; other factors get a pair designed for them (see CInterpolator).
+//
+// Used only on the audio thread; nothing here allocates after construction
+// except `oversampled` and `positions`, which are the caller's.
+class CTruePeak
+{
+public:
+    explicit CTruePeak(float sampleRate);
+    virtual ~CTruePeak() = default;
+
+    // floor(192000 / rate) up to half the target rate, else 1.
+    static int32_t factorForRate(float rate);
+
+    // Follows the factor for a rate, redesigning the filter pair when it
+    // changes; the held peak and the filter state are kept.
+    void setSampleRate(float rate);
+
+    // The whole true-peak step of one block: factor from the rate, flush,
+    // preFilter (samples in place), interpolate into oversampled[1..F*n]
+    // with `carried` at [0], and findPeaks over those F*n + 1 values. The
+    // caller reports oversampled[k] for each k appended to `positions`, then
+    // heldPeak. `oversampled` grows to F*n + 1 only when its capacity is
+    // short; `positions` is appended to.
+    void processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
+                      std::vector<int32_t>& positions);
+
+    // Sets a pre-filter state at most 1.1754944e-22 in magnitude to 0.
+    void flushPreFilterState();
+    void preFilter(int32_t n, float* samples);
+    // Sets `oversampled` to the F*n interpolated values of the block.
+    void interpolate(std::vector<float>& oversampled, const float* samples, int32_t n);
+    // Turns values[1..count-1] into magnitudes and appends the position of
+    // every new held peak; values[0] is the last magnitude before them.
+    void findPeaks(std::vector<float>& values, int32_t count, std::vector<int32_t>& positions);
+
+    // Resets state that became NaN or infinite; the audio pass calls it once
+    // at the end of every block.
+    void resetNonFinite();
+
+    float getHeldPeak() const { return heldPeak; }
+    float getCarried() const { return carried; }
+    float getSlopeSign() const { return slopeSign; }
+    int32_t getOversamplingFactor() const { return oversamplingFactor; }
+    float getPreFilterState() const { return preFilterState; }
+    float getDecay() const { return decay; }
+
+private:
+    void findPeaksIn(float* values, int32_t count, std::vector<int32_t>& positions);
+
+    float slopeSign = -1.0f;
+    float carried = 0.0f;
+    float heldPeak = 0.0f;
+    float decay = 0.999992f;
+    int32_t oversamplingFactor = 0;
+    float targetRate = 192000.0f;
+    float preFilterState = 0.0f;
+    CInterpolator interpolator;
+};

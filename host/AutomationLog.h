@@ -1,0 +1,37 @@
+#pragma once
+// What the plug-in reported through audioMasterAutomate: per parameter the
+// last value of the current block, and over the whole run the number of
+// calls, the last, lowest and highest value. Sized once when the plug-in is
+// loaded; record() runs inside the host callback on the audio path, so it
+// only stores into those arrays.
+#include <cstdint>
+#include <vector>
+
+class CAutomationLog {
+public:
+    struct Totals {
+        int64_t calls = 0;
+        float last = 0.0f, minimum = 0.0f, maximum = 0.0f;
+        bool ranged = false;  // minimum and maximum hold a value (not every call was NaN)
+    };
+
+    void resize(int32_t numParams);
+    void record(int32_t index, float value);
+    // Forgets which parameters the previous block touched.
+    void startBlock();
+    // The parameters automated in the current block, in index order.
+    const int32_t* touchedInBlock(int32_t& count);
+    float blockLast(int32_t index) const { return lastInBlock[index]; }
+    const Totals& totals(int32_t index) const { return total[index]; }
+    int32_t size() const { return static_cast<int32_t>(total.size()); }
+    int64_t totalCalls() const { return calls; }
+    int64_t outOfRange() const { return badIndex; }
+
+private:
+    std::vector<Totals> total;
+    std::vector<float> lastInBlock;
+    std::vector<uint8_t> touched;
+    std::vector<int32_t> touchedList;
+    int32_t numTouched = 0;
+    int64_t calls = 0, badIndex = 0;
+};

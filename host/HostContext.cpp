@@ -1,0 +1,56 @@
+#include "host/HostContext.h"
+
+#include <cstring>
+
+namespace {
+CHostContext* current = nullptr;
+}
+
+CHostContext::CHostContext() : hostThread(pthread_self()) {
+    current = this;
+}
+
+CHostContext::~CHostContext() {
+    current = nullptr;
+}
+
+void CHostContext::attach(AEffect* loaded) {
+    effect = loaded;
+    log.resize(loaded->numParams);
+}
+
+VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
+                                             void* ptr, float opt) {
+    CHostContext* host = current;
+    if (!host)
+        return 0;
+    switch (opcode) {
+    case audioMasterVersion: return kVstVersion;
+    case audioMasterAutomate: host->automate(effect, index, opt); return 0;
+    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(host->sampleRate);
+    case audioMasterGetBlockSize: return host->blockSize;
+    case audioMasterGetVendorVersion: return 1000;
+    case audioMasterGetVendorString:
+    case audioMasterGetProductString:
+        if (!ptr)
+            return 0;
+        std::strncpy(static_cast<char*>(ptr), opcode == audioMasterGetVendorString ? "Tervane" : "qvhost",
+                     kVstMaxVendorStrLen);
+        return 1;
+    default: return 0;
+    }
+}
+
+void CHostContext::automate(AEffect* from, VstInt32 index, float value) {
+    // Calls from the plug-in's own threads are not recorded: the log belongs to the host thread.
+    if (from != effect || !effect || !pthread_equal(pthread_self(), hostThread))
+        return;
+    if (recording)
+        log.record(index, value);
+    if (reenter && !inReentry && index >= 0 && index < effect->numParams) {
+        inReentry = true;
+        effect->setParameter(effect, index, effect->getParameter(effect, index));
+        inReentry = false;
+        ++reentries;
+    }
+}

@@ -1,0 +1,124 @@
+#include "host/HostOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+const char* const kHostUsage =
+    "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
+    "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
+    " [--meters FILE.csv] [--reenter]\n"
+    "       qvhost --demo SECONDS OUT.wav\n";
+
+namespace {
+
+bool parseInt(const char* text, long minimum, long maximum, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || v < minimum || v > maximum)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool parseFloat(const char* text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return !errno && end != text && !*end && std::isfinite(value);
+}
+
+bool parseParam(const char* text, std::pair<int, float>& param) {
+    const char* equals = std::strchr(text, '=');
+    if (!equals)
+        return false;
+    std::string index(text, equals);
+    double value;
+    if (!parseInt(index.c_str(), 0, 1 << 30, param.first) || !parseFloat(equals + 1, value) ||
+        std::fabs(value) > 3.0e38)
+        return false;
+    param.second = static_cast<float>(value);
+    return true;
+}
+
+bool parseDemo(int argc, char** argv, SHostOptions& o, std::string& error) {
+    o.mode = SHostOptions::Mode::kDemo;
+    if (argc != 4) {
+        error = "--demo takes SECONDS and OUT.wav";
+        return false;
+    }
+    if (!parseFloat(argv[2], o.demoSeconds) || o.demoSeconds <= 0 || o.demoSeconds > kMaxDemoSeconds) {
+        error = std::string("bad --demo length '") + argv[2] + "' (seconds, at most 3600)";
+        return false;
+    }
+    o.output = argv[3];
+    return true;
+}
+
+}  // namespace
+
+bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error) {
+    if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0)
+        return parseDemo(argc, argv, o, error);
+    if (argc < 2 || argv[1][0] == '-') {
+        error = "the first argument must be the plug-in";
+        return false;
+    }
+    o.plugin = argv[1];
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "--info") {
+            o.mode = SHostOptions::Mode::kInfo;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--reenter") {
+            o.reenter = true;
+        } else if (arg == "--block" && hasValue) {
+            if (!parseInt(argv[++i], 1, kMaxBlock, o.block)) {
+                error = std::string("bad --block '") + argv[i] + "' (frames, 1 to 1048576)";
+                return false;
+            }
+        } else if (arg == "--rate" && hasValue) {
+            if (!parseInt(argv[++i], kMinRate, kMaxRate, o.rate)) {
+                error = std::string("bad --rate '") + argv[i] + "' (Hz, 8000 to 384000)";
+                return false;
+            }
+        } else if (arg == "--param" && hasValue) {
+            std::pair<int, float> param;
+            if (!parseParam(argv[++i], param)) {
+                error = std::string("bad --param '") + argv[i] + "' (INDEX=VALUE, a normalised float)";
+                return false;
+            }
+            o.params.push_back(param);
+        } else if (arg == "--meters" && hasValue) {
+            o.meters = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown or incomplete option '" + arg + "'";
+            return false;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (o.mode == SHostOptions::Mode::kInfo) {
+        if (!files.empty() || !o.params.empty() || !o.meters.empty()) {
+            error = "--info takes no files, parameters or meters";
+            return false;
+        }
+        return true;
+    }
+    if (o.json) {
+        error = "--json goes with --info";
+        return false;
+    }
+    if (files.size() != 2) {
+        error = "give IN.wav and OUT.wav";
+        return false;
+    }
+    o.input = files[0];
+    o.output = files[1];
+    return true;
+}

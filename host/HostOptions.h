@@ -1,0 +1,26 @@
+#pragma once
+// qvhost's command line.
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SHostOptions {
+    enum class Mode { kInfo, kProcess, kDemo };
+    Mode mode = Mode::kProcess;
+    std::string plugin, input, output, meters;
+    bool json = false;
+    bool reenter = false;
+    int block = 512;
+    int rate = 0;  // 0: the input file's rate
+    double demoSeconds = 0.0;
+    std::vector<std::pair<int, float>> params;  // in the order given
+};
+
+constexpr int kMinRate = 8000, kMaxRate = 384000;
+constexpr int kMaxBlock = 1 << 20;
+constexpr double kMaxDemoSeconds = 3600.0;
+
+extern const char* const kHostUsage;
+
+// False with a one-line reason; the caller adds the usage.
+bool parseHostOptions(int argc, char** argv, SHostOptions& options, std::string& error);

@@ -1,0 +1,116 @@
+#include "dsp/SimpleFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// The three instances the plug-in creates, at their 48 kHz design rate.
+CSimpleSmooth makeSmoother() { return CSimpleSmooth(0.005f, 0.015f, 48000.0f, 0.0f); }
+CSimplePeak makePeak() { return CSimplePeak(0.00225f, 0.005f, 48000.0f, 0.0f); }
+CSimpleRMS makeRms() { return CSimpleRMS(0.003f, 0.0f, 48000.0f, 0.0f); }
+} // namespace
+
+TEST(LevelDetectors, CoefficientsMatchTheDesignTableToTheDigit)
+{
+    struct Case
+    {
+        float time, rate, expected;
+    };
+    const Case cases[] = {
+        {0.005f, 48000.0f, 0.009124756f},    {0.015f, 48000.0f, 0.0030508637f}, {0.00225f, 48000.0f, 0.020164311f},
+        {0.003f, 48000.0f, 0.015161693f},    {0.0f, 48000.0f, 1.0f},
+        // Out-of-range host values follow the input at once rather than
+        // making the filter unstable.
+        {-0.001f, 48000.0f, 1.0f},           {0.005f, 0.0f, 1.0f},             {NAN, 48000.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSimpleFilter::coefficientFor(c.time, c.rate), c.expected) << c.time << " s at " << c.rate;
+
+    CSimpleSmooth smoother = makeSmoother();
+    smoother.setAttack(0.0001f, 44100.0f);
+    EXPECT_NEAR(smoother.getAttackCoefficient(), 0.3928f, 0.00005f);
+    EXPECT_EQ(smoother.getReleaseCoefficient(), 0.0030508637f) << "setAttack leaves the release alone";
+    EXPECT_EQ(smoother.getSampleRate(), 44100.0f);
+    smoother.setRelease(0.0f, 48000.0f);
+    EXPECT_EQ(smoother.getReleaseCoefficient(), 1.0f);
+}
+
+TEST(LevelDetectors, SmootherStepReachesNinetyPercentAfter252Samples)
+{
+    CSimpleSmooth smoother = makeSmoother();
+    int reached = 0;
+    for (int i = 1; i <= 1000 && reached == 0; ++i)
+        if (smoother.process(1.0f) >= 0.9f)
+            reached = i;
+    EXPECT_EQ(reached, 252);
+}
+
+TEST(LevelDetectors, SmootherKeepsTheCoefficientOfTheLastChange)
+{
+    CSimpleSmooth smoother = makeSmoother();
+    smoother.process(1.0f); // rising: attack
+    for (int i = 0; i < 100; ++i)
+        smoother.process(1.0f);
+    EXPECT_EQ(smoother.getCoefficient(), smoother.getAttackCoefficient());
+    smoother.process(0.5f); // falling: release, also while the input then stays
+    for (int i = 0; i < 100; ++i)
+        smoother.process(0.5f);
+    EXPECT_EQ(smoother.getCoefficient(), smoother.getReleaseCoefficient());
+}
+
+TEST(LevelDetectors, NewTimeAppliesWithoutAJumpInTheOutput)
+{
+    CSimpleSmooth smoother = makeSmoother();
+    for (int i = 0; i < 50; ++i)
+        smoother.process(1.0f);
+    const float before = smoother.getState();
+    smoother.setAttack(0.1f, 48000.0f);
+    smoother.setRelease(1.0f, 48000.0f);
+    EXPECT_EQ(smoother.getState(), before);
+}
+
+TEST(LevelDetectors, PeakFirstReachesFullScaleAtThe44thSampleThenStaysInItsBand)
+{
+    CSimplePeak peak = makePeak();
+    int first = 0;
+    float low = 2.0f, high = 0.0f;
+    for (int i = 1; i <= 48000; ++i)
+    {
+        const float out = peak.process(1.0f);
+        if (first == 0 && out >= 1.0f)
+            first = i;
+        else if (first != 0)
+        {
+            low = std::fmin(low, out);
+            high = std::fmax(high, out);
+        }
+    }
+    EXPECT_EQ(first, 44);
+    EXPECT_GT(low, 0.9905f);
+    EXPECT_LT(low, 0.9915f);
+    EXPECT_GT(high, 1.0105f);
+    EXPECT_LT(high, 1.0115f);
+}
+
+TEST(LevelDetectors, PeakDecaysWithTheReleaseBelowTheState)
+{
+    CSimplePeak peak = makePeak();
+    for (int i = 0; i < 1000; ++i)
+        peak.process(-1.0f); // the magnitude counts
+    const float held = peak.getState();
+    EXPECT_GT(held, 0.99f);
+    EXPECT_EQ(peak.process(0.0f), static_cast<float>(held * (1.0 - peak.getReleaseCoefficient())));
+}
+
+TEST(LevelDetectors, RmsOfAFullScaleSineAfterOneSecond)
+{
+    CSimpleRMS rms = makeRms();
+    const double pi = std::acos(-1.0);
+    float out = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+        out = rms.process(static_cast<float>(std::sin(2.0 * pi * 1000.0 * i / 48000.0)));
+    EXPECT_NEAR(out, 0.709f, 0.001f);
+    EXPECT_EQ(rms.getReleaseCoefficient(), 1.0f);
+}

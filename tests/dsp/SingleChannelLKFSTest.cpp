@@ -1,0 +1,107 @@
+#include "dsp/SingleChannelLKFS.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+const double kPi = std::acos(-1.0);
+
+// Gain in dB of both stages for a steady sine, measured over the second of
+// two seconds (a whole number of periods for the frequencies used).
+double kWeightingGainDb(float rate, double frequency)
+{
+    CSingleChannelLKFS filter(0, rate);
+    const int n = static_cast<int>(rate);
+    std::vector<float> block(n);
+    double in = 0.0, out = 0.0;
+    for (int second = 0; second < 2; ++second)
+    {
+        for (int i = 0; i < n; ++i)
+            block[i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * frequency * (second * n + i) / rate));
+        if (second == 1)
+            for (float x : block)
+                in += double(x) * x;
+        filter.applyShelfStage(n, block.data());
+        filter.applyHighPassStage(n, block.data());
+        if (second == 1)
+            for (float y : block)
+                out += double(y) * y;
+    }
+    return 10.0 * std::log10(out / in);
+}
+} // namespace
+
+TEST(KWeighting, At48kHzTheStagesHoldThePublishedCoefficients)
+{
+    CSingleChannelLKFS filter(0, 48000.0f);
+    const auto& s = filter.shelfStage();
+    const auto& h = filter.highPassStage();
+    const float shelf[] = {1.5351249f, -2.6916962f, 1.1983929f, 1.0f, -1.6906593f, 0.73248076f};
+    const float highPass[] = {1.0f, -2.0f, 1.0f, 1.0f, -1.9900475f, 0.99007225f};
+    const float gotShelf[] = {s.b0, s.b1, s.b2, s.a0, s.a1, s.a2};
+    const float gotHighPass[] = {h.b0, h.b1, h.b2, h.a0, h.a1, h.a2};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(gotShelf[i], shelf[i]) << "shelf coefficient " << i;
+        EXPECT_EQ(gotHighPass[i], highPass[i]) << "high-pass coefficient " << i;
+    }
+}
+
+TEST(KWeighting, DcDecaysToTheSinglePrecisionFloor)
+{
+    // The high-pass stage's double zero removes DC; in single precision its
+    // state settles within a rounding dead band, which leaves at most about
+    // 0.002 (-54 dB) of a full-scale DC input.
+    CSingleChannelLKFS filter(0);
+    std::vector<float> block(48000, 1.0f);
+    filter.applyShelfStage(48000, block.data());
+    filter.applyHighPassStage(48000, block.data());
+    EXPECT_GT(std::fabs(block[0]), 1.0f);
+    EXPECT_LT(std::fabs(block.back()), 0.002f);
+}
+
+TEST(KWeighting, GainOfSteadySinesAt48kHz)
+{
+    const double cases[][3] = {{997, 0.691, 0.005}, {10000, 4.0, 0.05}, {100, -1.1, 0.05}};
+    for (const auto& [frequency, gainDb, tolerance] : cases)
+        EXPECT_NEAR(kWeightingGainDb(48000, frequency), gainDb, tolerance) << frequency << " Hz";
+}
+
+TEST(KWeighting, OtherRatesGetTheSameResponseByDesign)
+{
+    // Designed from the analogue prototypes, the filter at other rates stays
+    // within a few hundredths of a dB of the 48 kHz response (the published
+    // coefficients kept at 96 kHz would be 0.6 dB and more off).
+    for (float rate : {44100.0f, 96000.0f, 32000.0f, 88200.0f, 192000.0f})
+        for (double frequency : {100.0, 997.0, 10000.0})
+            EXPECT_NEAR(kWeightingGainDb(rate, frequency), kWeightingGainDb(48000, frequency), 0.04)
+                << frequency << " Hz at " << rate;
+}
+
+TEST(KWeighting, ChangingTheRateKeepsTheFilterState)
+{
+    CSingleChannelLKFS filter(0, 48000.0f);
+    std::vector<float> block(100, 0.25f);
+    filter.applyShelfStage(100, block.data());
+    filter.applyHighPassStage(100, block.data());
+    const auto before = filter.shelfStage();
+    const auto beforeHighPass = filter.highPassStage();
+    filter.setSampleRate(44100.0f);
+    EXPECT_NE(filter.shelfStage().b0, before.b0);
+    EXPECT_EQ(filter.shelfStage().w1, before.w1);
+    EXPECT_EQ(filter.shelfStage().w2, before.w2);
+    EXPECT_EQ(filter.highPassStage().w1, beforeHighPass.w1);
+    EXPECT_EQ(filter.highPassStage().w2, beforeHighPass.w2);
+    filter.setSampleRate(48000.0f);
+    EXPECT_EQ(filter.shelfStage().b0, 1.5351249f);
+}
+
+TEST(KWeighting, MeanSquareDividesByTheWindowLength)
+{
+    const float halves[] = {0.5f, 0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(CSingleChannelLKFS(8).meanSquare(4, halves), 0.125f);
+    EXPECT_EQ(CSingleChannelLKFS(8).meanSquare(0, halves), 0.0f);
+}

@@ -1,0 +1,221 @@
+#include "dsp/TruePeak.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <random>
+#include <vector>
+
+namespace
+{
+const double kPi = std::acos(-1.0);
+
+// The factor-4 path exactly as written down: a 14-value deque of the
+// zero-stuffed signal and 15 taps summed from the newest value. CTruePeak
+// skips the zeros and must give the same bits.
+struct LiteralFactor4
+{
+    const float taps[15] = {0.0082340855f, 0.035580166f, 0.09597338f, 0.19622126f, 0.32778901f,
+                            0.46414912f,   0.56814194f,  0.60713416f, 0.56814194f, 0.46414912f,
+                            0.32778901f,   0.19622126f,  0.09597338f, 0.035580166f, 0.0082340855f};
+    std::deque<float> history = std::deque<float>(14, 0.0f);
+    float state = 0.0f;
+
+    std::vector<float> block(std::vector<float> x)
+    {
+        if (std::fabs(state) <= 1.1754944e-22f)
+            state = 0.0f;
+        for (float& s : x)
+        {
+            const float w = static_cast<float>(s - 0.75 * state);
+            s = static_cast<float>(2.0588236f * double(s) + (-0.30882353f - 0.75 * 2.0588236f) * state);
+            state = w;
+        }
+        std::vector<float> out(4 * x.size(), 0.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            out[4 * i] = x[i];
+        for (float& v : out)
+        {
+            history.push_front(v);
+            float y = 0.0f;
+            for (int k = 0; k < 15; ++k)
+                y += taps[k] * history[k];
+            history.pop_back();
+            v = y;
+        }
+        return out;
+    }
+};
+
+std::vector<float> sine(double amplitude, double frequency, double rate, size_t n, double phase = 0.0)
+{
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * frequency * i / rate + phase));
+    return x;
+}
+
+// Runs a signal through the block step in blocks of 512 and returns the
+// largest oversampled magnitude after `skip` input samples.
+float runBlocks(CTruePeak& peak, std::vector<float> x, float rate, size_t skip = 0)
+{
+    std::vector<float> oversampled;
+    std::vector<int32_t> positions;
+    float largest = 0.0f;
+    for (size_t at = 0; at < x.size(); at += 512)
+    {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(512, x.size() - at));
+        positions.clear();
+        peak.processBlock(x.data() + at, n, rate, oversampled, positions);
+        if (at >= skip)
+            for (size_t k = 1; k < oversampled.size(); ++k)
+                largest = std::fmax(largest, oversampled[k]);
+    }
+    return largest;
+}
+} // namespace
+
+TEST(TruePeak, OversamplingFactorFollowsTheRate)
+{
+    const std::pair<float, int32_t> cases[] = {
+        {44100, 4}, {48000, 4}, {88200, 2}, {96000, 2}, {96001, 1}, {192000, 1}, {32000, 6}, {22050, 8}, {8000, 24},
+        // Rates no host sends: plain sample peaks, or the largest factor built.
+        {0, 1},     {-48000, 1}, {NAN, 1},  {INFINITY, 1}, {100, 192},
+    };
+    for (const auto& [rate, factor] : cases)
+        EXPECT_EQ(CTruePeak::factorForRate(rate), factor) << rate;
+}
+
+TEST(TruePeak, Factor4IsTheSpecifiedSchemeBitForBit)
+{
+    const unsigned seed = 5150;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> size(0, 700);
+    CTruePeak peak(48000.0f);
+    LiteralFactor4 literal;
+    std::vector<float> oversampled;
+    std::vector<int32_t> positions;
+    float carried = 0.0f;
+    for (int b = 0; b < 40; ++b)
+    {
+        std::vector<float> x(size(random));
+        for (float& s : x)
+            s = sample(random);
+        std::vector<float> expected = literal.block(x);
+        expected.insert(expected.begin(), carried);
+        for (float& v : expected)
+            v = std::fabs(v);
+        carried = expected.back();
+        peak.processBlock(x.data(), static_cast<int32_t>(x.size()), 48000.0f, oversampled, positions);
+        ASSERT_EQ(oversampled.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k)
+            ASSERT_EQ(oversampled[k], expected[k]) << "block " << b << " value " << k << ", seed " << seed;
+    }
+}
+
+TEST(TruePeak, ExamplesAt44And48kHz)
+{
+    CTruePeak full(48000.0f);
+    runBlocks(full, sine(1.0, 997, 48000, 48000), 48000);
+    EXPECT_NEAR(full.getHeldPeak(), 1.0002f, 0.0002f);
+
+    // Quarter-rate sine at 45 degrees: samples of +-0.7071, true peak 1.
+    CTruePeak quarter(48000.0f);
+    const std::vector<float> x = sine(1.0, 12000, 48000, 48000, kPi / 4);
+    EXPECT_NEAR(std::fabs(x[0]), 0.7071f, 0.0001f);
+    runBlocks(quarter, x, 48000);
+    EXPECT_NEAR(quarter.getHeldPeak(), 1.011f, 0.001f);
+
+    // After the signal stops the held peak decays per oversampled value.
+    for (const auto& [rate, dbPerSecond] : {std::pair<float, double>{48000, 13.3}, {44100, 12.2}})
+    {
+        CTruePeak peak(rate);
+        runBlocks(peak, sine(0.5, 997, rate, static_cast<size_t>(rate)), rate);
+        const float before = peak.getHeldPeak();
+        runBlocks(peak, std::vector<float>(static_cast<size_t>(rate), 0.0f), rate);
+        EXPECT_NEAR(20.0 * std::log10(before / peak.getHeldPeak()), dbPerSecond, 0.06) << rate;
+    }
+}
+
+TEST(TruePeak, DesignedFactorsReadTheTruePeakOfASine)
+{
+    struct Case
+    {
+        float rate;
+        double frequency;
+    };
+    // Up to about a quarter of the rate, the designed pairs are within
+    // 0.05 dB of the sine's amplitude; factor 1 reads sample peaks.
+    const Case cases[] = {{88200, 997}, {96000, 10000}, {96000, 20000}, {32000, 997}, {32000, 7000},
+                          {22050, 5000}, {8000, 1000}, {8000, 1900}, {176400, 997}};
+    for (const Case& c : cases)
+    {
+        CTruePeak peak(c.rate);
+        const float largest = runBlocks(peak, sine(0.5, c.frequency, c.rate, static_cast<size_t>(c.rate), 0.3), c.rate,
+                                        static_cast<size_t>(c.rate / 10));
+        EXPECT_NEAR(20.0 * std::log10(largest / 0.5), 0.0, 0.05)
+            << c.frequency << " Hz at " << c.rate << " (factor " << peak.getOversamplingFactor() << ")";
+    }
+}
+
+TEST(TruePeak, FactorOneReportsSampleMagnitudes)
+{
+    CTruePeak peak(192000.0f);
+    std::vector<float> x = {0.1f, -0.7f, 0.3f, 0.3f, -0.2f};
+    std::vector<float> oversampled;
+    std::vector<int32_t> positions;
+    peak.processBlock(x.data(), 5, 192000.0f, oversampled, positions);
+    const std::vector<float> expected = {0.0f, 0.1f, 0.7f, 0.3f, 0.3f, 0.2f};
+    EXPECT_EQ(oversampled, expected);
+    EXPECT_EQ(positions, std::vector<int32_t>{2});
+    // Not a maximum: the flat step (NaN slope) and the fall after it decay.
+    EXPECT_EQ(peak.getHeldPeak(), 0.7f * peak.getDecay() * peak.getDecay());
+}
+
+TEST(TruePeak, MaximumOnTheLastValueIsFoundInTheNextBlock)
+{
+    CTruePeak peak(192000.0f);
+    std::vector<float> oversampled;
+    std::vector<int32_t> positions;
+    std::vector<float> first = {0.2f, 0.5f};
+    peak.processBlock(first.data(), 2, 192000.0f, oversampled, positions);
+    EXPECT_TRUE(positions.empty());
+    EXPECT_EQ(peak.getCarried(), 0.5f);
+    std::vector<float> second = {0.1f};
+    peak.processBlock(second.data(), 1, 192000.0f, oversampled, positions);
+    EXPECT_EQ(positions, std::vector<int32_t>{0});
+    EXPECT_EQ(oversampled[0], 0.5f);
+
+    // An empty block leaves the held peak, the carried value and the slope.
+    const float held = peak.getHeldPeak();
+    peak.processBlock(second.data(), 0, 192000.0f, oversampled, positions);
+    EXPECT_EQ(oversampled.size(), 1u);
+    EXPECT_EQ(peak.getHeldPeak(), held);
+    EXPECT_EQ(peak.getCarried(), 0.1f);
+}
+
+TEST(TruePeak, HeldPeakSurvivesARateChange)
+{
+    CTruePeak peak(48000.0f);
+    runBlocks(peak, sine(0.8, 997, 48000, 4800), 48000);
+    const float held = peak.getHeldPeak();
+    std::vector<float> oversampled;
+    std::vector<int32_t> positions;
+    std::vector<float> silence(1, 0.0f);
+    peak.processBlock(silence.data(), 1, 96000.0f, oversampled, positions);
+    EXPECT_EQ(peak.getOversamplingFactor(), 2);
+    EXPECT_EQ(oversampled.size(), 3u);
+    EXPECT_NEAR(peak.getHeldPeak(), held, held * 0.01f) << "not reset by the change";
+}
+
+TEST(TruePeak, FlushesANearDenormalPreFilterState)
+{
+    CTruePeak peak(48000.0f);
+    std::vector<float> tiny = {1e-23f};
+    peak.preFilter(1, tiny.data());
+    EXPECT_EQ(peak.getPreFilterState(), 1e-23f);
+    peak.flushPreFilterState();
+    EXPECT_EQ(peak.getPreFilterState(), 0.0f);
+}

@@ -1,0 +1,80 @@
+#include "QvhostRunner.h"
+
+#include <sndfile.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace {
+
+std::string quoted(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+CQvhostRunner::CQvhostRunner() {
+    char pattern[] = "/tmp/qvhost-test-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("cannot make a scratch folder");
+    dir = pattern;
+}
+
+CQvhostRunner::~CQvhostRunner() {
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+SRunResult CQvhostRunner::run(const std::vector<std::string>& args, const std::string& env) const {
+    std::string command = env + " " + quoted(QVHOST_PATH);
+    for (const auto& a : args)
+        command += " " + quoted(a);
+    command += " >" + quoted(path("stdout.txt")) + " 2>" + quoted(path("stderr.txt")) + " </dev/null";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText("stdout.txt"), readText("stderr.txt")};
+}
+
+void CQvhostRunner::writeText(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+}
+
+std::string CQvhostRunner::readText(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void CQvhostRunner::writeSound(const std::string& name, const SSound& sound) const {
+    SF_INFO info{};
+    info.channels = sound.channels;
+    info.samplerate = sound.rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path(name).c_str(), SFM_WRITE, &info);
+    if (!f)
+        throw std::runtime_error("cannot write " + name);
+    sf_writef_float(f, sound.samples.data(), sound.frames());
+    sf_close(f);
+}
+
+SSound CQvhostRunner::readSound(const std::string& name, int* format) const {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path(name).c_str(), SFM_READ, &info);
+    if (!f)
+        throw std::runtime_error("cannot read " + name);
+    SSound s;
+    s.channels = info.channels;
+    s.rate = info.samplerate;
+    s.samples.resize(static_cast<size_t>(info.frames) * info.channels);
+    sf_readf_float(f, s.samples.data(), info.frames);
+    sf_close(f);
+    if (format)
+        *format = info.format;
+    return s;
+}
