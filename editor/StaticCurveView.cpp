@@ -180,8 +180,11 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
     currentPoint = point;
     controlPoints->setSelected(point);
     {
+        // refreshPosition re-applies the constraints and may move a joint:
+        // keep its breakpoint with it.
         CStaticCurve::EditLock guard(*curve);
         point->refreshPosition();
+        updateBreakpoints(point);
     }
     editor()->showSegmentPrecision(curve->getPrecisionOf(point));
     dragRect = controlPoints->affectedRect(point);
@@ -273,6 +276,9 @@ void CStaticCurveView::redrawAround(CDrawContext* context, CControlPoint* point)
 
 void CStaticCurveView::changeSegmentType(CDrawContext* context, int16_t point, int16_t type) {
     std::vector<CControlPoint*> around = curve->changeSegmentType(static_cast<uint16_t>(point), type);
+    // Between crowded points the new type's constraints can move the end
+    // points; the audio pass must search where they are now.
+    if (!around.empty()) curve->rebuildBreakpoints();
     curveValid = false;
     for (size_t i = 0; i < around.size() && i < 2; ++i) {
         currentPoint = around[i];
