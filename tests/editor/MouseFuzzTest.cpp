@@ -1,11 +1,9 @@
-// Seeded random mouse input over the whole window (presses, drags, right
-// clicks, menu choices) while an audio thread asks the curve for gains and
-// sends meter values. After every action the curve must still be a
+// Seeded random mouse input over the whole window of the plug-in's editor
+// (presses, drags, right clicks, menu choices) while an audio thread runs the
+// audio pass on noise, which also sends the meter values. After every action the curve must still be a
 // consistent chain and every gain finite. QV_FUZZ_SEED repeats a run,
 // QV_FUZZ_ACTIONS makes it longer, QV_FUZZ_STRICT=1 checks the geometry too.
-#include "tests/editor/EditorFixture.h"
-#include "curve/ControlPoint.h"
-#include "curve/StaticCurve.h"
+#include "tests/editor/MetersEditorFixture.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -56,32 +54,33 @@ std::string curveFault(CStaticCurve& curve, bool strict) {
 
 } // namespace
 
-using EditorFuzz = EditorFixture;
+using EditorFuzz = MetersEditorFixture;
 
-TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndGainsFinite) {
+TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndTheOutputFinite) {
     // A fixed seed by default, so that a CI run repeats; QV_FUZZ_SEED=0 draws one.
     unsigned seed = envOr("QV_FUZZ_SEED", 20261222);
     if (seed == 0) seed = std::random_device{}();
     const unsigned actions = envOr("QV_FUZZ_ACTIONS", 1500);
     const bool strict = envOr("QV_FUZZ_STRICT", 0) != 0;
     std::printf("seed %u, %u actions\n", seed, actions);
-    CStaticCurve& curve = *effect.getCurve();
+    CStaticCurve& curve = *editor->getCurve();
 
-    std::atomic<bool> done{false}, badGain{false};
+    std::atomic<bool> done{false}, badOutput{false};
     struct Joiner {
         std::atomic<bool>& done;
         std::thread thread;
         ~Joiner() { done = true; thread.join(); }
     };
     Joiner audio{done, std::thread([&] {
-        std::mt19937 random(seed + 1);
-        std::uniform_real_distribution<float> noise(0.0f, 1.5f);
+        constexpr int kFrames = 256;
+        std::vector<float> left = noise(0.7, kFrames, seed + 1), right = noise(0.7, kFrames, seed + 2);
+        std::vector<float> outLeft(kFrames), outRight(kFrames);
+        float* inputs[2] = {left.data(), right.data()};
+        float* outputs[2] = {outLeft.data(), outRight.data()};
         while (!done.load()) {
-            float gain = curve.gainFor(noise(random));
-            if (!std::isfinite(gain) || gain < 0.0f) badGain = true;
-            float meter = noise(random);
-            effect.values[3].store(meter);
-            editor->setParameter(3, meter);
+            meters.processReplacing(inputs, outputs, kFrames);
+            for (int i = 0; i < kFrames; ++i)
+                if (!std::isfinite(outLeft[i]) || !std::isfinite(outRight[i])) badOutput = true;
         }
     })};
 
@@ -143,6 +142,6 @@ TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndGainsFinite) {
         editor->idle();
         std::string fault = curveFault(curve, strict);
         ASSERT_EQ(fault, "") << "after action " << a << ", seed " << seed << "\n" << log;
-        ASSERT_FALSE(badGain.load()) << "after action " << a << ", seed " << seed;
+        ASSERT_FALSE(badOutput.load()) << "after action " << a << ", seed " << seed;
     }
 }
