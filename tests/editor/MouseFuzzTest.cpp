@@ -3,7 +3,8 @@
 // audio pass on noise, which also sends the meter values. After every action the curve must still be a
 // consistent chain and every gain finite. QV_FUZZ_SEED repeats a run,
 // QV_FUZZ_ACTIONS makes it longer, QV_FUZZ_STRICT=1 checks the geometry too.
-#include "tests/editor/MetersEditorFixture.h"
+#include "plugin/Meters.h"
+#include "tests/editor/EditorFixture.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -54,7 +55,25 @@ std::string curveFault(CStaticCurve& curve, bool strict) {
 
 } // namespace
 
-using EditorFuzz = MetersEditorFixture;
+// Automation arrives from the audio thread (meters) and the user-interface
+// thread (the gain re-sent by a detector switch): this host ignores it.
+static VstIntPtr silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+class EditorFuzz : public EditorWindowTest {
+protected:
+    EditorFuzz() {
+        effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        effect->dispatcher(effect, effSetBlockSize, 0, 256, nullptr, 0.0f);
+        effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+        editor = static_cast<CStaticCurveEditor*>(meters.getEditor());
+    }
+    ~EditorFuzz() override { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); } // deletes the plug-in
+
+    CMeters& meters = *new CMeters(&silentHost);
+    AEffect* effect = meters.getAeffect();
+};
 
 TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndTheOutputFinite) {
     // A fixed seed by default, so that a CI run repeats; QV_FUZZ_SEED=0 draws one.
@@ -73,8 +92,10 @@ TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndTheOutputFinite) {
     };
     Joiner audio{done, std::thread([&] {
         constexpr int kFrames = 256;
-        std::vector<float> left = noise(0.7, kFrames, seed + 1), right = noise(0.7, kFrames, seed + 2);
-        std::vector<float> outLeft(kFrames), outRight(kFrames);
+        std::mt19937 random(seed + 1);
+        std::uniform_real_distribution<float> noise(-0.7f, 0.7f);
+        std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames);
+        for (int i = 0; i < kFrames; ++i) left[i] = right[i] = noise(random);
         float* inputs[2] = {left.data(), right.data()};
         float* outputs[2] = {outLeft.data(), outRight.data()};
         while (!done.load()) {
