@@ -107,6 +107,7 @@ void CStaticCurveEditor::buildLayout() {
 }
 
 bool CStaticCurveEditor::open(void* parentWindow) {
+    if (frame) close(); // a host that opens twice gets one window, not a leaked one
     AEffGUIEditor::open(parentWindow);
     for (PendingMeter& meter : pendingMeters) meter.dirty.store(false, std::memory_order_relaxed);
     frame = new CFrame(CRect(0, 0, kWidth, kHeight), parentWindow, this);

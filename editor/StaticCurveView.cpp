@@ -53,7 +53,7 @@ void CStaticCurveView::drawText(CDrawContext* context, int32_t slot) {
 
 void CStaticCurveView::drawBackground(CDrawContext* context) {
     const LayoutMetrics& m = metrics;
-    CPoint grid[20];
+    std::vector<CPoint> grid(4 * size_t(m.divisions - 1));
     for (int32_t k = 1; k < m.divisions; ++k) {
         int32_t x = m.plotLeft + k * m.cellWidth, y = m.plotTop + k * m.cellHeight;
         CPoint* line = &grid[4 * (k - 1)];
@@ -104,7 +104,7 @@ void CStaticCurveView::drawBackground(CDrawContext* context) {
     context->setDrawMode(kCopyMode);
     context->setLineStyle(kLineOnOffDash);
     context->setFrameColor(gridColour);
-    context->drawLines(grid, 2 * m.divisions - 2);
+    context->drawLines(grid.data(), 2 * m.divisions - 2);
     context->setLineStyle(kLineSolid);
     context->drawRect(CRect(m.plotLeft, m.plotTop, m.plotRight, m.plotBottom));
 }

@@ -142,6 +142,10 @@ TEST_F(EditorParameters, CloseAndReopenKeepTextsFadersAndCurve) {
     EXPECT_EQ(knobLeft(9), 317);
     render();
     EXPECT_EQ(pixel(250, 416), kKnobGrey);
+    ASSERT_TRUE(editor->open(nullptr)); // opened again without a close: still one window
+    EXPECT_EQ(editor->getFrame()->getNbViews(), 2);
+    render();
+    EXPECT_EQ(pixel(250, 416), kKnobGrey);
 }
 
 using EditorPixels = EditorFixture;
