@@ -11,11 +11,9 @@ using PluginEditor = MetersEditorFixture;
 TEST_F(PluginEditor, RowsShowThePluginsNamesValuesAndUnits) {
     for (int32_t row = 0; row < 11; ++row) {
         EXPECT_EQ(editor->getText(3 * row), host.name(row)) << row;
-        // The window length's text was formatted at construction, at the base's
-        // 44.1 kHz; the host has set 48 kHz since.
-        if (row != 7) {
-            EXPECT_EQ(editor->getText(3 * row + 1), host.display(row)) << row;
-        }
+        // Including the window length, which the host's 48 kHz has changed
+        // since the editor was built at 44.1 kHz.
+        EXPECT_EQ(editor->getText(3 * row + 1), host.display(row)) << row;
         EXPECT_EQ(editor->getText(3 * row + 2), host.label(row)) << row;
     }
     EXPECT_STREQ(editor->getText(27), "Uroven hlasitosti");
