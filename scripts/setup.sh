@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libx11-dev libsndfile1-dev fonts-liberation
+  libcairo2-dev libfontconfig-dev libx11-dev libsndfile1-dev fonts-liberation
   libebur128-dev
   clang libclang-rt-dev
   xvfb xdotool x11-utils

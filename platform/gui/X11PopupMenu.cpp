@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <algorithm>
-#include <cairo-xlib.h>
 #include <cairo.h>
 #include <chrono>
 #include <memory>
@@ -25,7 +24,6 @@ struct Level {
     COptionMenu* menu;
     CRect rect;
     Window window = 0;
-    cairo_surface_t* surface = nullptr;
     std::unique_ptr<CImageDrawContext> image;
     int32_t highlight = -1;
 
@@ -83,8 +81,6 @@ void Popup::open(COptionMenu* menu, int32_t x, int32_t y) {
     attributes.event_mask = ExposureMask;
     level->window = XCreateWindow(display, root, x, y, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
                                   CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
-    level->surface = cairo_xlib_surface_create(display, level->window, DefaultVisual(display, DefaultScreen(display)),
-                                               width, height);
     XMapRaised(display, level->window);
     levels.push_back(std::move(level));
     paint(*levels.back());
@@ -93,7 +89,6 @@ void Popup::open(COptionMenu* menu, int32_t x, int32_t y) {
 void Popup::closeFrom(size_t depth) {
     while (levels.size() > depth) {
         Level& level = *levels.back();
-        cairo_surface_destroy(level.surface);
         XDestroyWindow(display, level.window);
         levels.pop_back();
     }
@@ -120,11 +115,9 @@ void Popup::paint(Level& level) {
     }
     c.setFrameColor(kBlackCColor);
     c.drawRect(CRect(0, 0, width, level.rect.height()));
-    cairo_t* cr = cairo_create(level.surface);
-    cairo_set_source_surface(cr, c.getSurface(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(level.surface);
+    int screen = DefaultScreen(display);
+    owner.blit(level.window, DefaultGC(display, screen), DefaultVisual(display, screen), DefaultDepth(display, screen),
+               c.getSurface(), CRect(0, 0, width, level.rect.height()));
     XFlush(display);
 }
 
@@ -217,7 +210,7 @@ bool Popup::run(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32
         default: {
             CPoint unused;
             int32_t none;
-            owner.handleEvent(&event, unused, none); // exposes of the editor window
+            owner.handleEvent(event, unused, none); // exposes of the editor window
         }
         }
     }

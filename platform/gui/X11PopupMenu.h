@@ -6,7 +6,6 @@
 // are released on every way out.
 #include "platform/gui/Geometry.h"
 
-typedef struct _XDisplay Display;
 
 namespace VSTGUI {
 

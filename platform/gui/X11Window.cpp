@@ -3,8 +3,8 @@
 #include "platform/gui/X11PopupMenu.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -40,6 +40,12 @@ void registerDisplay(Display* display) {
 void unregisterDisplay(Display* display) {
     std::lock_guard<std::mutex> lock(errorLock);
     errorsByDisplay.erase(display);
+    if (!errorsByDisplay.empty()) return;
+    // The host may unload the plug-in once its windows are gone: hand the
+    // handler back, unless someone installed another over ours meanwhile.
+    XErrorHandler current = XSetErrorHandler(previousHandler);
+    if (current != onXError) XSetErrorHandler(current);
+    previousHandler = nullptr;
 }
 
 int takeError(Display* display) {
@@ -89,12 +95,14 @@ CX11Window::CX11Window(CFrame* frame, Display* display, unsigned long window, in
     : frame(frame), display(display), window(window), context(new CX11DrawContext(*this, width, height)) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
-    windowSurface = cairo_xlib_surface_create(display, window, attributes.visual, width, height);
+    visual = attributes.visual;
+    depth = attributes.depth;
+    gc = XCreateGC(display, window, 0, nullptr);
 }
 
 CX11Window::~CX11Window() {
     detach();
-    cairo_surface_destroy(windowSurface);
+    XFreeGC(display, gc);
     XSync(display, False);
     unregisterDisplay(display);
     XCloseDisplay(display);
@@ -113,8 +121,7 @@ bool CX11Window::checkErrors() {
     return lost;
 }
 
-bool CX11Window::handleEvent(const void* xevent, CPoint& where, int32_t& buttons) {
-    const XEvent& event = *static_cast<const XEvent*>(xevent);
+bool CX11Window::handleEvent(const XEvent& event, CPoint& where, int32_t& buttons) {
     if (event.xany.window != window) return false;
     switch (event.type) {
     case Expose:
@@ -143,7 +150,7 @@ bool CX11Window::nextMouseDown(CPoint& where, int32_t& buttons) {
     while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
-        if (handleEvent(&event, where, buttons) && !lost) return true;
+        if (handleEvent(event, where, buttons) && !lost) return true;
     }
     checkErrors();
     return false;
@@ -158,17 +165,51 @@ void CX11Window::serveEvents() {
 
 void CX11Window::showPainted(const CRect& rect) {
     if (lost) return;
-    cairo_surface_t* back = context->getSurface();
-    cairo_surface_flush(back);
-    cairo_t* cr = cairo_create(windowSurface);
-    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, back, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(windowSurface);
+    blit(window, gc, visual, depth, context->getSurface(), rect);
     XFlush(display);
+}
+
+namespace {
+// value (0..255) scaled into the bits of a visual's channel mask.
+unsigned long channel(unsigned long mask, uint32_t value) {
+    if (!mask) return 0;
+    int shift = __builtin_ctzl(mask);
+    unsigned long top = mask >> shift;
+    return ((value * top + 127) / 255) << shift;
+}
+} // namespace
+
+void CX11Window::blit(unsigned long target, GC targetGC, Visual* targetVisual, int targetDepth, cairo_surface_t* image,
+                      const CRect& rect) {
+    cairo_surface_flush(image);
+    int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    CRect area = rect.intersection(CRect(0, 0, width, height));
+    if (area.isEmpty()) return;
+    char* pixels = reinterpret_cast<char*>(cairo_image_surface_get_data(image));
+    int stride = cairo_image_surface_get_stride(image);
+    XImage* xi = XCreateImage(display, targetVisual, targetDepth, ZPixmap, 0, nullptr, width, height, 32, 0);
+    if (!xi) return;
+    // The back buffer holds 0x00RRGGBB in 32-bit pixels: the layout of the
+    // usual TrueColor visuals, which take it as it is; others pixel by pixel.
+    bool direct = xi->bits_per_pixel == 32 && xi->bytes_per_line == stride && xi->byte_order == LSBFirst &&
+                  targetVisual->red_mask == 0xff0000 && targetVisual->green_mask == 0xff00 &&
+                  targetVisual->blue_mask == 0xff;
+    if (direct) {
+        xi->data = pixels;
+    } else {
+        xi->data = static_cast<char*>(std::calloc(size_t(xi->bytes_per_line) * height, 1));
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                uint32_t p = reinterpret_cast<const uint32_t*>(pixels + y * stride)[x];
+                XPutPixel(xi, x, y,
+                          channel(targetVisual->red_mask, (p >> 16) & 0xff) |
+                              channel(targetVisual->green_mask, (p >> 8) & 0xff) |
+                              channel(targetVisual->blue_mask, p & 0xff));
+            }
+    }
+    XPutImage(display, target, targetGC, xi, area.left, area.top, area.left, area.top, area.width(), area.height());
+    if (direct) xi->data = nullptr; // the pixels are cairo's
+    XDestroyImage(xi);
 }
 
 bool CX11Window::queryPointer(CPoint& where, int32_t& buttons) {

@@ -1,16 +1,15 @@
 #pragma once
 // CX11Window: the X11 backend of a frame. It opens its own Display
 // connection, creates a child window of the host's parent window, draws with
-// cairo into a back buffer and copies it to the window (cairo-xlib). Events
+// cairo into a back buffer and copies it to the window (XPutImage). Events
 // are handled only when the frame idles: there is no thread. When the window
 // is destroyed under us (the host closed its parent) the backend turns inert:
 // no buttons, no drags, menus dismissed.
 #include "platform/gui/PlatformWindow.h"
 #include "platform/gui/X11DrawContext.h"
+#include <X11/Xlib.h>
 #include <cstdint>
 #include <memory>
-
-typedef struct _XDisplay Display;
 
 namespace VSTGUI {
 
@@ -42,8 +41,11 @@ public:
     CX11Window(const CX11Window&) = delete;
     CX11Window& operator=(const CX11Window&) = delete;
 
+    // Copies rect of an RGB24 image to a window of this connection.
+    void blit(unsigned long target, GC targetGC, Visual* targetVisual, int targetDepth, cairo_surface_t* image,
+              const CRect& rect);
     // Handles one event of this connection; true for a press in the window.
-    bool handleEvent(const void* xevent, CPoint& where, int32_t& buttons);
+    bool handleEvent(const XEvent& event, CPoint& where, int32_t& buttons);
 
 private:
     bool checkErrors(); // true when the window was lost to an X error
@@ -52,7 +54,9 @@ private:
     Display* display;
     unsigned long window;
     std::unique_ptr<CX11DrawContext> context;
-    cairo_surface_t* windowSurface = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
     bool lost = false;
 };
 
