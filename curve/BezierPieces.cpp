@@ -90,6 +90,9 @@ void approximate(const Piece& p, float precision, std::vector<FloatPoint>& out) 
 }
 
 bool evaluate(const FloatPoint* approx, std::size_t count, float x, float& y) {
+    // Below the first point (a stale approximation while the left end moves)
+    // a cubic extrapolates to any level at all: refused like the far side.
+    if (count < 4 || !(x >= approx[0].x)) return false;
     for (std::size_t k = 3; k < count; k += 3) {
         if (!(approx[k].x >= x)) continue;
         const FloatPoint* p = approx + k - 3;

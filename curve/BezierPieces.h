@@ -39,8 +39,8 @@ void approximate(const Piece& p, float precision, std::vector<FloatPoint>& out);
 // Output level at x on an approximation of `count` points (3n + 1, pieces
 // sharing end points). The first piece whose end lies at or beyond x answers,
 // so a piece boundary is answered with t = 1. False, with y untouched, when x
-// lies beyond the last point, the buffer holds no piece, or the result is
-// not finite. Allocates nothing.
+// lies beyond the last point or below the first, the buffer holds no piece,
+// or the result is not finite. Allocates nothing.
 bool evaluate(const FloatPoint* approx, std::size_t count, float x, float& y);
 
 // Both handles within `tolerance` of the chord line, vertically or

@@ -5,13 +5,12 @@
 #include "curve/OuterControlPoint.h"
 #include <algorithm>
 
-// The identity curve: seven points evenly along the diagonal from the
-// bottom-left to the top-right corner, two lines meeting at -30 dB.
-CControlPointSet::CControlPointSet(float left, float right, float top, float bottom) {
-    const int n = 7;
+CControlPointSet::CControlPointSet(float left, float right, float top, float bottom, uint16_t segments) {
+    const int n = 3 * std::clamp<int>(segments, 1, 21844) + 1; // indices stay 16-bit
+    const float last = static_cast<float>(n - 1);
     for (int i = 0; i < n; ++i) {
-        const float x = left + (static_cast<float>(i) / 6.0f) * (right - left);
-        const float y = top + (static_cast<float>(6 - i) / 6.0f) * (bottom - top);
+        const float x = left + (static_cast<float>(i) / last) * (right - left);
+        const float y = top + (static_cast<float>(n - 1 - i) / last) * (bottom - top);
         const uint16_t index = static_cast<uint16_t>(i);
         CControlPoint* p;
         if (i == 0) p = new CFirstControlPoint(index, x, y, left, right, top, bottom);
@@ -37,13 +36,17 @@ void CControlPointSet::setSelected(CControlPoint* p) {
     selected = p;
 }
 
-CControlPoint* CControlPointSet::hitTest(float x, float y) {
+bool CControlPointSet::isHit(const CControlPoint* p, float x, float y) const {
     const float h = hitHalfSize;
+    const FloatPoint& q = *p->pixelPosition;
+    return p->isVisible() && q.x - h <= x && x <= q.x + h && q.y - h <= y && y <= q.y + h;
+}
+
+CControlPoint* CControlPointSet::hitTest(float x, float y) {
     for (CControlPoint* p : points) {
-        const FloatPoint& q = *p->pixelPosition;
-        if (p->isVisible() && q.x - h <= x && x <= q.x + h && q.y - h <= y && y <= q.y + h) {
-            grabOffsetX = static_cast<int16_t>(x - q.x);
-            grabOffsetY = static_cast<int16_t>(y - q.y);
+        if (isHit(p, x, y)) {
+            grabOffsetX = static_cast<int16_t>(x - p->pixelPosition->x);
+            grabOffsetY = static_cast<int16_t>(y - p->pixelPosition->y);
             return p;
         }
     }
@@ -51,13 +54,9 @@ CControlPoint* CControlPointSet::hitTest(float x, float y) {
 }
 
 void CControlPointSet::hitTestAll(float x, float y, int16_t* out) const {
-    const float h = hitHalfSize;
     int16_t count = 0;
-    for (CControlPoint* p : points) {
-        const FloatPoint& q = *p->pixelPosition;
-        if (p->isVisible() && q.x - h <= x && x <= q.x + h && q.y - h <= y && y <= q.y + h)
-            out[++count] = static_cast<int16_t>(p->index);
-    }
+    for (CControlPoint* p : points)
+        if (isHit(p, x, y)) out[++count] = static_cast<int16_t>(p->index);
     out[0] = count;
 }
 

@@ -14,7 +14,10 @@
 
 class CControlPointSet {
 public:
-    CControlPointSet(float left, float right, float top, float bottom);
+    // The identity curve from the bottom-left to the top-right corner of the
+    // plot, as lines over 3 * segments + 1 evenly spread points (the editor's
+    // default: two segments, joint at -30 dB).
+    CControlPointSet(float left, float right, float top, float bottom, uint16_t segments = 2);
     ~CControlPointSet();
     CControlPointSet(const CControlPointSet&) = delete;
     CControlPointSet& operator=(const CControlPointSet&) = delete;
@@ -60,6 +63,7 @@ public:
 
 private:
     void wirePoint(uint16_t j);
+    bool isHit(const CControlPoint* p, float x, float y) const;
 
     std::vector<CControlPoint*> points;
     CControlPoint* selected = nullptr;

@@ -5,6 +5,7 @@
 // keeps its last gain while the edit runs and never meets a deleted or
 // half-built segment, point, approximation or segment list.
 #include "curve/BezierCubic.h"
+#include "curve/BezierPieces.h"
 #include "curve/ControlPointSet.h"
 #include "curve/MiddleControlPoint.h"
 #include "curve/OuterControlPoint.h"
@@ -12,10 +13,66 @@
 #include "curve/StaticCurve.h"
 #include <algorithm>
 
+namespace {
+
+// The clamps keep every point at least 4 px from its horizontal limits, and
+// they settle any move that leaves that much room. An edit that puts new
+// points closer cannot be settled: the clamps then push end points past
+// their neighbours and fold the curve back on itself (breakpoints out of
+// order). Such an edit is refused and changes nothing.
+constexpr float kMinGap = 4.0f;
+
+bool keepsGaps(SegmentType type, float a, float b, float c, float d) {
+    switch (type) {
+    case kLine: return d - a >= kMinGap;
+    case kPolyline: return b - a >= kMinGap && c - b >= kMinGap && d - c >= kMinGap;
+    default: return std::min(b, c) - a >= kMinGap && d - std::max(b, c) >= kMinGap;
+    }
+}
+
+FloatPoint middle(const FloatPoint& a, const FloatPoint& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+// Whether both halves of a split at t keep the gaps, at the positions the
+// segment's split gives them: de Casteljau for a Bezier, the edge midpoints
+// for a polyline; a line's halves only need their ends apart.
+bool splitKeepsGaps(const C3OrderCurve* s, float t) {
+    BezierPieces::Piece p;
+    for (int i = 0; i < 4; ++i) p[i] = *s->getControlPoint(i)->pixelPosition;
+    std::array<FloatPoint, 7> halves;
+    if (s->getType() == kBezier) halves = BezierPieces::split(p, t);
+    else if (s->getType() == kPolyline)
+        halves = {p[0], middle(p[0], p[1]), p[1], middle(p[1], p[2]), p[2], middle(p[2], p[3]), p[3]};
+    else halves = {p[0], p[0], p[0], middle(p[0], p[3]), p[3], p[3], p[3]}; // interior points unused
+    return keepsGaps(s->getType(), halves[0].x, halves[1].x, halves[2].x, halves[3].x) &&
+           keepsGaps(s->getType(), halves[3].x, halves[4].x, halves[5].x, halves[6].x);
+}
+
+// Whether the interior points keep the gaps where a type change puts them:
+// a line's on the thirds of its chord, a Bezier's handles ordered into vertices.
+bool typeChangeKeepsGaps(const C3OrderCurve* s, SegmentType type) {
+    float x[4];
+    for (int i = 0; i < 4; ++i) x[i] = s->getControlPoint(i)->pixelPosition->x;
+    if (s->getType() == kLine) {
+        const float dx = x[3] - x[0];
+        return keepsGaps(type, x[0], x[0] + dx / 3.0f, x[0] + 2 * dx / 3.0f, x[3]);
+    }
+    return keepsGaps(type, x[0], std::min(x[1], x[2]), std::max(x[1], x[2]), x[3]);
+}
+
+// Linking or unlinking handle pairs changes the spans of a segment's two
+// interior points and of their partners across the joints; their span
+// bounds follow.
+void refreshHandleSpanBounds(CControlPointSet* set, const C3OrderCurve* segment) {
+    int16_t l = int16_t(segment->getControlPoint(1)->index);
+    for (int16_t i : {int16_t(l - 2), l, int16_t(l + 1), int16_t(l + 3)}) set->updateSpanBoundsAt(i);
+}
+
+} // namespace
+
 CControlPoint* CStaticCurve::splitSegment(uint16_t pointIndex, float t, FloatPoint* out1, FloatPoint* out2) {
     EditLock guard(*this);
     int16_t d = findSegment(controlPointSet->getPoint(pointIndex));
-    if (d < 0) return nullptr;
+    if (d < 0 || !splitKeepsGaps(segments[d], t)) return nullptr;
     C3OrderCurve* old = segments[d];
     CControlPoint* p2 = old->getControlPoint(2);
     CControlPoint* p3 = old->getControlPoint(3);
@@ -84,6 +141,10 @@ CControlPoint* CStaticCurve::removeSegment(uint16_t pointIndex, FloatPoint* out1
     }
     controlPointSet->removeJoint(e);
     segments[f]->setType(segments[f]->getType());
+    // The type notification can unlink q from a partner it had across the
+    // removed joint: the spans change after removeJoint set the bounds, which
+    // could then still point at a deleted point.
+    refreshHandleSpanBounds(controlPointSet, segments[f]);
 
     delete segments[d];
     segments.erase(segments.begin() + d);
@@ -97,6 +158,9 @@ CControlPoint* CStaticCurve::removeSegment(uint16_t pointIndex, FloatPoint* out1
     return controlPointSet->getPoint(e);
 }
 
+// The new type's clamps can push an end point (a joint next to a narrow
+// segment keeps its 4 px from the new handles or vertices), so every change
+// republishes the breakpoints.
 std::vector<CControlPoint*> CStaticCurve::changeSegmentType(uint16_t pointIndex, int16_t type) {
     EditLock guard(*this);
     std::vector<CControlPoint*> out;
@@ -104,23 +168,27 @@ std::vector<CControlPoint*> CStaticCurve::changeSegmentType(uint16_t pointIndex,
     if (d < 0) return out;
     C3OrderCurve* s = segments[d];
     C3OrderCurve* replacement;
+    if (s->getType() != type && !typeChangeKeepsGaps(s, type)) return out;
 
     if (type == kLine || type == kPolyline) {
         if (s->getObjectKind() == 1) {
             if (s->getType() == type) return out;
             s->setType(type);
+            rebuildBreakpoints();
             out.push_back(s->getControlPoint(1));
             return out;
         }
         replacement = new CPiecewiseLinearCurve(*s, type);
         segments[d] = replacement;
         delete s;
+        rebuildBreakpoints();
         out.push_back(replacement->getControlPoint(1));
     } else {
         if (s->getObjectKind() == 0) return out;
         replacement = new CBezierCubic(*s);
         segments[d] = replacement;
         delete s;
+        rebuildBreakpoints();
         if (d > 0 && segments[d - 1]->getType() == kBezier) out.push_back(replacement->getControlPoint(0));
         if (d + 1 < segmentCount && segments[d + 1]->getType() == kBezier) {
             out.push_back(replacement->getControlPoint(3));
@@ -130,10 +198,7 @@ std::vector<CControlPoint*> CStaticCurve::changeSegmentType(uint16_t pointIndex,
             return out;
         }
     }
-    // Linking or unlinking handle pairs changes the spans of both interior
-    // points and of their partners across the joints.
-    int16_t l = int16_t(replacement->getControlPoint(1)->index);
-    for (int16_t i : {int16_t(l - 2), l, int16_t(l + 1), int16_t(l + 3)}) controlPointSet->updateSpanBoundsAt(i);
+    refreshHandleSpanBounds(controlPointSet, replacement);
     return out;
 }
 

@@ -105,7 +105,7 @@ void CStaticCurve::rebuildSpareBreakpoints() {
 
 void CStaticCurve::moveBreakpoint(uint16_t k, float inputDb) {
     EditLock guard(*this);
-    if (k > segmentCount) return;
+    if (k > segmentCount) return; // no such breakpoint
     spareBreakpoints[k] = inputDb;
     activeBreakpoints[k] = inputDb;
 }

@@ -137,6 +137,7 @@ TEST(BezierEvaluation, ReportsInputsOutsideTheApproximation) {
     auto approx = approximation(kKnee, 10.0f);
     float y = 123.0f;
     EXPECT_FALSE(BezierPieces::evaluate(approx.data(), approx.size(), 0.001f, y));
+    EXPECT_FALSE(BezierPieces::evaluate(approx.data(), approx.size(), -60.001f, y)); // no extrapolation
     EXPECT_FALSE(BezierPieces::evaluate(approx.data(), approx.size(), NAN, y));
     EXPECT_FALSE(BezierPieces::evaluate(approx.data(), 0, -30.0f, y));
     EXPECT_FALSE(BezierPieces::evaluate(approx.data(), 1, -60.0f, y));
