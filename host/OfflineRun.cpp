@@ -62,7 +62,7 @@ struct SRunTotals {
 
 class COfflineRun {
 public:
-    COfflineRun(const SHostOptions& o) : opt(o) {}
+    explicit COfflineRun(const SHostOptions& o) : opt(o) {}
     int run();
 
 private:
