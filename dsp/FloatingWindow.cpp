@@ -9,6 +9,28 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // At 75 % overlap four windows are open; a length that grows while windows
 // are open can add a few more. The ring doubles if ever needed.
 constexpr size_t kInitialSlots = 16;
+
+// Sum of squares of the first r samples of a block, extended as r grows:
+// every open window sums the block from its start, so one running sum
+// serves them all with the same values as a sum per window.
+class RunningSum
+{
+public:
+    explicit RunningSum(const float* block) : samples(block) {}
+    float upTo(uint32_t r)
+    {
+        if (r < done)
+            done = 0, sum = 0.0f;
+        sum = CSingleChannelLKFS::sumOfSquares(static_cast<int32_t>(r - done), samples + done, sum);
+        done = r;
+        return sum;
+    }
+
+private:
+    const float* samples;
+    uint32_t done = 0;
+    float sum = 0.0f;
+};
 } // namespace
 
 CFloatingWindow::CFloatingWindow(uint32_t initialLength, float initialOverlap)
@@ -51,12 +73,6 @@ PendingWindow& CFloatingWindow::openNewest(uint32_t L)
     return window;
 }
 
-void CFloatingWindow::dropOldest()
-{
-    head = (head + 1) % slots.size();
-    --count;
-}
-
 void CFloatingWindow::feed(const float* samples, uint32_t n, uint32_t L, std::vector<float>& out)
 {
     if (n == 0)
@@ -74,21 +90,29 @@ void CFloatingWindow::feed(const float* samples, uint32_t n, uint32_t L, std::ve
         while (count > 0 && (pendingAt(count - 1).remaining - 1) / n > limit)
             dropNewest();
     }
-    // 2. Complete the windows that end in this block, oldest first.
-    while (count > 0 && pendingAt(0).remaining <= n)
-    {
-        PendingWindow& window = slots[head];
-        window.accumulator.accumulated += window.accumulator.meanSquare(window.remaining, samples);
-        out.push_back(window.accumulator.accumulated);
-        dropOldest();
-    }
-    // 3. Continue the windows that end in a later block.
+    // 2. Complete the windows that end in this block, oldest first, and
+    // 3. continue the others. A window that ends here is completed even
+    //    behind one that ends later (possible after the length shrank and
+    //    the block size then fell): continuing it would run past its end.
+    RunningSum running(samples);
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i)
     {
         PendingWindow& window = slots[(head + i) % slots.size()];
-        window.accumulator.accumulated += window.accumulator.meanSquare(n, samples);
+        CSingleChannelLKFS& accumulator = window.accumulator;
+        if (window.remaining <= n)
+        {
+            accumulator.accumulated += accumulator.meanOf(running.upTo(window.remaining));
+            out.push_back(accumulator.accumulated);
+            continue;
+        }
+        accumulator.accumulated += accumulator.meanOf(running.upTo(n));
         window.remaining -= n;
+        if (kept != i)
+            slots[(head + kept) % slots.size()] = window;
+        ++kept;
     }
+    count = kept;
     // 4. Whole windows inside this block.
     const uint32_t step = std::max<uint32_t>(hop.load(relaxed), 1);
     const CSingleChannelLKFS whole(L);

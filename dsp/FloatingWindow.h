@@ -59,7 +59,6 @@ public:
 private:
     PendingWindow& openNewest(uint32_t L);
     void dropNewest() { --count; }
-    void dropOldest();
 
     std::vector<PendingWindow> slots; // ring of open windows
     size_t head = 0;                  // slot of the oldest open window

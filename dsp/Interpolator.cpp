@@ -47,7 +47,7 @@ std::vector<double> windowedSinc(int32_t factor, int32_t tapsPerPhase, double be
 } // namespace
 
 CInterpolator::CInterpolator()
-    : phaseTaps(static_cast<size_t>(kMaxFactor) * kDesignedTapsPerPhase), phaseLengths(kMaxFactor)
+    : taps(static_cast<size_t>(kMaxFactor) * kDesignedTapsPerPhase)
 {
     design(4);
 }
@@ -72,51 +72,58 @@ void CInterpolator::design(int32_t factor)
 
 void CInterpolator::setTaps(const std::vector<double>& firTaps)
 {
-    // Output phase p of input sample i sums the taps k = p + F*m, which meet
-    // input sample i - m; m ascending keeps the specified order of the sum.
-    const int32_t count = static_cast<int32_t>(firTaps.size());
-    tapsPerPhase = (count + currentFactor - 1) / currentFactor;
-    for (int32_t p = 0; p < currentFactor; ++p)
-    {
-        int32_t m = 0;
-        for (int32_t k = p; k < count; k += currentFactor, ++m)
-            phaseTaps[p * tapsPerPhase + m] = static_cast<float>(firTaps[k]);
-        phaseLengths[p] = m;
-    }
+    tapCount = static_cast<int32_t>(firTaps.size());
+    tapsPerPhase = (tapCount + currentFactor - 1) / currentFactor;
+    std::fill(taps.begin(), taps.end(), 0.0f);
+    std::copy(firTaps.begin(), firTaps.end(), taps.begin());
 }
 
 std::vector<double> CInterpolator::impulseResponse() const
 {
-    std::vector<double> taps;
-    for (int32_t m = 0; m < tapsPerPhase; ++m)
-        for (int32_t p = 0; p < currentFactor; ++p)
-            if (m < phaseLengths[p])
-                taps.push_back(phaseTaps[p * tapsPerPhase + m]);
-    return taps;
+    return std::vector<double>(taps.begin(), taps.begin() + tapCount);
 }
 
-void CInterpolator::push(float x)
+// Output phase p sums tap k = m*F + p times the input m samples back, m
+// ascending: the order of the sum over the zero-stuffed signal, whose other
+// terms are exact zeros. The padding taps add exact zeros too. The history
+// is worked on in a local copy: stores to `out` cannot touch it.
+template <int32_t F>
+void CInterpolator::run(const float* samples, int32_t n, float* out)
 {
-    position = (position + kHistory - 1) % kHistory;
-    history[position] = x;
-    history[position + kHistory] = x;
+    const int32_t f = F > 0 ? F : currentFactor;
+    // The specified pair has 4 input samples per phase: a fixed count there.
+    const int32_t steps = F == 4 ? 4 : tapsPerPhase;
+    const float* allTaps = taps.data();
+    std::array<float, 2 * kHistory> recentInputs = history;
+    int32_t newest = position;
+    float sum[F > 0 ? F : kMaxFactor];
+    for (int32_t i = 0; i < n; ++i, out += f)
+    {
+        newest = (newest + kHistory - 1) % kHistory;
+        recentInputs[newest] = recentInputs[newest + kHistory] = samples[i];
+        const float* recent = &recentInputs[newest]; // recent[m] is the input m samples back
+        for (int32_t p = 0; p < f; ++p)
+            sum[p] = 0.0f;
+        for (int32_t m = 0; m < steps; ++m)
+        {
+            const float* phaseTaps = allTaps + m * f;
+            const float input = recent[m];
+            for (int32_t p = 0; p < f; ++p)
+                sum[p] += phaseTaps[p] * input;
+        }
+        for (int32_t p = 0; p < f; ++p)
+            out[p] = sum[p];
+    }
+    history = recentInputs;
+    position = newest;
 }
 
 void CInterpolator::process(const float* samples, int32_t n, float* out)
 {
-    for (int32_t i = 0; i < n; ++i)
-    {
-        push(samples[i]);
-        const float* recent = &history[position]; // recent[m] is input i - m
-        for (int32_t p = 0; p < currentFactor; ++p)
-        {
-            const float* taps = &phaseTaps[p * tapsPerPhase];
-            float y = 0.0f;
-            for (int32_t m = 0; m < phaseLengths[p]; ++m)
-                y += taps[m] * recent[m];
-            *out++ = y;
-        }
-    }
+    if (currentFactor == 4)
+        run<4>(samples, n, out); // the common case, with a fixed width
+    else
+        run<0>(samples, n, out);
 }
 
 void CInterpolator::resetNonFinite()

@@ -46,15 +46,16 @@ public:
 
 private:
     void setTaps(const std::vector<double>& firTaps);
-    void push(float x);
+    template <int32_t F>
+    void run(const float* samples, int32_t n, float* out);
 
     static constexpr int32_t kHistory = 32; // >= taps per phase
     int32_t currentFactor = 0;
     bool usesPreFilter = false;
     float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
+    int32_t tapCount = 0;
     int32_t tapsPerPhase = 0;
-    std::vector<float> phaseTaps;      // phase p, input step m at [p * tapsPerPhase + m]
-    std::vector<int32_t> phaseLengths; // taps used by each phase
+    std::vector<float> taps; // the FIR, padded with zeros to tapsPerPhase * F
     // The last kHistory inputs, newest at [position], each stored twice so
     // that they are always contiguous from there.
     std::array<float, 2 * kHistory> history{};

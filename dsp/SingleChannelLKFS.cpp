@@ -65,35 +65,53 @@ void CSingleChannelLKFS::setSampleRate(float rate)
     designHighPass(highPass, rate);
 }
 
-void CSingleChannelLKFS::apply(Biquad& s, int32_t n, float* samples)
+// y = b0*w + b1*w1 + b2*w2, written with x in place of w and computed from
+// the old w1 and w2, each of w and y rounded to single precision.
+inline float CSingleChannelLKFS::step(Biquad& s, double c1, double c2, float x)
 {
-    // y = b0*w + b1*w1 + b2*w2 written with x in place of w, from the old
-    // w1 and w2, each step rounded to single precision.
-    const double c1 = static_cast<double>(s.b1) - static_cast<double>(s.a1) * s.b0;
-    const double c2 = static_cast<double>(s.b2) - static_cast<double>(s.a2) * s.b0;
-    float w1 = s.w1, w2 = s.w2;
+    const float w = static_cast<float>(x - static_cast<double>(s.a1) * s.w1 - static_cast<double>(s.a2) * s.w2);
+    const float y = static_cast<float>(static_cast<double>(s.b0) * x + c1 * s.w1 + c2 * s.w2);
+    s.w2 = s.w1;
+    s.w1 = w;
+    return y;
+}
+
+namespace
+{
+double c1Of(const CSingleChannelLKFS::Biquad& s) { return static_cast<double>(s.b1) - static_cast<double>(s.a1) * s.b0; }
+double c2Of(const CSingleChannelLKFS::Biquad& s) { return static_cast<double>(s.b2) - static_cast<double>(s.a2) * s.b0; }
+} // namespace
+
+void CSingleChannelLKFS::apply(Biquad& stage, int32_t n, float* samples)
+{
+    Biquad s = stage; // a local copy keeps the state in registers
+    const double c1 = c1Of(s), c2 = c2Of(s);
     for (int32_t i = 0; i < n; ++i)
-    {
-        const float x = samples[i];
-        const float w = static_cast<float>(x - static_cast<double>(s.a1) * w1 - static_cast<double>(s.a2) * w2);
-        samples[i] = static_cast<float>(static_cast<double>(s.b0) * x + c1 * w1 + c2 * w2);
-        w2 = w1;
-        w1 = w;
-    }
-    s.w1 = w1;
-    s.w2 = w2;
+        samples[i] = step(s, c1, c2, samples[i]);
+    stage = s;
 }
 
 void CSingleChannelLKFS::applyShelfStage(int32_t n, float* samples) { apply(shelf, n, samples); }
 
 void CSingleChannelLKFS::applyHighPassStage(int32_t n, float* samples) { apply(highPass, n, samples); }
 
-float CSingleChannelLKFS::meanSquare(int32_t n, const float* samples) const
+void CSingleChannelLKFS::applyBothStages(int32_t n, float* samples)
 {
-    float sum = 0.0f;
+    // One loop lets the two recursions overlap in the processor.
+    Biquad first = shelf, second = highPass;
+    const double c1 = c1Of(first), c2 = c2Of(first), d1 = c1Of(second), d2 = c2Of(second);
+    for (int32_t i = 0; i < n; ++i)
+        samples[i] = step(second, d1, d2, step(first, c1, c2, samples[i]));
+    shelf = first;
+    highPass = second;
+}
+
+float CSingleChannelLKFS::sumOfSquares(int32_t n, const float* samples, float start)
+{
+    float sum = start;
     for (int32_t i = 0; i < n; ++i)
         sum = static_cast<float>(sum + static_cast<double>(samples[i]) * samples[i]);
-    return sum / static_cast<float>(windowLength);
+    return sum;
 }
 
 void CSingleChannelLKFS::resetNonFinite()

@@ -28,10 +28,17 @@ public:
 
     void applyShelfStage(int32_t n, float* samples);
     void applyHighPassStage(int32_t n, float* samples);
+    // Both stages in one pass, the same values as one stage after the other.
+    void applyBothStages(int32_t n, float* samples);
 
     // Sum of squares of n samples divided by windowLength; does not change
     // `accumulated`, the caller adds the result.
-    float meanSquare(int32_t n, const float* samples) const;
+    float meanSquare(int32_t n, const float* samples) const { return meanOf(sumOfSquares(n, samples)); }
+    float meanOf(float sumOfSquares) const { return sumOfSquares / static_cast<float>(windowLength); }
+    // s = s + x^2 for each sample from s = `start`, rounded to single
+    // precision after every addition; continuing from the sum of a run gives
+    // the sum of the longer run.
+    static float sumOfSquares(int32_t n, const float* samples, float start = 0.0f);
 
     // Resets filter state that became NaN or infinite; the audio pass calls it
     // once at the end of every block.
@@ -45,6 +52,7 @@ public:
 
 private:
     static void apply(Biquad& stage, int32_t n, float* samples);
+    static float step(Biquad& stage, double c1, double c2, float x);
 
     Biquad shelf;
     Biquad highPass;

@@ -1,5 +1,6 @@
 #include "dsp/TruePeak.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -36,13 +37,13 @@ void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::v
 {
     n = n > 0 ? n : 0;
     setSampleRate(sampleRate);
-    const size_t count = static_cast<size_t>(oversamplingFactor) * n + 1;
-    oversampled.resize(count);
+    const int32_t factor = oversamplingFactor;
+    oversampled.resize(static_cast<size_t>(factor) * n + 1);
     flushPreFilterState();
-    preFilter(n, samples);
     oversampled[0] = carried;
+    preFilter(n, samples);
     interpolator.process(samples, n, oversampled.data() + 1);
-    findPeaksIn(oversampled.data(), static_cast<int32_t>(count), positions);
+    findPeaksIn(oversampled.data(), factor * n + 1, positions);
 }
 
 void CTruePeak::flushPreFilterState()
@@ -58,13 +59,15 @@ void CTruePeak::preFilter(int32_t n, float* samples)
     const double b0 = interpolator.preB0();
     const double a1 = interpolator.preA1();
     const double c1 = interpolator.preB1() - a1 * b0; // b1 - a1*b0, from the old state
+    float state = preFilterState; // a local: `samples` may alias members
     for (int32_t i = 0; i < n; ++i)
     {
         const float x = samples[i];
-        const float w = static_cast<float>(x - a1 * preFilterState);
-        samples[i] = static_cast<float>(b0 * x + c1 * preFilterState);
-        preFilterState = w;
+        const float w = static_cast<float>(x - a1 * state);
+        samples[i] = static_cast<float>(b0 * x + c1 * state);
+        state = w;
     }
+    preFilterState = state;
 }
 
 void CTruePeak::interpolate(std::vector<float>& oversampled, const float* samples, int32_t n)
@@ -81,30 +84,37 @@ void CTruePeak::findPeaks(std::vector<float>& values, int32_t count, std::vector
     findPeaksIn(values.data(), count, positions);
 }
 
+// The slope sign s = |d|/d is +1, -1 or NaN (d zero or not finite), and
+// "slopeSign > s" holds only for +1 followed by -1: a local maximum at
+// v[i-1], where the held peak becomes (held < v[i-1]) ? v[i-1] : held;
+// elsewhere it decays. Tracking "was rising" gives the same decisions
+// without the division, and `&` with products by exact 0 or 1 keep noise,
+// with a maximum every few values, free of mispredicted branches: 1 - decay
+// is exact, so the factor is exactly 1 at a maximum, and a NaN floor off a
+// maximum loses the comparison as 0 would.
 void CTruePeak::findPeaksIn(float* v, int32_t count, std::vector<int32_t>& positions)
 {
     if (count <= 0)
         return;
-    float sign = slopeSign, held = heldPeak;
+    const float decayFactor = decay, stay = 1.0f - decay; // locals: v may alias members
+    bool wasRising = slopeSign > 0.0f;
+    float held = heldPeak, d = 0.0f;
     for (int32_t i = 1; i < count; ++i)
     {
         v[i] = std::fabs(v[i]);
-        const float d = v[i] - v[i - 1];
-        const float s = std::fabs(d) / d; // +1, -1, or NaN when d is 0
-        if (sign > s)
-        {
-            // v[i-1] is a local maximum: it raises the held peak or leaves it.
-            if (held < v[i - 1])
-            {
-                positions.push_back(i - 1);
-                held = v[i - 1];
-            }
-        }
-        else
-            held *= decay;
-        sign = s;
+        d = v[i] - v[i - 1];
+        const bool isMaximum = wasRising & (d < 0.0f) & (d > -INFINITY);
+        const float atMaximum = static_cast<float>(isMaximum);
+        const float decayed = held * (decayFactor + stay * atMaximum); // held itself at a maximum
+        const float floor = v[i - 1] * atMaximum;
+        const bool raises = decayed < floor; // only at a maximum above the held peak
+        if (raises)                          // rare once the peak is held
+            positions.push_back(i - 1);
+        held = raises ? floor : decayed;
+        wasRising = (d > 0.0f) & (d < INFINITY);
     }
-    slopeSign = sign;
+    if (count > 1)
+        slopeSign = std::fabs(d) / d;
     heldPeak = held;
     carried = v[count - 1];
 }

@@ -164,9 +164,10 @@ void CMeters::applyWindowLength(float value)
     store(kWindowLength, value);
     window->setNextStart(0);
     const float length = 64.0f + value * float(longest - 64);
-    // Lengths beyond 64 samples .. one second (host values outside 0..1)
-    // are held at the nearest bound: the window needs a count of samples.
-    window->setLength(samplesFrom(length, kShortestWindow, longest));
+    // Lengths beyond the bounds (host values outside 0..1) are held at the
+    // nearest bound: the window needs a count of samples.
+    window->setLength(samplesFrom(length, minWindowLength.load(std::memory_order_relaxed),
+                                  maxWindowLength.load(std::memory_order_relaxed)));
     setParameterAutomated(kWindowOverlap, stored(kWindowOverlap));
 }
 

@@ -1,7 +1,8 @@
 // One thread runs the audio pass on noise while another changes every kind
 // of parameter, as a host's automation thread and the editor do. Run under
-// ThreadSanitizer, this shows that the values crossing threads are atomics
-// and that the window and curve changes never tear what the pass reads.
+// ThreadSanitizer, this shows that the values crossing threads are atomics,
+// that the window and curve changes never tear what the pass reads, and
+// that the meters reach the open editor without a race.
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -42,6 +43,9 @@ TEST(ParameterStress, parametersChangeWhileTheAudioPassRuns)
     // A selected point routes the precision to a segment.
     CControlPointSet* points = meters->getCurve()->getControlPointSet();
     points->setSelected(points->getPoint(1));
+    // The window is open, so the meters cross to the editor and its idle
+    // redraws them on this thread.
+    ASSERT_EQ(dispatch(effEditOpen, 0, 0.0f), 1);
 
     std::atomic<bool> done{false};
     std::thread audio([&] {
@@ -68,11 +72,13 @@ TEST(ParameterStress, parametersChangeWhileTheAudioPassRuns)
         case 1: meters->selectRmsDetector(); break;
         case 2: meters->setBypass(!meters->isBypassed()); break;
         case 3: effect->setParameter(effect, kPrecision, unit(random) - 2.0f); break;
+        case 4: dispatch(effEditIdle, 0, 0.0f); break;
         default: break;
         }
         ++changes;
     }
     audio.join();
+    dispatch(effEditClose, 0, 0.0f);
 
     for (int32_t i = 0; i < kNumParameters; ++i)
         EXPECT_TRUE(std::isfinite(effect->getParameter(effect, i))) << i;

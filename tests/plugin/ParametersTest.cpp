@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "curve/ControlPointSet.h"
+#include "curve/SegmentType.h"
+#include "curve/StaticCurve.h"
 #include "dsp/FloatingWindow.h"
 #include "tests/plugin/TestHost.h"
 
@@ -153,6 +156,21 @@ TEST(Precision, negativeValueIsStoredPlusTwoAndPositiveIsStoredAsGiven)
     EXPECT_EQ(host.display(kPrecision), "0.500000");
     host.setParameter(kPrecision, 0.25f);
     EXPECT_EQ(host.plugin().getParameter(kPrecision), 0.25f);
+}
+
+TEST(Precision, reachesTheSelectedBezierSegmentOnlyWhenNotNegative)
+{
+    TestHost host;
+    CStaticCurve& curve = *host.plugin().getCurve();
+    curve.changeSegmentType(1, kBezier);
+    curve.getControlPointSet()->setSelected(curve.getControlPointSet()->getPoint(1));
+    host.setParameter(kPrecision, 0.5f);
+    EXPECT_FLOAT_EQ(curve.getPrecisionAt(1), 10.5f);
+    EXPECT_EQ(host.plugin().getParameter(kPrecision), 0.5f);
+    host.setParameter(kPrecision, -1.0f); // records 1.0 without applying it
+    EXPECT_FLOAT_EQ(curve.getPrecisionAt(1), 10.5f);
+    EXPECT_EQ(host.plugin().getParameter(kPrecision), 1.0f);
+    EXPECT_FLOAT_EQ(curve.getPrecisionAt(4), -1.0f); // the line segment has none
 }
 
 TEST(Timing, attackAndReleaseSetTheSmootherAndShowMilliseconds)
