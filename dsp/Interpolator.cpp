@@ -7,9 +7,9 @@ namespace
 {
 const double kPi = std::acos(-1.0);
 
-const std::vector<double> kFactor4Taps = {
-    0.0082340855, 0.035580166, 0.09597338, 0.19622126, 0.32778901, 0.46414912, 0.56814194, 0.60713416,
-    0.56814194,   0.46414912,  0.32778901, 0.19622126, 0.09597338, 0.035580166, 0.0082340855};
+const float kFactor4Taps[] = {0.0082340855f, 0.035580166f, 0.09597338f, 0.19622126f, 0.32778901f,
+                              0.46414912f,   0.56814194f,  0.60713416f, 0.56814194f, 0.46414912f,
+                              0.32778901f,   0.19622126f,  0.09597338f, 0.035580166f, 0.0082340855f};
 
 double besselI0(double x)
 {
@@ -22,27 +22,14 @@ double besselI0(double x)
     return sum;
 }
 
-// sinc(t) under a Kaiser window, t in input samples, the window spanning
-// tapsPerPhase input samples; scaled so that the taps sum to the factor
-// (the level that the inserted zeros take away).
-std::vector<double> windowedSinc(int32_t factor, int32_t tapsPerPhase, double beta)
+// Tap k of `count`: sinc(t) under a Kaiser window, t in input samples from
+// the centre, the window spanning tapsPerPhase input samples.
+double windowedSinc(int32_t k, int32_t count, int32_t factor, int32_t tapsPerPhase, double beta)
 {
-    const int32_t count = factor * tapsPerPhase - 1; // the two end taps would be 0
-    const double centre = (count - 1) / 2.0;
-    const double halfSpan = tapsPerPhase / 2.0;
-    std::vector<double> taps(count);
-    double sum = 0.0;
-    for (int32_t k = 0; k < count; ++k)
-    {
-        const double t = (k - centre) / factor;
-        const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
-        const double r = t / halfSpan;
-        taps[k] = sinc * besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
-        sum += taps[k];
-    }
-    for (double& tap : taps)
-        tap *= factor / sum;
-    return taps;
+    const double t = (k - (count - 1) / 2.0) / factor;
+    const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+    const double r = t / (tapsPerPhase / 2.0);
+    return sinc * besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
 }
 } // namespace
 
@@ -54,38 +41,44 @@ CInterpolator::CInterpolator()
 
 void CInterpolator::design(int32_t factor)
 {
+    // Runs on the audio thread when the rate changes: it writes into the
+    // storage sized at construction and allocates nothing.
     currentFactor = factor;
+    usesPreFilter = factor == 4;
+    b0 = usesPreFilter ? 2.0588236f : 1.0f;
+    b1 = usesPreFilter ? -0.30882353f : 0.0f;
+    a1 = usesPreFilter ? 0.75f : 0.0f;
+    std::fill(taps.begin(), taps.end(), 0.0f);
+    int32_t tapCount = 0;
     if (factor == 4)
     {
-        usesPreFilter = true;
-        b0 = 2.0588236f;
-        b1 = -0.30882353f;
-        a1 = 0.75f;
-        setTaps(kFactor4Taps);
-        return;
+        tapCount = 15;
+        std::copy(std::begin(kFactor4Taps), std::end(kFactor4Taps), taps.begin());
     }
-    usesPreFilter = false;
-    b0 = 1.0f;
-    b1 = a1 = 0.0f;
-    setTaps(factor == 1 ? std::vector<double>{1.0} : windowedSinc(factor, kDesignedTapsPerPhase, kKaiserBeta));
-}
-
-void CInterpolator::setTaps(const std::vector<double>& firTaps)
-{
-    tapCount = static_cast<int32_t>(firTaps.size());
-    tapsPerPhase = (tapCount + currentFactor - 1) / currentFactor;
-    std::fill(taps.begin(), taps.end(), 0.0f);
-    std::copy(firTaps.begin(), firTaps.end(), taps.begin());
-}
-
-std::vector<double> CInterpolator::impulseResponse() const
-{
-    return std::vector<double>(taps.begin(), taps.begin() + tapCount);
+    else if (factor == 1)
+    {
+        tapCount = 1;
+        taps[0] = 1.0f;
+    }
+    else
+    {
+        // The two end taps of factor * tapsPerPhase would be 0. Scaled so
+        // that the taps sum to the factor: the level the zeros take away.
+        tapCount = factor * kDesignedTapsPerPhase - 1;
+        double sum = 0.0;
+        for (int32_t k = 0; k < tapCount; ++k)
+            sum += windowedSinc(k, tapCount, factor, kDesignedTapsPerPhase, kKaiserBeta);
+        for (int32_t k = 0; k < tapCount; ++k)
+            taps[k] = static_cast<float>(windowedSinc(k, tapCount, factor, kDesignedTapsPerPhase, kKaiserBeta) *
+                                         factor / sum);
+    }
+    tapsPerPhase = (tapCount + factor - 1) / factor;
 }
 
 // Output phase p sums tap k = m*F + p times the input m samples back, m
 // ascending: the order of the sum over the zero-stuffed signal, whose other
-// terms are exact zeros. The padding taps add exact zeros too. The history
+// terms are exact zeros. The padding taps add exact zeros too (for finite
+// input; a non-finite one spoils the block either way). The history
 // is worked on in a local copy: stores to `out` cannot touch it.
 template <int32_t F>
 void CInterpolator::run(const float* samples, int32_t n, float* out)

@@ -35,17 +35,12 @@ public:
     float preB1() const { return b1; }
     float preA1() const { return a1; }
 
-    // The FIR over the zero-stuffed signal, tap k applying to the value k
-    // oversampled steps back (for tests and for the design's own check).
-    std::vector<double> impulseResponse() const;
-
     // Writes F values per input sample to `out`.
     void process(const float* samples, int32_t n, float* out);
 
     void resetNonFinite();
 
 private:
-    void setTaps(const std::vector<double>& firTaps);
     template <int32_t F>
     void run(const float* samples, int32_t n, float* out);
 
@@ -53,7 +48,6 @@ private:
     int32_t currentFactor = 0;
     bool usesPreFilter = false;
     float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
-    int32_t tapCount = 0;
     int32_t tapsPerPhase = 0;
     std::vector<float> taps; // the FIR, padded with zeros to tapsPerPhase * F
     // The last kHistory inputs, newest at [position], each stored twice so

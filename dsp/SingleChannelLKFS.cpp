@@ -65,11 +65,13 @@ void CSingleChannelLKFS::setSampleRate(float rate)
     designHighPass(highPass, rate);
 }
 
-// y = b0*w + b1*w1 + b2*w2, written with x in place of w and computed from
-// the old w1 and w2, each of w and y rounded to single precision.
+// w = x - a1*w1 - a2*w2 and y = b0*w + b1*w1 + b2*w2, written with x in
+// place of w and computed from the old w1 and w2, each rounded once to
+// single precision. The products are exact in double; subtracting the
+// older term first keeps the recursion through w1 short.
 inline float CSingleChannelLKFS::step(Biquad& s, double c1, double c2, float x)
 {
-    const float w = static_cast<float>(x - static_cast<double>(s.a1) * s.w1 - static_cast<double>(s.a2) * s.w2);
+    const float w = static_cast<float>((x - static_cast<double>(s.a2) * s.w2) - static_cast<double>(s.a1) * s.w1);
     const float y = static_cast<float>(static_cast<double>(s.b0) * x + c1 * s.w1 + c2 * s.w2);
     s.w2 = s.w1;
     s.w1 = w;

@@ -98,15 +98,17 @@ void CTruePeak::findPeaksIn(float* v, int32_t count, std::vector<int32_t>& posit
         return;
     const float decayFactor = decay, stay = 1.0f - decay; // locals: v may alias members
     bool wasRising = slopeSign > 0.0f;
-    float held = heldPeak, d = 0.0f;
+    float held = heldPeak, d = 0.0f, previous = v[0];
     for (int32_t i = 1; i < count; ++i)
     {
-        v[i] = std::fabs(v[i]);
-        d = v[i] - v[i - 1];
+        const float magnitude = std::fabs(v[i]);
+        v[i] = magnitude;
+        d = magnitude - previous;
         const bool isMaximum = wasRising & (d < 0.0f) & (d > -INFINITY);
         const float atMaximum = static_cast<float>(isMaximum);
         const float decayed = held * (decayFactor + stay * atMaximum); // held itself at a maximum
-        const float floor = v[i - 1] * atMaximum;
+        const float floor = previous * atMaximum;
+        previous = magnitude;
         const bool raises = decayed < floor; // only at a maximum above the held peak
         if (raises)                          // rare once the peak is held
             positions.push_back(i - 1);

@@ -181,6 +181,35 @@ TEST(LoudnessWindow, LongerLengthLetsOpenWindowsFinishWithTheirOwn)
     EXPECT_EQ(window.pendingAt(0).remaining, 3488u);
 }
 
+TEST(LoudnessWindow, WindowEndingBehindALaterOneStillCompletes)
+{
+    // After the length shrank, an older window can end after a newer one;
+    // when the blocks then get shorter, the newer one ends first and must
+    // not run past its end.
+    CFloatingWindow window(2000, 0.0f);
+    std::vector<float> out;
+    const std::vector<float> ones(1000, 1.0f), halves(512, 0.5f), quarters(400, 0.25f);
+    window.feed(ones.data(), 1000, 2000, out);
+    window.setLength(900);
+    window.setNextStart(0);
+    window.setOverlap(0.0f);
+    window.feed(halves.data(), 512, 900, out);
+    ASSERT_EQ(window.pendingCount(), 2u);
+    ASSERT_EQ(window.pendingAt(0).remaining, 488u);
+    ASSERT_EQ(window.pendingAt(1).remaining, 388u);
+
+    window.feed(quarters.data(), 400, 900, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0], (512 * 0.25f + 388 * 0.0625f) / 900, 1e-6f);
+    ASSERT_EQ(window.pendingCount(), 2u);
+    EXPECT_EQ(window.pendingAt(0).remaining, 88u);
+    EXPECT_EQ(window.pendingAt(1).remaining, 888u);
+
+    window.feed(quarters.data(), 400, 900, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NEAR(out[1], (1000 * 1.0f + 512 * 0.25f + 488 * 0.0625f) / 2000, 1e-6f);
+}
+
 TEST(LoudnessWindow, EmptyBlockChangesNothing)
 {
     CFloatingWindow window(1000, 0.5f);

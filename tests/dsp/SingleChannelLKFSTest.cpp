@@ -99,6 +99,22 @@ TEST(KWeighting, ChangingTheRateKeepsTheFilterState)
     EXPECT_EQ(filter.shelfStage().b0, 1.5351249f);
 }
 
+TEST(KWeighting, OnePassGivesTheValuesOfTheStagesInTurn)
+{
+    for (float rate : {48000.0f, 44100.0f})
+    {
+        CSingleChannelLKFS inTurn(0, rate), onePass(0, rate);
+        std::vector<float> a(1000), b;
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = static_cast<float>(0.7 * std::sin(0.05 * i * i / 1000.0));
+        b = a;
+        inTurn.applyShelfStage(1000, a.data());
+        inTurn.applyHighPassStage(1000, a.data());
+        onePass.applyBothStages(1000, b.data());
+        EXPECT_EQ(a, b) << rate;
+    }
+}
+
 TEST(KWeighting, MeanSquareDividesByTheWindowLength)
 {
     const float halves[] = {0.5f, 0.5f, 0.5f, 0.5f};

@@ -21,6 +21,33 @@ struct LiteralFactor4
                             0.32778901f,   0.19622126f,  0.09597338f, 0.035580166f, 0.0082340855f};
     std::deque<float> history = std::deque<float>(14, 0.0f);
     float state = 0.0f;
+    float slopeSign = -1.0f, held = 0.0f, carried = 0.0f;
+    std::vector<int32_t> positions;
+
+    // Turns the block into magnitudes with `carried` in front and scans it.
+    std::vector<float> findPeaks(std::vector<float> v)
+    {
+        v.insert(v.begin(), carried);
+        for (size_t i = 1; i < v.size(); ++i)
+        {
+            v[i] = std::fabs(v[i]);
+            const float d = v[i] - v[i - 1];
+            const float s = std::fabs(d) / d;
+            if (slopeSign > s)
+            {
+                if (held < v[i - 1])
+                {
+                    positions.push_back(static_cast<int32_t>(i - 1));
+                    held = v[i - 1];
+                }
+            }
+            else
+                held = held * 0.999992f;
+            slopeSign = s;
+        }
+        carried = v.back();
+        return v;
+    }
 
     std::vector<float> block(std::vector<float> x)
     {
@@ -89,6 +116,8 @@ TEST(TruePeak, OversamplingFactorFollowsTheRate)
 
 TEST(TruePeak, Factor4IsTheSpecifiedSchemeBitForBit)
 {
+    // Random blocks, including empty ones, and a stretch of repeated values
+    // (flat steps give a NaN slope sign).
     const unsigned seed = 5150;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
@@ -97,21 +126,47 @@ TEST(TruePeak, Factor4IsTheSpecifiedSchemeBitForBit)
     LiteralFactor4 literal;
     std::vector<float> oversampled;
     std::vector<int32_t> positions;
-    float carried = 0.0f;
     for (int b = 0; b < 40; ++b)
     {
         std::vector<float> x(size(random));
         for (float& s : x)
-            s = sample(random);
-        std::vector<float> expected = literal.block(x);
-        expected.insert(expected.begin(), carried);
-        for (float& v : expected)
-            v = std::fabs(v);
-        carried = expected.back();
+            s = b == 7 ? 0.25f : sample(random) * (1.0f - b / 40.0f);
+        const std::vector<float> expected = literal.findPeaks(literal.block(x));
+        positions.clear();
         peak.processBlock(x.data(), static_cast<int32_t>(x.size()), 48000.0f, oversampled, positions);
-        ASSERT_EQ(oversampled.size(), expected.size());
-        for (size_t k = 0; k < expected.size(); ++k)
-            ASSERT_EQ(oversampled[k], expected[k]) << "block " << b << " value " << k << ", seed " << seed;
+        ASSERT_EQ(oversampled, expected) << "block " << b << ", seed " << seed;
+        ASSERT_EQ(positions, literal.positions) << "block " << b << ", seed " << seed;
+        literal.positions.clear();
+        ASSERT_EQ(peak.getHeldPeak(), literal.held) << "block " << b << ", seed " << seed;
+        ASSERT_EQ(std::isnan(peak.getSlopeSign()), std::isnan(literal.slopeSign));
+        if (!std::isnan(literal.slopeSign))
+        {
+            ASSERT_EQ(peak.getSlopeSign(), literal.slopeSign);
+        }
+    }
+}
+
+TEST(TruePeak, BlockStepEqualsTheSingleOperationsInTurn)
+{
+    for (float rate : {48000.0f, 96000.0f, 32000.0f})
+    {
+        CTruePeak whole(rate), single(rate);
+        std::vector<float> oversampled, steps;
+        std::vector<int32_t> positions, stepPositions;
+        for (int b = 0; b < 5; ++b)
+        {
+            std::vector<float> x = sine(0.3 + 0.1 * b, 1234, rate, 300, b);
+            std::vector<float> y = x;
+            whole.processBlock(x.data(), 300, rate, oversampled, positions);
+            single.flushPreFilterState();
+            single.preFilter(300, y.data());
+            single.interpolate(steps, y.data(), 300);
+            steps.insert(steps.begin(), single.getCarried());
+            single.findPeaks(steps, static_cast<int32_t>(steps.size()), stepPositions);
+            ASSERT_EQ(oversampled, steps) << rate;
+            ASSERT_EQ(positions, stepPositions) << rate;
+            ASSERT_EQ(x, y) << "pre-filtered in place";
+        }
     }
 }
 
