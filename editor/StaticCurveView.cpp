@@ -232,11 +232,12 @@ void CStaticCurveView::dragFader(CDrawContext* context, const CPoint& where) {
 }
 
 void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& where) {
-    // A structural edit since the choice clears it (see the menu commands);
-    // an index past the end places nothing.
+    // A split or a removal since the choice cleared it (see the menu
+    // commands); a point hidden since (its segment became a line) has no
+    // constraints of its own to obey, so the click places nothing either.
     CControlPoint* point = controlPoints->getPoint(static_cast<uint16_t>(pendingPoint));
     pendingPoint = -1;
-    if (!point) return;
+    if (!point || !point->isVisible()) return;
     currentPoint = point;
     controlPoints->setSelected(point);
     {
@@ -276,9 +277,6 @@ void CStaticCurveView::redrawAround(CDrawContext* context, CControlPoint* point)
 
 void CStaticCurveView::changeSegmentType(CDrawContext* context, int16_t point, int16_t type) {
     std::vector<CControlPoint*> around = curve->changeSegmentType(static_cast<uint16_t>(point), type);
-    // Between crowded points the new type's constraints can move the end
-    // points; the audio pass must search where they are now.
-    if (!around.empty()) curve->rebuildBreakpoints();
     curveValid = false;
     for (size_t i = 0; i < around.size() && i < 2; ++i) {
         currentPoint = around[i];

@@ -2,7 +2,7 @@
 // (presses, drags, right clicks, menu choices) while an audio thread runs the
 // audio pass on noise, which also sends the meter values. After every action the curve must still be a
 // consistent chain and every gain finite. QV_FUZZ_SEED repeats a run,
-// QV_FUZZ_ACTIONS makes it longer, QV_FUZZ_STRICT=1 checks the geometry too.
+// QV_FUZZ_ACTIONS makes it longer.
 #include "plugin/Meters.h"
 #include "tests/editor/EditorFixture.h"
 #include <atomic>
@@ -21,11 +21,10 @@ unsigned envOr(const char* name, unsigned fallback) {
     return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
-// The chain's structure and the breakpoints the audio pass searches. strict
-// adds the geometry the point constraints promise (end points inside the
-// plot, joints in order), which crowded points still break in the curve
-// model today: QV_FUZZ_STRICT=1 turns it on.
-std::string curveFault(CStaticCurve& curve, bool strict) {
+// The chain's structure, the geometry the point constraints promise (end
+// points inside the plot, joints in order) and the breakpoints the audio
+// pass searches.
+std::string curveFault(CStaticCurve& curve) {
     CControlPointSet* set = curve.getControlPointSet();
     const uint16_t segments = curve.getSegmentCount();
     if (set->getPointCount() != 3 * segments + 1) return "point count";
@@ -41,11 +40,11 @@ std::string curveFault(CStaticCurve& curve, bool strict) {
         if (!std::isfinite(level.x) || !std::isfinite(level.y)) return "level of point " + where;
         // Crowded interior points may sit a margin beyond the plot.
         bool inside = level.x >= -60.01f && level.x <= 0.01f && level.y >= -60.01f && level.y <= 0.01f;
-        if (strict && i % 3 == 0 && !inside) return "end point " + where;
+        if (i % 3 == 0 && !inside) return "end point " + where;
     }
     for (uint16_t k = 0; k <= segments; ++k) {
         if (active[k] != set->getPoint(3 * k)->levelPosition->x) return "breakpoint " + std::to_string(k);
-        if (strict && k > 0 && active[k] < active[k - 1])
+        if (k > 0 && active[k] < active[k - 1])
             return "breakpoints not ascending at " + std::to_string(k) + ": " + std::to_string(active[k - 1]) +
                    " then " + std::to_string(active[k]);
     }
@@ -80,7 +79,6 @@ TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndTheOutputFinite) {
     unsigned seed = envOr("QV_FUZZ_SEED", 20261222);
     if (seed == 0) seed = std::random_device{}();
     const unsigned actions = envOr("QV_FUZZ_ACTIONS", 1500);
-    const bool strict = envOr("QV_FUZZ_STRICT", 0) != 0;
     std::printf("seed %u, %u actions\n", seed, actions);
     CStaticCurve& curve = *editor->getCurve();
 
@@ -161,7 +159,7 @@ TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndTheOutputFinite) {
         }
         log += "\n";
         editor->idle();
-        std::string fault = curveFault(curve, strict);
+        std::string fault = curveFault(curve);
         ASSERT_EQ(fault, "") << "after action " << a << ", seed " << seed << "\n" << log;
         ASSERT_FALSE(badOutput.load()) << "after action " << a << ", seed " << seed;
     }

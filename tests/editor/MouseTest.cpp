@@ -186,6 +186,16 @@ TEST_F(EditorMouse, StaleChosenPointPlacesNothing) {
     FloatPoint last = pixelOf(3);
     click(CPoint(300, 300));
     EXPECT_FLOAT_EQ(pixelOf(3).y, last.y);
+
+    menu(CPoint(100, 370), {1, 1}); // a polyline: its vertices can be chosen
+    menu(CPoint(200, 270), {0, 0}); // its first vertex
+    ASSERT_EQ(view()->getPendingPoint(), 1);
+    menu(CPoint(100, 370), {1, 0}); // a line again: the vertex is hidden
+    FloatPoint hidden = pixelOf(1);
+    click(CPoint(7, 563));
+    EXPECT_EQ(view()->getPendingPoint(), -1);
+    EXPECT_FLOAT_EQ(pixelOf(1).x, hidden.x);
+    EXPECT_FLOAT_EQ(pixelOf(1).y, hidden.y);
 }
 
 TEST_F(EditorMouse, TwoPointsInReachAreListedLowerFirstAndTheLowerIsActedOn) {
