@@ -53,7 +53,7 @@ void CStaticCurveView::drawText(CDrawContext* context, int32_t slot) {
 
 void CStaticCurveView::drawBackground(CDrawContext* context) {
     const LayoutMetrics& m = metrics;
-    std::vector<CPoint> grid(4 * size_t(m.divisions - 1));
+    std::vector<CPoint> grid(4 * size_t(m.divisions > 1 ? m.divisions - 1 : 0));
     for (int32_t k = 1; k < m.divisions; ++k) {
         int32_t x = m.plotLeft + k * m.cellWidth, y = m.plotTop + k * m.cellHeight;
         CPoint* line = &grid[4 * (k - 1)];
