@@ -86,8 +86,7 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
 {
     float* scratch = buffers.scratch.data();
     std::copy(signal, signal + n, scratch);
-    kWeighting->applyShelfStage(n, scratch);
-    kWeighting->applyHighPassStage(n, scratch);
+    kWeighting->applyBothStages(n, scratch); // the shelf, then the high pass, in one loop
 
     buffers.loudnessValues.clear();
     window->feed(scratch, uint32_t(n), window->getLength(), buffers.loudnessValues);
