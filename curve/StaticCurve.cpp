@@ -33,6 +33,15 @@ float CStaticCurve::gainFor(float level) {
     return gain;
 }
 
+void CStaticCurve::gainsFor(const float* levels, int32_t n, float* gains) {
+    if (!editLock.tryLockForLookup()) {
+        for (int32_t i = 0; i < n; ++i) gains[i] = gainFor(levels[i]);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) gains[i] = lookup(levels[i]);
+    editLock.unlockFromLookup();
+}
+
 // Runs with the edit lock held. A NaN level (or a negative one, whose
 // logarithm is NaN), a segment that cannot answer, or a non-finite result
 // keep lastGain, so the audio path always gets a finite, non-negative gain.

@@ -41,6 +41,10 @@ public:
     // Audio thread: linear detector level to linear gain. Never blocks,
     // allocates or throws; always finite and non-negative.
     float gainFor(float level);
+    // Audio thread: gainFor of n levels, trying the edit lock once for the
+    // run instead of once per level. While an edit holds it, each level goes
+    // through gainFor, so the run sees the edit end as single lookups would.
+    void gainsFor(const float* levels, int32_t n, float* gains);
 
     void setSelectedPrecision(float precision); // locks
     float getPrecisionOf(const CControlPoint* p); // locks

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 // One-in-one-out level filters run once per sample by the audio pass: the
 // peak and RMS detectors that follow the left input and the smoother that
@@ -45,7 +46,7 @@ protected:
 
 // Attack/release smoothing of the curve gain: the attack coefficient applies
 // while the input rises, the release coefficient while it falls.
-class CSimpleSmooth : public CSimpleFilter
+class CSimpleSmooth final : public CSimpleFilter
 {
 public:
     CSimpleSmooth(float attackTime, float releaseTime, float sampleRate, float initialState);
@@ -62,7 +63,7 @@ private:
 
 // Peak level detector: pulled toward peakGain * |x| while the magnitude is at
 // or above the state, otherwise decaying with the release coefficient.
-class CSimplePeak : public CSimpleFilter
+class CSimplePeak final : public CSimpleFilter
 {
 public:
     using CSimpleFilter::CSimpleFilter;
@@ -74,9 +75,44 @@ private:
 
 // RMS level detector: a one-pole average of x^2 with the attack coefficient;
 // returns its square root. The release coefficient plays no part.
-class CSimpleRMS : public CSimpleFilter
+class CSimpleRMS final : public CSimpleFilter
 {
 public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
 };
+
+// The per-sample steps are defined here so that the audio pass, which holds
+// each filter by its final type, gets them inlined into its loop.
+
+inline float CSimpleSmooth::process(float x)
+{
+    const float d = x - lastInput;
+    if (d > threshold)
+        coefficient = attackCoefficient.load(std::memory_order_relaxed);
+    else if (d < -threshold)
+        coefficient = releaseCoefficient.load(std::memory_order_relaxed);
+    lastInput = x;
+    const double c = coefficient;
+    state = static_cast<float>((1.0 - c) * state + c * x);
+    return state;
+}
+
+inline float CSimplePeak::process(float x)
+{
+    const float a = std::fabs(x);
+    const double attack = attackCoefficient.load(std::memory_order_relaxed);
+    const double release = releaseCoefficient.load(std::memory_order_relaxed);
+    if (a - state >= 0.0f)
+        state = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
+    else
+        state = static_cast<float>(state * (1.0 - release));
+    return state;
+}
+
+inline float CSimpleRMS::process(float x)
+{
+    const double attack = attackCoefficient.load(std::memory_order_relaxed);
+    state = static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
+    return std::sqrt(state);
+}

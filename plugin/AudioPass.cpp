@@ -63,22 +63,46 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
             std::memmove(outputs[c], inputs[c], size_t(n) * sizeof(float));
 }
 
+// The dynamics stage runs in chunks of frames, each step over the whole
+// chunk before the next: both detectors, the curve's gains, the smoother and
+// the outputs, then the chunk's meter reports. Every value is the one the
+// frame-by-frame order gives (each filter advances once per frame, in order,
+// and reads its coefficients and the make-up gain at every frame); the host
+// only hears of a chunk's meters once its frames are computed. Independent
+// steps of neighbouring frames can then overlap in the processor instead of
+// waiting on each other's maths calls.
 void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 {
+    constexpr int32_t kChunk = 64;
     const bool rms = rmsMode.load(std::memory_order_relaxed);
-    for (int32_t i = 0; i < n; ++i) {
-        const float left = inputs[0][i], right = inputs[1][i];
-        const float p = peakDetector->process(left);
-        const float r = rmsDetector->process(left);
-        const float s = smoother->process(curve->gainFor(rms ? r : p));
-        const float k = makeUpGain.load(std::memory_order_relaxed) * s;
-        outputs[0][i] = k * left;
-        outputs[1][i] = k * right;
-        setParameterAutomated(kControlSignal, levelToMeter(s, kPeakScale));
-        if (rms)
-            setParameterAutomated(kRmsLevel, levelToMeter(r, kRmsScale));
-        else
-            setParameterAutomated(kPeakLevel, levelToMeter(p, kPeakScale));
+    float level[kChunk], gain[kChunk];
+    for (int32_t start = 0; start < n; start += kChunk) {
+        const int32_t count = std::min(kChunk, n - start);
+        const float* left = inputs[0] + start;
+        const float* right = inputs[1] + start;
+        for (int32_t i = 0; i < count; ++i) {
+            const float p = peakDetector->process(left[i]);
+            const float r = rmsDetector->process(left[i]);
+            level[i] = rms ? r : p;
+        }
+        curve->gainsFor(level, count, gain);
+        float* outLeft = outputs[0] + start;
+        float* outRight = outputs[1] + start;
+        for (int32_t i = 0; i < count; ++i) {
+            const float l = left[i], r = right[i]; // both read before either output is written
+            const float s = smoother->process(gain[i]);
+            const float k = makeUpGain.load(std::memory_order_relaxed) * s;
+            outLeft[i] = k * l;
+            outRight[i] = k * r;
+            gain[i] = s;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            setParameterAutomated(kControlSignal, levelToMeter(gain[i], kPeakScale));
+            if (rms)
+                setParameterAutomated(kRmsLevel, levelToMeter(level[i], kRmsScale));
+            else
+                setParameterAutomated(kPeakLevel, levelToMeter(level[i], kPeakScale));
+        }
     }
 }
 

@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/SimpleFilter.h"
 #include "editor/DynamicsSwitches.h"
 #include "platform/vst/AudioEffectX.h"
 #include "plugin/BlockBuffers.h"
 #include "plugin/Parameters.h"
 
-class CSimpleFilter;
 class CSingleChannelLKFS;
 class CFloatingWindow;
 class CTruePeak;
@@ -77,9 +77,10 @@ private:
     std::unique_ptr<CStaticCurve> curve;
     CBlockBuffers buffers; // scratch and queues of the audio pass
     int32_t channelCount = 2;
-    std::unique_ptr<CSimpleFilter> smoother;
-    std::unique_ptr<CSimpleFilter> peakDetector;
-    std::unique_ptr<CSimpleFilter> rmsDetector;
+    // Held by their final types, so that the audio pass calls process directly.
+    std::unique_ptr<CSimpleSmooth> smoother;
+    std::unique_ptr<CSimplePeak> peakDetector;
+    std::unique_ptr<CSimpleRMS> rmsDetector;
     std::atomic<bool> rmsMode{false};
     std::atomic<bool> bypass{false};
     std::atomic<float> makeUpGain{1.0f};
