@@ -96,12 +96,11 @@ void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
             outRight[i] = k * r;
             gain[i] = s;
         }
+        const int32_t levelMeter = rms ? kRmsLevel : kPeakLevel;
+        const CMeterScale& levelScale = rms ? kRmsScale : kPeakScale;
         for (int32_t i = 0; i < count; ++i) {
-            setParameterAutomated(kControlSignal, levelToMeter(gain[i], kPeakScale));
-            if (rms)
-                setParameterAutomated(kRmsLevel, levelToMeter(level[i], kRmsScale));
-            else
-                setParameterAutomated(kPeakLevel, levelToMeter(level[i], kPeakScale));
+            reportMeter(kControlSignal, levelToMeter(gain[i], kPeakScale));
+            reportMeter(levelMeter, levelToMeter(level[i], levelScale));
         }
     }
 }
@@ -119,7 +118,7 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
         const float lg = float(std::log10(double(meanSquare)));
         const float loudness = float(10.0f * lg) - 0.691f;
         const float amplitude = float(std::pow(10.0, double(loudness / 20.0f)));
-        setParameterAutomated(kLoudness, levelToMeter(amplitude, kRmsScale));
+        reportMeter(kLoudness, levelToMeter(amplitude, kRmsScale));
     }
     buffers.loudnessValues.clear();
 }
@@ -131,13 +130,22 @@ void CMeters::measureTruePeak(const float* signal, int32_t n)
     buffers.peakPositions.clear();
     truePeak->processBlock(scratch, n, sampleRate, buffers.oversampled, buffers.peakPositions);
     for (const int32_t k : buffers.peakPositions)
-        setParameterAutomated(kTruePeak, levelToMeter(buffers.oversampled[size_t(k)], kPeakScale));
-    setParameterAutomated(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
+        reportMeter(kTruePeak, levelToMeter(buffers.oversampled[size_t(k)], kPeakScale));
+    reportMeter(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
     buffers.peakPositions.clear();
 }
 
 // The K-weighting is designed for the rate it measures at; a new host rate
 // takes effect at the next block (the true-peak path follows it by itself).
+// What setParameterAutomated does for a meter, without its two virtual
+// calls: the meter's case of setParameter, then the host's automate call.
+void CMeters::reportMeter(int32_t index, float value)
+{
+    showMeter(index, value);
+    if (audioMaster)
+        audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
+}
+
 void CMeters::followHostRate()
 {
     if (sampleRate == measuredRate)

@@ -147,13 +147,18 @@ void CMeters::setParameter(int32_t index, float value)
     case kPeakLevel:
     case kLoudness:
     case kTruePeak:
-        store(index, value);
-        if (curveEditor)
-            curveEditor->setParameter(index, value);
+        showMeter(index, value);
         break;
     default:
         break;
     }
+}
+
+void CMeters::showMeter(int32_t index, float value)
+{
+    store(index, value);
+    if (curveEditor)
+        curveEditor->setParameter(index, value);
 }
 
 void CMeters::applyWindowLength(float value)

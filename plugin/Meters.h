@@ -26,7 +26,8 @@ class CTruePeak;
 class CStaticCurve;
 class CStaticCurveEditor;
 
-class CMeters : public AudioEffectX, public CDynamicsSwitches {
+// Final: the audio pass reports meters past the virtual setParameter.
+class CMeters final : public AudioEffectX, public CDynamicsSwitches {
 public:
     explicit CMeters(audioMasterCallback host);
     ~CMeters() override;
@@ -66,6 +67,8 @@ private:
     void resendGain();
     void applyWindowLength(float value);
     void followHostRate();
+    void showMeter(int32_t index, float value); // stores a meter and hands it to the editor
+    void reportMeter(int32_t index, float value); // setParameterAutomated of a meter
     void copyThrough(float** inputs, float** outputs, int32_t frames);
     void runDynamics(float** inputs, float** outputs, int32_t frames);
     void measureLoudness(const float* signal, int32_t frames);
