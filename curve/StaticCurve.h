@@ -73,7 +73,8 @@ public:
     float getLastGain() const { return lastGain; }
 
 private:
-    float lookup(float level);
+    static constexpr int32_t kLookupRun = 64;
+    void lookup(const float* levels, int32_t n, float* gains);
 
     std::vector<FloatPoint> joints; // pixels: entry i is segment i's right end
     uint16_t segmentCount = 0;

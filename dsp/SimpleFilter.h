@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 // One-in-one-out level filters run once per sample by the audio pass: the
 // peak and RMS detectors that follow the left input and the smoother that
@@ -51,11 +52,17 @@ class CSimpleSmooth final : public CSimpleFilter
 public:
     CSimpleSmooth(float attackTime, float releaseTime, float sampleRate, float initialState);
     float process(float x) override;
+    // process for each of n samples in order (out may be in), with the
+    // state held in registers meanwhile.
+    void processBlock(const float* in, int32_t n, float* out);
     void resetNonFinite() override;
 
     float getCoefficient() const { return coefficient; }
 
 private:
+    static float step(float x, float& state, float& lastInput, float threshold, float& coefficient,
+                      const std::atomic<float>& attack, const std::atomic<float>& release);
+
     float lastInput = 0.0f;
     float threshold = 0.0f;
     float coefficient; // the one chosen by the last change of the input
@@ -68,8 +75,12 @@ class CSimplePeak final : public CSimpleFilter
 public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
+    void processBlock(const float* in, int32_t n, float* out); // as CSimpleSmooth's
 
 private:
+    static float step(float x, float state, float peakGain, const std::atomic<float>& attack,
+                      const std::atomic<float>& release);
+
     float peakGain = 2.0f;
 };
 
@@ -80,39 +91,87 @@ class CSimpleRMS final : public CSimpleFilter
 public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
+    void processBlock(const float* in, int32_t n, float* out); // as CSimpleSmooth's
+
+private:
+    static float step(float x, float state, const std::atomic<float>& attack);
 };
 
 // The per-sample steps are defined here so that the audio pass, which holds
-// each filter by its final type, gets them inlined into its loop.
+// each filter by its final type, gets them inlined into its loops. Each
+// step reads the coefficients at every sample: a new time applies from the
+// next sample on, in a block as well.
 
-inline float CSimpleSmooth::process(float x)
+inline float CSimpleSmooth::step(float x, float& state, float& lastInput, float threshold, float& coefficient,
+                                 const std::atomic<float>& attack, const std::atomic<float>& release)
 {
     const float d = x - lastInput;
     if (d > threshold)
-        coefficient = attackCoefficient.load(std::memory_order_relaxed);
+        coefficient = attack.load(std::memory_order_relaxed);
     else if (d < -threshold)
-        coefficient = releaseCoefficient.load(std::memory_order_relaxed);
+        coefficient = release.load(std::memory_order_relaxed);
     lastInput = x;
     const double c = coefficient;
     state = static_cast<float>((1.0 - c) * state + c * x);
     return state;
 }
 
-inline float CSimplePeak::process(float x)
+inline float CSimpleSmooth::process(float x)
+{
+    return step(x, state, lastInput, threshold, coefficient, attackCoefficient, releaseCoefficient);
+}
+
+inline void CSimpleSmooth::processBlock(const float* in, int32_t n, float* out)
+{
+    float s = state, last = lastInput, c = coefficient;
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = step(in[i], s, last, threshold, c, attackCoefficient, releaseCoefficient);
+    state = s, lastInput = last, coefficient = c;
+}
+
+inline float CSimplePeak::step(float x, float state, float peakGain, const std::atomic<float>& attackCoefficient,
+                               const std::atomic<float>& releaseCoefficient)
 {
     const float a = std::fabs(x);
     const double attack = attackCoefficient.load(std::memory_order_relaxed);
     const double release = releaseCoefficient.load(std::memory_order_relaxed);
     if (a - state >= 0.0f)
-        state = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
-    else
-        state = static_cast<float>(state * (1.0 - release));
+        return static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
+    return static_cast<float>(state * (1.0 - release));
+}
+
+inline float CSimplePeak::process(float x)
+{
+    state = step(x, state, peakGain, attackCoefficient, releaseCoefficient);
     return state;
+}
+
+inline void CSimplePeak::processBlock(const float* in, int32_t n, float* out)
+{
+    float s = state;
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = s = step(in[i], s, peakGain, attackCoefficient, releaseCoefficient);
+    state = s;
+}
+
+inline float CSimpleRMS::step(float x, float state, const std::atomic<float>& attackCoefficient)
+{
+    const double attack = attackCoefficient.load(std::memory_order_relaxed);
+    return static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
 }
 
 inline float CSimpleRMS::process(float x)
 {
-    const double attack = attackCoefficient.load(std::memory_order_relaxed);
-    state = static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
+    state = step(x, state, attackCoefficient);
     return std::sqrt(state);
+}
+
+inline void CSimpleRMS::processBlock(const float* in, int32_t n, float* out)
+{
+    float s = state;
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = s = step(in[i], s, attackCoefficient);
+    for (int32_t i = 0; i < n; ++i) // apart, so that the roots overlap
+        out[i] = std::sqrt(out[i]);
+    state = s;
 }

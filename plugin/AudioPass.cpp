@@ -75,26 +75,23 @@ void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 {
     constexpr int32_t kChunk = 64;
     const bool rms = rmsMode.load(std::memory_order_relaxed);
-    float level[kChunk], gain[kChunk];
+    float peak[kChunk], root[kChunk], gain[kChunk];
+    const float* level = rms ? root : peak;
     for (int32_t start = 0; start < n; start += kChunk) {
         const int32_t count = std::min(kChunk, n - start);
         const float* left = inputs[0] + start;
         const float* right = inputs[1] + start;
-        for (int32_t i = 0; i < count; ++i) {
-            const float p = peakDetector->process(left[i]);
-            const float r = rmsDetector->process(left[i]);
-            level[i] = rms ? r : p;
-        }
+        peakDetector->processBlock(left, count, peak);
+        rmsDetector->processBlock(left, count, root);
         curve->gainsFor(level, count, gain);
+        smoother->processBlock(gain, count, gain);
         float* outLeft = outputs[0] + start;
         float* outRight = outputs[1] + start;
         for (int32_t i = 0; i < count; ++i) {
             const float l = left[i], r = right[i]; // both read before either output is written
-            const float s = smoother->process(gain[i]);
-            const float k = makeUpGain.load(std::memory_order_relaxed) * s;
+            const float k = makeUpGain.load(std::memory_order_relaxed) * gain[i];
             outLeft[i] = k * l;
             outRight[i] = k * r;
-            gain[i] = s;
         }
         const int32_t levelMeter = rms ? kRmsLevel : kPeakLevel;
         const CMeterScale& levelScale = rms ? kRmsScale : kPeakScale;
