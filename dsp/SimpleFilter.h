@@ -105,11 +105,14 @@ private:
 inline float CSimpleSmooth::step(float x, float& state, float& lastInput, float threshold, float& coefficient,
                                  const std::atomic<float>& attack, const std::atomic<float>& release)
 {
+    // Selections rather than branches: whether a gain rises or falls is
+    // random from sample to sample, and a missed branch costs more than the
+    // loads.
     const float d = x - lastInput;
-    if (d > threshold)
-        coefficient = attack.load(std::memory_order_relaxed);
-    else if (d < -threshold)
-        coefficient = release.load(std::memory_order_relaxed);
+    const float rising = attack.load(std::memory_order_relaxed);
+    const float falling = release.load(std::memory_order_relaxed);
+    coefficient = d > threshold ? rising : coefficient;
+    coefficient = d < -threshold ? falling : coefficient;
     lastInput = x;
     const double c = coefficient;
     state = static_cast<float>((1.0 - c) * state + c * x);
@@ -135,9 +138,10 @@ inline float CSimplePeak::step(float x, float state, float peakGain, const std::
     const float a = std::fabs(x);
     const double attack = attackCoefficient.load(std::memory_order_relaxed);
     const double release = releaseCoefficient.load(std::memory_order_relaxed);
-    if (a - state >= 0.0f)
-        return static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
-    return static_cast<float>(state * (1.0 - release));
+    // Both branches computed and one selected, as in the smoother.
+    const float pulled = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
+    const float decayed = static_cast<float>(state * (1.0 - release));
+    return a - state >= 0.0f ? pulled : decayed;
 }
 
 inline float CSimplePeak::process(float x)
