@@ -4,14 +4,19 @@
 
 namespace {
 CHostContext* current = nullptr;
+// The context of this thread, if it is the host thread: a thread-local read
+// per automate call instead of asking for the thread's identity.
+thread_local const CHostContext* hostThreadOf = nullptr;
 }
 
-CHostContext::CHostContext() : hostThread(pthread_self()) {
+CHostContext::CHostContext() {
     current = this;
+    hostThreadOf = this;
 }
 
 CHostContext::~CHostContext() {
     current = nullptr;
+    hostThreadOf = nullptr;
 }
 
 void CHostContext::attach(AEffect* loaded) {
@@ -43,7 +48,7 @@ VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, V
 
 void CHostContext::automate(AEffect* from, VstInt32 index, float value) {
     // Calls from the plug-in's own threads are not recorded: the log belongs to the host thread.
-    if (from != effect || !effect || !pthread_equal(pthread_self(), hostThread))
+    if (from != effect || !effect || hostThreadOf != this)
         return;
     if (recording)
         log.record(index, value);

@@ -7,8 +7,6 @@
 #include "host/AutomationLog.h"
 #include "platform/vst/AEffect.h"
 
-#include <pthread.h>
-
 class CHostContext {
 public:
     CHostContext();
@@ -34,7 +32,6 @@ private:
     void automate(AEffect* from, VstInt32 index, float value);
 
     AEffect* effect = nullptr;
-    pthread_t hostThread;
     bool recording = false;
     bool reenter = false;
     bool inReentry = false;
