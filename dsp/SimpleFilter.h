@@ -4,6 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+class CSimplePeak;
+class CSimpleRMS;
+
+// Both detectors over the same n samples in one loop, so that their two
+// recursions overlap: peakOut[i] and rmsOut[i] are their process(in[i]).
+void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut);
+
 // One-in-one-out level filters run once per sample by the audio pass: the
 // peak and RMS detectors that follow the left input and the smoother that
 // smooths the curve gain. The base holds an attack and a release coefficient
@@ -78,6 +85,7 @@ public:
     void processBlock(const float* in, int32_t n, float* out); // as CSimpleSmooth's
 
 private:
+    friend void detectLevels(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*);
     static float step(float x, float state, float peakGain, const std::atomic<float>& attack,
                       const std::atomic<float>& release);
 
@@ -94,8 +102,10 @@ public:
     void processBlock(const float* in, int32_t n, float* out); // as CSimpleSmooth's
 
 private:
+    friend void detectLevels(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*);
     static float step(float x, float state, const std::atomic<float>& attack);
 };
+
 
 // The per-sample steps are defined here so that the audio pass, which holds
 // each filter by its final type, gets them inlined into its loops. Each
@@ -178,4 +188,17 @@ inline void CSimpleRMS::processBlock(const float* in, int32_t n, float* out)
     for (int32_t i = 0; i < n; ++i) // apart, so that the roots overlap
         out[i] = std::sqrt(out[i]);
     state = s;
+}
+
+inline void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut,
+                         float* rmsOut)
+{
+    float p = peak.state, r = rms.state;
+    for (int32_t i = 0; i < n; ++i) {
+        peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
+        rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
+    }
+    for (int32_t i = 0; i < n; ++i) // apart, so that the roots overlap
+        rmsOut[i] = std::sqrt(rmsOut[i]);
+    peak.state = p, rms.state = r;
 }

@@ -81,8 +81,7 @@ void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
         const int32_t count = std::min(kChunk, n - start);
         const float* left = inputs[0] + start;
         const float* right = inputs[1] + start;
-        peakDetector->processBlock(left, count, peak);
-        rmsDetector->processBlock(left, count, root);
+        detectLevels(*peakDetector, *rmsDetector, left, count, peak, root);
         curve->gainsFor(level, count, gain);
         smoother->processBlock(gain, count, gain);
         float* outLeft = outputs[0] + start;
