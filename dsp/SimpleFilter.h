@@ -82,7 +82,6 @@ class CSimplePeak final : public CSimpleFilter
 public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
-    void processBlock(const float* in, int32_t n, float* out); // as CSimpleSmooth's
 
 private:
     friend void detectLevels(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*);
@@ -99,7 +98,6 @@ class CSimpleRMS final : public CSimpleFilter
 public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
-    void processBlock(const float* in, int32_t n, float* out); // as CSimpleSmooth's
 
 private:
     friend void detectLevels(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*);
@@ -160,14 +158,6 @@ inline float CSimplePeak::process(float x)
     return state;
 }
 
-inline void CSimplePeak::processBlock(const float* in, int32_t n, float* out)
-{
-    float s = state;
-    for (int32_t i = 0; i < n; ++i)
-        out[i] = s = step(in[i], s, peakGain, attackCoefficient, releaseCoefficient);
-    state = s;
-}
-
 inline float CSimpleRMS::step(float x, float state, const std::atomic<float>& attackCoefficient)
 {
     const double attack = attackCoefficient.load(std::memory_order_relaxed);
@@ -178,16 +168,6 @@ inline float CSimpleRMS::process(float x)
 {
     state = step(x, state, attackCoefficient);
     return std::sqrt(state);
-}
-
-inline void CSimpleRMS::processBlock(const float* in, int32_t n, float* out)
-{
-    float s = state;
-    for (int32_t i = 0; i < n; ++i)
-        out[i] = s = step(in[i], s, attackCoefficient);
-    for (int32_t i = 0; i < n; ++i) // apart, so that the roots overlap
-        out[i] = std::sqrt(out[i]);
-    state = s;
 }
 
 inline void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut,
