@@ -133,15 +133,6 @@ void CMeters::measureTruePeak(const float* signal, int32_t n)
 
 // The K-weighting is designed for the rate it measures at; a new host rate
 // takes effect at the next block (the true-peak path follows it by itself).
-// What setParameterAutomated does for a meter, without its two virtual
-// calls: the meter's case of setParameter, then the host's automate call.
-void CMeters::reportMeter(int32_t index, float value)
-{
-    showMeter(index, value);
-    if (audioMaster)
-        audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
-}
-
 void CMeters::followHostRate()
 {
     if (sampleRate == measuredRate)
