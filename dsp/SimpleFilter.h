@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 class CSimplePeak;
 class CSimpleRMS;
@@ -110,6 +111,21 @@ private:
 // step reads the coefficients at every sample: a new time applies from the
 // next sample on, in a block as well.
 
+// condition ? ifTrue : ifFalse by a bit mask. The compiler turns a plain
+// choice between two computed floats into a branch, which the random data
+// of a level detector mispredicts.
+inline float chooseWithoutBranch(bool condition, float ifTrue, float ifFalse)
+{
+    const uint32_t mask = 0u - static_cast<uint32_t>(condition);
+    uint32_t t, f;
+    std::memcpy(&t, &ifTrue, sizeof t);
+    std::memcpy(&f, &ifFalse, sizeof f);
+    const uint32_t chosen = (t & mask) | (f & ~mask);
+    float result;
+    std::memcpy(&result, &chosen, sizeof result);
+    return result;
+}
+
 inline float CSimpleSmooth::step(float x, float& state, float& lastInput, float threshold, float& coefficient,
                                  const std::atomic<float>& attack, const std::atomic<float>& release)
 {
@@ -146,10 +162,10 @@ inline float CSimplePeak::step(float x, float state, float peakGain, const std::
     const float a = std::fabs(x);
     const double attack = attackCoefficient.load(std::memory_order_relaxed);
     const double release = releaseCoefficient.load(std::memory_order_relaxed);
-    // Both branches computed and one selected, as in the smoother.
+    // Both updates computed and one chosen without a branch.
     const float pulled = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
     const float decayed = static_cast<float>(state * (1.0 - release));
-    return a - state >= 0.0f ? pulled : decayed;
+    return chooseWithoutBranch(a - state >= 0.0f, pulled, decayed);
 }
 
 inline float CSimplePeak::process(float x)
