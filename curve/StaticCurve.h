@@ -7,6 +7,8 @@
 // points' level positions, breakpoints, Bezier approximations).
 // - gainFor (audio thread) only tries it, with one atomic exchange; when an
 //   edit holds it, gainFor returns lastGain untouched. It never waits.
+//   gainsFor tries it once for a run of levels (the audio pass's chunk of
+//   64), so a writer waits at most for one run of lookups.
 // - Every writer holds it: the entry points marked "locks" below, and
 //   dragSelected / setSelected of the set, take it by themselves. Anything
 //   else that changes a point or a segment (refreshPosition, moveTo,
