@@ -24,6 +24,27 @@ void CHostContext::attach(AEffect* loaded) {
     log.resize(loaded->numParams);
 }
 
+// Small enough to be inlined into the callback; the re-entry, which only a
+// test option asks for, is kept apart.
+inline void CHostContext::automate(AEffect* from, VstInt32 index, float value) {
+    // Calls from the plug-in's own threads are not recorded: the log belongs to the host thread.
+    if (from != effect || !effect || hostThreadOf != this)
+        return;
+    if (recording)
+        log.record(index, value);
+    if (reenter)
+        reenterWith(index);
+}
+
+void CHostContext::reenterWith(VstInt32 index) {
+    if (inReentry || index < 0 || index >= effect->numParams)
+        return;
+    inReentry = true;
+    effect->setParameter(effect, index, effect->getParameter(effect, index));
+    inReentry = false;
+    ++reentries;
+}
+
 VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
                                              void* ptr, float opt) {
     CHostContext* host = current;
@@ -43,19 +64,5 @@ VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, V
                      kVstMaxVendorStrLen);
         return 1;
     default: return 0;
-    }
-}
-
-void CHostContext::automate(AEffect* from, VstInt32 index, float value) {
-    // Calls from the plug-in's own threads are not recorded: the log belongs to the host thread.
-    if (from != effect || !effect || hostThreadOf != this)
-        return;
-    if (recording)
-        log.record(index, value);
-    if (reenter && !inReentry && index >= 0 && index < effect->numParams) {
-        inReentry = true;
-        effect->setParameter(effect, index, effect->getParameter(effect, index));
-        inReentry = false;
-        ++reentries;
     }
 }

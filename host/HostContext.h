@@ -30,6 +30,7 @@ public:
 
 private:
     void automate(AEffect* from, VstInt32 index, float value);
+    void reenterWith(VstInt32 index);
 
     AEffect* effect = nullptr;
     bool recording = false;
