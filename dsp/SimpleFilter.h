@@ -105,12 +105,6 @@ private:
     static float step(float x, float state, const std::atomic<float>& attack);
 };
 
-
-// The per-sample steps are defined here so that the audio pass, which holds
-// each filter by its final type, gets them inlined into its loops. Each
-// step reads the coefficients at every sample: a new time applies from the
-// next sample on, in a block as well.
-
 // condition ? ifTrue : ifFalse by a bit mask. The compiler turns a plain
 // choice between two computed floats into a branch, which the random data
 // of a level detector mispredicts.
@@ -125,6 +119,11 @@ inline float chooseWithoutBranch(bool condition, float ifTrue, float ifFalse)
     std::memcpy(&result, &chosen, sizeof result);
     return result;
 }
+
+// The per-sample steps are defined here so that the audio pass, which holds
+// each filter by its final type, gets them inlined into its loops. Each
+// step reads the coefficients at every sample: a new time applies from the
+// next sample on, in a block as well.
 
 inline float CSimpleSmooth::step(float x, float& state, float& lastInput, float threshold, float& coefficient,
                                  const std::atomic<float>& attack, const std::atomic<float>& release)
