@@ -28,37 +28,60 @@ CStaticCurve::~CStaticCurve() {
 
 float CStaticCurve::gainFor(float level) {
     if (!editLock.tryLockForLookup()) return lastGain; // an edit is in progress
-    const float gain = lookup(level);
+    float gain;
+    lookup(&level, 1, &gain);
     editLock.unlockFromLookup();
     return gain;
 }
 
-// Runs with the edit lock held. A NaN level (or a negative one, whose
-// logarithm is NaN), a segment that cannot answer, or a non-finite result
-// keep lastGain, so the audio path always gets a finite, non-negative gain.
-float CStaticCurve::lookup(float level) {
-    const float logLevel = std::log10(level);
-    const float inputDb = 20.0f * logLevel;
-    if (std::isnan(inputDb)) return lastGain;
+void CStaticCurve::gainsFor(const float* levels, int32_t n, float* gains) {
+    if (!editLock.tryLockForLookup()) {
+        for (int32_t i = 0; i < n; ++i) gains[i] = gainFor(levels[i]);
+        return;
+    }
+    for (int32_t done = 0; done < n; done += kLookupRun)
+        lookup(levels + done, std::min(kLookupRun, n - done), gains + done);
+    editLock.unlockFromLookup();
+}
+
+// Runs with the edit lock held, for at most kLookupRun levels. A NaN level
+// (or a negative one, whose logarithm is NaN), a segment that cannot answer,
+// or a non-finite result keep lastGain, so the audio path always gets a
+// finite, non-negative gain. Each step runs over all levels before the next
+// (logarithms, segment search and evaluation, powers), so that the
+// processor overlaps the maths calls of neighbouring levels; the values are
+// those of one level after the other.
+void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
+    float inputDb[kLookupRun], exponent[kLookupRun];
+    bool atFloor[kLookupRun];
+    for (int32_t k = 0; k < n; ++k) {
+        const float logLevel = std::log10(levels[k]);
+        inputDb[k] = 20.0f * logLevel;
+    }
     const float* breakpoints = activeBreakpoints.data();
-    float gain;
-    if (breakpoints[0] >= inputDb) {
-        gain = 0.01f; // the fixed floor at and below the curve's first point, silence included
-    } else {
+    for (int32_t k = 0; k < n; ++k) {
+        const float in = inputDb[k];
+        // The fixed floor at and below the curve's first point, silence included.
+        atFloor[k] = breakpoints[0] >= in;
+        exponent[k] = NAN; // keeps lastGain
+        if (std::isnan(in) || atFloor[k]) continue;
         float outputDb = lastOutputLevel; // held above the last point
+        bool answered = true;
         for (uint16_t i = 0; i < segmentCount; ++i) {
-            if (breakpoints[i + 1] >= inputDb) {
-                if (!segments[i]->tryEvaluate(inputDb, outputDb)) return lastGain;
+            if (breakpoints[i + 1] >= in) {
+                answered = segments[i]->tryEvaluate(in, outputDb);
                 break;
             }
         }
-        const float difference = outputDb - inputDb;
-        const float exponent = difference / 20.0f;
-        gain = std::pow(10.0f, exponent);
+        if (!answered) continue;
+        const float difference = outputDb - in;
+        exponent[k] = difference / 20.0f;
     }
-    if (!std::isfinite(gain)) return lastGain;
-    lastGain = gain;
-    return gain;
+    for (int32_t k = 0; k < n; ++k) {
+        const float gain = atFloor[k] ? 0.01f : std::pow(10.0f, exponent[k]);
+        if (std::isfinite(gain)) lastGain = gain;
+        gains[k] = lastGain;
+    }
 }
 
 void CStaticCurve::setSelectedPrecision(float precision) {

@@ -7,6 +7,8 @@
 // points' level positions, breakpoints, Bezier approximations).
 // - gainFor (audio thread) only tries it, with one atomic exchange; when an
 //   edit holds it, gainFor returns lastGain untouched. It never waits.
+//   gainsFor tries it once for a run of levels (the audio pass's chunk of
+//   64), so a writer waits at most for one run of lookups.
 // - Every writer holds it: the entry points marked "locks" below, and
 //   dragSelected / setSelected of the set, take it by themselves. Anything
 //   else that changes a point or a segment (refreshPosition, moveTo,
@@ -41,6 +43,10 @@ public:
     // Audio thread: linear detector level to linear gain. Never blocks,
     // allocates or throws; always finite and non-negative.
     float gainFor(float level);
+    // Audio thread: gainFor of n levels, trying the edit lock once for the
+    // run instead of once per level. While an edit holds it, each level goes
+    // through gainFor, so the run sees the edit end as single lookups would.
+    void gainsFor(const float* levels, int32_t n, float* gains);
 
     void setSelectedPrecision(float precision); // locks
     float getPrecisionOf(const CControlPoint* p); // locks
@@ -69,7 +75,8 @@ public:
     float getLastGain() const { return lastGain; }
 
 private:
-    float lookup(float level);
+    static constexpr int32_t kLookupRun = 64;
+    void lookup(const float* levels, int32_t n, float* gains);
 
     std::vector<FloatPoint> joints; // pixels: entry i is segment i's right end
     uint16_t segmentCount = 0;

@@ -81,8 +81,10 @@ void CInterpolator::design(int32_t factor)
 // input; a non-finite one spoils the block either way). The history
 // is worked on in a local copy: stores to `out` cannot touch it.
 template <int32_t F>
-void CInterpolator::run(const float* samples, int32_t n, float* out)
+void CInterpolator::run(const float* samples, int32_t n, float* out, float* filtered, float& preFilterState)
 {
+    const PreFilterStep preFilter = preFilterStep();
+    float state = preFilterState; // a local: `filtered` may alias it
     const int32_t f = F > 0 ? F : currentFactor;
     // The specified pair has 4 input samples per phase: a fixed count there.
     const int32_t steps = F == 4 ? 4 : tapsPerPhase;
@@ -92,8 +94,11 @@ void CInterpolator::run(const float* samples, int32_t n, float* out)
     float sum[F > 0 ? F : kMaxFactor];
     for (int32_t i = 0; i < n; ++i, out += f)
     {
+        float x = samples[i];
+        if (filtered)
+            filtered[i] = x = preFilter(x, state);
         newest = (newest + kHistory - 1) % kHistory;
-        recentInputs[newest] = recentInputs[newest + kHistory] = samples[i];
+        recentInputs[newest] = recentInputs[newest + kHistory] = x;
         const float* recent = &recentInputs[newest]; // recent[m] is the input m samples back
         for (int32_t p = 0; p < f; ++p)
             sum[p] = 0.0f;
@@ -109,14 +114,26 @@ void CInterpolator::run(const float* samples, int32_t n, float* out)
     }
     history = recentInputs;
     position = newest;
+    preFilterState = state;
 }
 
 void CInterpolator::process(const float* samples, int32_t n, float* out)
 {
+    float unused = 0.0f;
     if (currentFactor == 4)
-        run<4>(samples, n, out); // the common case, with a fixed width
+        run<4>(samples, n, out, nullptr, unused); // the common case, with a fixed width
     else
-        run<0>(samples, n, out);
+        run<0>(samples, n, out, nullptr, unused);
+}
+
+void CInterpolator::preFilterAndProcess(float* samples, int32_t n, float* out, float& state)
+{
+    if (!usesPreFilter)
+        process(samples, n, out);
+    else if (currentFactor == 4)
+        run<4>(samples, n, out, samples, state);
+    else
+        run<0>(samples, n, out, samples, state);
 }
 
 void CInterpolator::resetNonFinite()

@@ -35,14 +35,35 @@ public:
     float preB1() const { return b1; }
     float preA1() const { return a1; }
 
+    // One step of the pre-filter w = x - a1*state, y = b0*x + (b1 - a1*b0)*state
+    // with its constants in double precision; returns y, state becomes w.
+    struct PreFilterStep
+    {
+        double b0, a1, c1;
+        float operator()(float x, float& state) const
+        {
+            const float w = static_cast<float>(x - a1 * state);
+            const float y = static_cast<float>(b0 * x + c1 * state);
+            state = w;
+            return y;
+        }
+    };
+    PreFilterStep preFilterStep() const { return {b0, a1, b1 - double(a1) * double(b0)}; }
+
     // Writes F values per input sample to `out`.
     void process(const float* samples, int32_t n, float* out);
+    // Pre-filters the samples in place (carrying `state`), then process: in
+    // one loop, so that the pre-filter's recursion overlaps the FIR's work.
+    // The values are those of the two steps one after the other.
+    void preFilterAndProcess(float* samples, int32_t n, float* out, float& state);
 
     void resetNonFinite();
 
 private:
+    // With a `filtered` buffer (which may be `samples`), pre-filters each
+    // sample on the way in, carrying `preFilterState`, and stores it there.
     template <int32_t F>
-    void run(const float* samples, int32_t n, float* out);
+    void run(const float* samples, int32_t n, float* out, float* filtered, float& preFilterState);
 
     static constexpr int32_t kHistory = 32; // >= taps per phase
     int32_t currentFactor = 0;

@@ -51,41 +51,9 @@ CSimpleSmooth::CSimpleSmooth(float attackTime, float releaseTime, float rate, fl
 {
 }
 
-float CSimpleSmooth::process(float x)
-{
-    const float d = x - lastInput;
-    if (d > threshold)
-        coefficient = attackCoefficient.load(relaxed);
-    else if (d < -threshold)
-        coefficient = releaseCoefficient.load(relaxed);
-    lastInput = x;
-    const double c = coefficient;
-    state = static_cast<float>((1.0 - c) * state + c * x);
-    return state;
-}
-
 void CSimpleSmooth::resetNonFinite()
 {
     CSimpleFilter::resetNonFinite();
     if (!std::isfinite(lastInput))
         lastInput = 0.0f;
-}
-
-float CSimplePeak::process(float x)
-{
-    const float a = std::fabs(x);
-    const double attack = attackCoefficient.load(relaxed);
-    const double release = releaseCoefficient.load(relaxed);
-    if (a - state >= 0.0f)
-        state = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
-    else
-        state = static_cast<float>(state * (1.0 - release));
-    return state;
-}
-
-float CSimpleRMS::process(float x)
-{
-    const double attack = attackCoefficient.load(relaxed);
-    state = static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
-    return std::sqrt(state);
 }

@@ -1,6 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+class CSimplePeak;
+class CSimpleRMS;
+
+// Both detectors over the same n samples in one loop, so that their two
+// recursions overlap: peakOut[i] and rmsOut[i] are their process(in[i]).
+void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut);
 
 // One-in-one-out level filters run once per sample by the audio pass: the
 // peak and RMS detectors that follow the left input and the smoother that
@@ -45,16 +55,22 @@ protected:
 
 // Attack/release smoothing of the curve gain: the attack coefficient applies
 // while the input rises, the release coefficient while it falls.
-class CSimpleSmooth : public CSimpleFilter
+class CSimpleSmooth final : public CSimpleFilter
 {
 public:
     CSimpleSmooth(float attackTime, float releaseTime, float sampleRate, float initialState);
     float process(float x) override;
+    // process for each of n samples in order (out may be in), with the
+    // state held in registers meanwhile.
+    void processBlock(const float* in, int32_t n, float* out);
     void resetNonFinite() override;
 
     float getCoefficient() const { return coefficient; }
 
 private:
+    static float step(float x, float& state, float& lastInput, float threshold, float& coefficient,
+                      const std::atomic<float>& attack, const std::atomic<float>& release);
+
     float lastInput = 0.0f;
     float threshold = 0.0f;
     float coefficient; // the one chosen by the last change of the input
@@ -62,21 +78,122 @@ private:
 
 // Peak level detector: pulled toward peakGain * |x| while the magnitude is at
 // or above the state, otherwise decaying with the release coefficient.
-class CSimplePeak : public CSimpleFilter
+class CSimplePeak final : public CSimpleFilter
 {
 public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
 
 private:
+    friend void detectLevels(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*);
+    static float step(float x, float state, float peakGain, const std::atomic<float>& attack,
+                      const std::atomic<float>& release);
+
     float peakGain = 2.0f;
 };
 
 // RMS level detector: a one-pole average of x^2 with the attack coefficient;
 // returns its square root. The release coefficient plays no part.
-class CSimpleRMS : public CSimpleFilter
+class CSimpleRMS final : public CSimpleFilter
 {
 public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
+
+private:
+    friend void detectLevels(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*);
+    static float step(float x, float state, const std::atomic<float>& attack);
 };
+
+// condition ? ifTrue : ifFalse by a bit mask. The compiler turns a plain
+// choice between two computed floats into a branch, which the random data
+// of a level detector mispredicts.
+inline float chooseWithoutBranch(bool condition, float ifTrue, float ifFalse)
+{
+    const uint32_t mask = 0u - static_cast<uint32_t>(condition);
+    uint32_t t, f;
+    std::memcpy(&t, &ifTrue, sizeof t);
+    std::memcpy(&f, &ifFalse, sizeof f);
+    const uint32_t chosen = (t & mask) | (f & ~mask);
+    float result;
+    std::memcpy(&result, &chosen, sizeof result);
+    return result;
+}
+
+// The per-sample steps are defined here so that the audio pass, which holds
+// each filter by its final type, gets them inlined into its loops. Each
+// step reads the coefficients at every sample: a new time applies from the
+// next sample on, in a block as well.
+
+inline float CSimpleSmooth::step(float x, float& state, float& lastInput, float threshold, float& coefficient,
+                                 const std::atomic<float>& attack, const std::atomic<float>& release)
+{
+    // Selections rather than branches: whether a gain rises or falls is
+    // random from sample to sample, and a missed branch costs more than the
+    // loads.
+    const float d = x - lastInput;
+    const float rising = attack.load(std::memory_order_relaxed);
+    const float falling = release.load(std::memory_order_relaxed);
+    coefficient = d > threshold ? rising : coefficient;
+    coefficient = d < -threshold ? falling : coefficient;
+    lastInput = x;
+    const double c = coefficient;
+    state = static_cast<float>((1.0 - c) * state + c * x);
+    return state;
+}
+
+inline float CSimpleSmooth::process(float x)
+{
+    return step(x, state, lastInput, threshold, coefficient, attackCoefficient, releaseCoefficient);
+}
+
+inline void CSimpleSmooth::processBlock(const float* in, int32_t n, float* out)
+{
+    float s = state, last = lastInput, c = coefficient;
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = step(in[i], s, last, threshold, c, attackCoefficient, releaseCoefficient);
+    state = s, lastInput = last, coefficient = c;
+}
+
+inline float CSimplePeak::step(float x, float state, float peakGain, const std::atomic<float>& attackCoefficient,
+                               const std::atomic<float>& releaseCoefficient)
+{
+    const float a = std::fabs(x);
+    const double attack = attackCoefficient.load(std::memory_order_relaxed);
+    const double release = releaseCoefficient.load(std::memory_order_relaxed);
+    // Both updates computed and one chosen without a branch.
+    const float pulled = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
+    const float decayed = static_cast<float>(state * (1.0 - release));
+    return chooseWithoutBranch(a - state >= 0.0f, pulled, decayed);
+}
+
+inline float CSimplePeak::process(float x)
+{
+    state = step(x, state, peakGain, attackCoefficient, releaseCoefficient);
+    return state;
+}
+
+inline float CSimpleRMS::step(float x, float state, const std::atomic<float>& attackCoefficient)
+{
+    const double attack = attackCoefficient.load(std::memory_order_relaxed);
+    return static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
+}
+
+inline float CSimpleRMS::process(float x)
+{
+    state = step(x, state, attackCoefficient);
+    return std::sqrt(state);
+}
+
+inline void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut,
+                         float* rmsOut)
+{
+    float p = peak.state, r = rms.state;
+    for (int32_t i = 0; i < n; ++i) {
+        peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
+        rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
+    }
+    for (int32_t i = 0; i < n; ++i) // apart, so that the roots overlap
+        rmsOut[i] = std::sqrt(rmsOut[i]);
+    peak.state = p, rms.state = r;
+}

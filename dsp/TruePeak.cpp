@@ -41,8 +41,7 @@ void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::v
     oversampled.resize(static_cast<size_t>(factor) * n + 1);
     flushPreFilterState();
     oversampled[0] = carried;
-    preFilter(n, samples);
-    interpolator.process(samples, n, oversampled.data() + 1);
+    interpolator.preFilterAndProcess(samples, n, oversampled.data() + 1, preFilterState);
     findPeaksIn(oversampled.data(), factor * n + 1, positions);
 }
 
@@ -56,17 +55,10 @@ void CTruePeak::preFilter(int32_t n, float* samples)
 {
     if (!interpolator.hasPreFilter())
         return;
-    const double b0 = interpolator.preB0();
-    const double a1 = interpolator.preA1();
-    const double c1 = interpolator.preB1() - a1 * b0; // b1 - a1*b0, from the old state
+    const CInterpolator::PreFilterStep step = interpolator.preFilterStep();
     float state = preFilterState; // a local: `samples` may alias members
     for (int32_t i = 0; i < n; ++i)
-    {
-        const float x = samples[i];
-        const float w = static_cast<float>(x - a1 * state);
-        samples[i] = static_cast<float>(b0 * x + c1 * state);
-        state = w;
-    }
+        samples[i] = step(samples[i], state);
     preFilterState = state;
 }
 

@@ -2,8 +2,11 @@
 // What the plug-in reported through audioMasterAutomate: per parameter the
 // last value of the current block, and over the whole run the number of
 // calls, the last, lowest and highest value. Sized once when the plug-in is
-// loaded; record() runs inside the host callback on the audio path, so it
-// only stores into those arrays.
+// loaded; record() runs inside the host callback on the audio path, twice
+// per sample for some plug-ins, so it is inline in the callback and stores
+// as little as it can: the block's last value is the run's last value, the
+// total of calls is summed when asked, and a range bound is written only
+// when it moves.
 #include <cstdint>
 #include <vector>
 
@@ -21,17 +24,41 @@ public:
     void startBlock();
     // The parameters automated in the current block, in index order.
     const int32_t* touchedInBlock(int32_t& count);
-    float blockLast(int32_t index) const { return lastInBlock[index]; }
+    float blockLast(int32_t index) const { return total[index].last; }
     const Totals& totals(int32_t index) const { return total[index]; }
-    int32_t size() const { return static_cast<int32_t>(total.size()); }
-    int64_t totalCalls() const { return calls; }
+    int32_t size() const { return numParams; }
+    int64_t totalCalls() const;
     int64_t outOfRange() const { return badIndex; }
 
 private:
     std::vector<Totals> total;
-    std::vector<float> lastInBlock;
     std::vector<uint8_t> touched;
     std::vector<int32_t> touchedList;
+    int32_t numParams = 0;
     int32_t numTouched = 0;
-    int64_t calls = 0, badIndex = 0;
+    int64_t badIndex = 0;
 };
+
+inline void CAutomationLog::record(int32_t index, float value) {
+    if (index < 0 || index >= numParams) {
+        ++badIndex;
+        return;
+    }
+    if (!touched[index]) {
+        touched[index] = 1;
+        touchedList[numTouched++] = index;
+    }
+    Totals& t = total[index];
+    ++t.calls;
+    t.last = value;
+    if (value != value)  // NaN has no place in the range
+        return;
+    if (!t.ranged) {
+        t.minimum = t.maximum = value;
+        t.ranged = true;
+    }
+    if (value < t.minimum)
+        t.minimum = value;
+    if (t.maximum < value)
+        t.maximum = value;
+}

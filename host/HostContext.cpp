@@ -4,19 +4,45 @@
 
 namespace {
 CHostContext* current = nullptr;
+// The context of this thread, if it is the host thread: a thread-local read
+// per automate call instead of asking for the thread's identity.
+thread_local const CHostContext* hostThreadOf = nullptr;
 }
 
-CHostContext::CHostContext() : hostThread(pthread_self()) {
+CHostContext::CHostContext() {
     current = this;
+    hostThreadOf = this;
 }
 
 CHostContext::~CHostContext() {
     current = nullptr;
+    hostThreadOf = nullptr;
 }
 
 void CHostContext::attach(AEffect* loaded) {
     effect = loaded;
     log.resize(loaded->numParams);
+}
+
+// Small enough to be inlined into the callback; the re-entry, which only a
+// test option asks for, is kept apart.
+inline void CHostContext::automate(AEffect* from, VstInt32 index, float value) {
+    // Calls from the plug-in's own threads are not recorded: the log belongs to the host thread.
+    if (from != effect || !effect || hostThreadOf != this)
+        return;
+    if (recording)
+        log.record(index, value);
+    if (reenter)
+        reenterWith(index);
+}
+
+void CHostContext::reenterWith(VstInt32 index) {
+    if (inReentry || index < 0 || index >= effect->numParams)
+        return;
+    inReentry = true;
+    effect->setParameter(effect, index, effect->getParameter(effect, index));
+    inReentry = false;
+    ++reentries;
 }
 
 VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
@@ -38,19 +64,5 @@ VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, V
                      kVstMaxVendorStrLen);
         return 1;
     default: return 0;
-    }
-}
-
-void CHostContext::automate(AEffect* from, VstInt32 index, float value) {
-    // Calls from the plug-in's own threads are not recorded: the log belongs to the host thread.
-    if (from != effect || !effect || !pthread_equal(pthread_self(), hostThread))
-        return;
-    if (recording)
-        log.record(index, value);
-    if (reenter && !inReentry && index >= 0 && index < effect->numParams) {
-        inReentry = true;
-        effect->setParameter(effect, index, effect->getParameter(effect, index));
-        inReentry = false;
-        ++reentries;
     }
 }

@@ -7,8 +7,6 @@
 #include "host/AutomationLog.h"
 #include "platform/vst/AEffect.h"
 
-#include <pthread.h>
-
 class CHostContext {
 public:
     CHostContext();
@@ -32,9 +30,9 @@ public:
 
 private:
     void automate(AEffect* from, VstInt32 index, float value);
+    void reenterWith(VstInt32 index);
 
     AEffect* effect = nullptr;
-    pthread_t hostThread;
     bool recording = false;
     bool reenter = false;
     bool inReentry = false;

@@ -63,22 +63,41 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
             std::memmove(outputs[c], inputs[c], size_t(n) * sizeof(float));
 }
 
+// The dynamics stage runs in chunks of frames, each step over the whole
+// chunk before the next: both detectors, the curve's gains, the smoother and
+// the outputs, then the chunk's meter reports. Every value is the one the
+// frame-by-frame order gives (each filter advances once per frame, in order,
+// and reads its coefficients and the make-up gain at every frame); the host
+// only hears of a chunk's meters once its frames are computed. Independent
+// steps of neighbouring frames can then overlap in the processor instead of
+// waiting on each other's maths calls.
 void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 {
+    constexpr int32_t kChunk = 64;
     const bool rms = rmsMode.load(std::memory_order_relaxed);
-    for (int32_t i = 0; i < n; ++i) {
-        const float left = inputs[0][i], right = inputs[1][i];
-        const float p = peakDetector->process(left);
-        const float r = rmsDetector->process(left);
-        const float s = smoother->process(curve->gainFor(rms ? r : p));
-        const float k = makeUpGain.load(std::memory_order_relaxed) * s;
-        outputs[0][i] = k * left;
-        outputs[1][i] = k * right;
-        setParameterAutomated(kControlSignal, levelToMeter(s, kPeakScale));
-        if (rms)
-            setParameterAutomated(kRmsLevel, levelToMeter(r, kRmsScale));
-        else
-            setParameterAutomated(kPeakLevel, levelToMeter(p, kPeakScale));
+    float peak[kChunk], root[kChunk], gain[kChunk];
+    const float* level = rms ? root : peak;
+    for (int32_t start = 0; start < n; start += kChunk) {
+        const int32_t count = std::min(kChunk, n - start);
+        const float* left = inputs[0] + start;
+        const float* right = inputs[1] + start;
+        detectLevels(*peakDetector, *rmsDetector, left, count, peak, root);
+        curve->gainsFor(level, count, gain);
+        smoother->processBlock(gain, count, gain);
+        float* outLeft = outputs[0] + start;
+        float* outRight = outputs[1] + start;
+        for (int32_t i = 0; i < count; ++i) {
+            const float l = left[i], r = right[i]; // both read before either output is written
+            const float k = makeUpGain.load(std::memory_order_relaxed) * gain[i];
+            outLeft[i] = k * l;
+            outRight[i] = k * r;
+        }
+        const int32_t levelMeter = rms ? kRmsLevel : kPeakLevel;
+        const CMeterScale& levelScale = rms ? kRmsScale : kPeakScale;
+        for (int32_t i = 0; i < count; ++i) {
+            reportMeter(kControlSignal, levelToMeter(gain[i], kPeakScale));
+            reportMeter(levelMeter, levelToMeter(level[i], levelScale));
+        }
     }
 }
 
@@ -86,8 +105,7 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
 {
     float* scratch = buffers.scratch.data();
     std::copy(signal, signal + n, scratch);
-    kWeighting->applyShelfStage(n, scratch);
-    kWeighting->applyHighPassStage(n, scratch);
+    kWeighting->applyBothStages(n, scratch); // the shelf, then the high pass, in one loop
 
     buffers.loudnessValues.clear();
     window->feed(scratch, uint32_t(n), window->getLength(), buffers.loudnessValues);
@@ -96,7 +114,7 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
         const float lg = float(std::log10(double(meanSquare)));
         const float loudness = float(10.0f * lg) - 0.691f;
         const float amplitude = float(std::pow(10.0, double(loudness / 20.0f)));
-        setParameterAutomated(kLoudness, levelToMeter(amplitude, kRmsScale));
+        reportMeter(kLoudness, levelToMeter(amplitude, kRmsScale));
     }
     buffers.loudnessValues.clear();
 }
@@ -108,8 +126,8 @@ void CMeters::measureTruePeak(const float* signal, int32_t n)
     buffers.peakPositions.clear();
     truePeak->processBlock(scratch, n, sampleRate, buffers.oversampled, buffers.peakPositions);
     for (const int32_t k : buffers.peakPositions)
-        setParameterAutomated(kTruePeak, levelToMeter(buffers.oversampled[size_t(k)], kPeakScale));
-    setParameterAutomated(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
+        reportMeter(kTruePeak, levelToMeter(buffers.oversampled[size_t(k)], kPeakScale));
+    reportMeter(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
     buffers.peakPositions.clear();
 }
 

@@ -1,13 +1,5 @@
 #include "plugin/MeterScale.h"
 
-float levelToMeter(float level, const CMeterScale& scale)
-{
-    const double l = level, m = scale.middle, t = scale.top;
-    if (l >= m)
-        return float(0.5 + 0.5 * (l - m) / (t - m));
-    return float(0.5 * l / m);
-}
-
 float meterToLevel(float value, const CMeterScale& scale)
 {
     const double v = value, m = scale.middle, t = scale.top;

@@ -15,5 +15,13 @@ constexpr CMeterScale kRmsScale{0.1f, 1.0f};
 
 // Arithmetic in double precision, result rounded to single. A NaN level
 // takes the lower piece and stays NaN.
-float levelToMeter(float level, const CMeterScale& scale);
+// Inline: the audio pass maps two levels per frame, and its divisions then
+// overlap with the neighbouring frames' work.
+inline float levelToMeter(float level, const CMeterScale& scale)
+{
+    const double l = level, m = scale.middle, t = scale.top;
+    if (l >= m)
+        return float(0.5 + 0.5 * (l - m) / (t - m));
+    return float(0.5 * l / m);
+}
 float meterToLevel(float value, const CMeterScale& scale);

@@ -13,18 +13,18 @@
 
 namespace {
 
-// The stored values are kept in this order of parameter indices.
+// The stored values are kept in this order of parameter indices; the
+// header's slot table is its inverse.
 constexpr int32_t kStorageOrder[kNumParameters] = {8, 7, 9, 10, 2, 3, 5, 6, 0, 1, 4};
 
-struct SlotTable {
-    int32_t slot[kNumParameters] = {};
-    constexpr SlotTable()
-    {
-        for (int32_t s = 0; s < kNumParameters; ++s)
-            slot[kStorageOrder[s]] = s;
-    }
-};
-constexpr SlotTable kSlots;
+constexpr bool slotsInvertStorageOrder()
+{
+    for (int32_t s = 0; s < kNumParameters; ++s)
+        if (CMeters::kSlotOf[kStorageOrder[s]] != s)
+            return false;
+    return true;
+}
+static_assert(slotsInvertStorageOrder());
 
 // A count of samples from a floating-point value, truncated toward zero.
 // Out-of-range and NaN values (a broken host rate or parameter) land on the
@@ -94,16 +94,6 @@ CMeters::~CMeters()
     kWeighting.reset();
 }
 
-float CMeters::stored(int32_t index) const
-{
-    return values[kSlots.slot[index]].load(std::memory_order_relaxed);
-}
-
-void CMeters::store(int32_t index, float value)
-{
-    values[kSlots.slot[index]].store(value, std::memory_order_relaxed);
-}
-
 void CMeters::setParameter(int32_t index, float value)
 {
     switch (index) {
@@ -147,9 +137,7 @@ void CMeters::setParameter(int32_t index, float value)
     case kPeakLevel:
     case kLoudness:
     case kTruePeak:
-        store(index, value);
-        if (curveEditor)
-            curveEditor->setParameter(index, value);
+        showMeter(index, value);
         break;
     default:
         break;

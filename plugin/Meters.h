@@ -14,19 +14,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/SimpleFilter.h"
 #include "editor/DynamicsSwitches.h"
+#include "editor/StaticCurveEditor.h"
 #include "platform/vst/AudioEffectX.h"
 #include "plugin/BlockBuffers.h"
 #include "plugin/Parameters.h"
 
-class CSimpleFilter;
 class CSingleChannelLKFS;
 class CFloatingWindow;
 class CTruePeak;
 class CStaticCurve;
-class CStaticCurveEditor;
 
-class CMeters : public AudioEffectX, public CDynamicsSwitches {
+// Final: the audio pass reports meters past the virtual setParameter.
+class CMeters final : public AudioEffectX, public CDynamicsSwitches {
 public:
     explicit CMeters(audioMasterCallback host);
     ~CMeters() override;
@@ -58,14 +59,33 @@ public:
     bool isRmsMode() const { return rmsMode.load(std::memory_order_relaxed); }
 
     CStaticCurve* getCurve() const { return curve.get(); }
+
+    // Each parameter index's place in the storage order of the values.
+    static constexpr int32_t kSlotOf[kNumParameters] = {8, 9, 4, 5, 10, 6, 7, 1, 0, 2, 3};
     const CFloatingWindow& loudnessWindow() const { return *window; }
 
 private:
-    float stored(int32_t index) const;
-    void store(int32_t index, float value);
+    float stored(int32_t index) const { return values[kSlotOf[index]].load(std::memory_order_relaxed); }
+    void store(int32_t index, float value) { values[kSlotOf[index]].store(value, std::memory_order_relaxed); }
     void resendGain();
     void applyWindowLength(float value);
     void followHostRate();
+    // The meter paths are inline: the audio pass reports two meters a frame.
+    // showMeter stores a meter and hands it to the editor; reportMeter is
+    // what setParameterAutomated does for a meter, without its two virtual
+    // calls: the meter's case of setParameter, then the host's automate call.
+    void showMeter(int32_t index, float value)
+    {
+        store(index, value);
+        if (curveEditor)
+            curveEditor->setParameter(index, value);
+    }
+    void reportMeter(int32_t index, float value)
+    {
+        showMeter(index, value);
+        if (audioMaster)
+            audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
+    }
     void copyThrough(float** inputs, float** outputs, int32_t frames);
     void runDynamics(float** inputs, float** outputs, int32_t frames);
     void measureLoudness(const float* signal, int32_t frames);
@@ -77,9 +97,10 @@ private:
     std::unique_ptr<CStaticCurve> curve;
     CBlockBuffers buffers; // scratch and queues of the audio pass
     int32_t channelCount = 2;
-    std::unique_ptr<CSimpleFilter> smoother;
-    std::unique_ptr<CSimpleFilter> peakDetector;
-    std::unique_ptr<CSimpleFilter> rmsDetector;
+    // Held by their final types, so that the audio pass calls process directly.
+    std::unique_ptr<CSimpleSmooth> smoother;
+    std::unique_ptr<CSimplePeak> peakDetector;
+    std::unique_ptr<CSimpleRMS> rmsDetector;
     std::atomic<bool> rmsMode{false};
     std::atomic<bool> bypass{false};
     std::atomic<float> makeUpGain{1.0f};
