@@ -7,8 +7,8 @@
 set -euo pipefail
 
 # The plug-in this script builds, installs and runs: its target and its file in the build.
-plugin_target=qv_test_gain
-plugin_file=tests/platform/vst/qv-test-gain.so
+plugin_target=quorvala
+plugin_file=plugin/quorvala.so
 
 usage() { echo "usage: scripts/run.sh [--prefix DIR] [IN.wav]" >&2; }
 

@@ -1,0 +1,80 @@
+#pragma once
+// The plug-in's editor window. One editor exists for the plug-in's whole life;
+// the host opens and closes its window any number of times. It owns the fixed
+// layout (42 text slots, 11 faders) and creates the curve model, which the
+// plug-in takes over with getCurve() and destroys; the editor never deletes it.
+//
+// Threads: meter values (indices 3, 5, 6, 9, 10) arrive on the audio thread,
+// twice per sample. There the editor only stores the latest value per meter in
+// an atomic and raises that meter's dirty flag; the next idle, on the
+// user-interface thread, fetches the display text, moves the knob and marks
+// the view dirty. Everything else runs on the user-interface thread.
+#include "editor/DynamicsSwitches.h"
+#include "editor/LayoutMetrics.h"
+#include "platform/gui/AEffGUIEditor.h"
+#include "platform/gui/Control.h"
+#include <atomic>
+
+class AudioEffect;
+class CStaticCurve;
+class CMyHorizontalFader;
+namespace VSTGUI {
+class COptionMenu;
+class CStaticCurveView;
+}
+
+class CStaticCurveEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
+public:
+    static constexpr int32_t kWidth = 500, kHeight = 682;
+    static constexpr int32_t kRows = 11, kTextSlots = 42;
+
+    CStaticCurveEditor(AudioEffect* effect, CDynamicsSwitches* switches);
+    ~CStaticCurveEditor() override;
+
+    CStaticCurve* getCurve() const { return curve; }
+    CDynamicsSwitches* getSwitches() const { return switches; }
+
+    bool open(void* parentWindow) override;
+    void close() override;
+    void idle() override;
+    void doIdleStuff() override;
+    // Called by the plug-in for meter values (any thread) and by the view.
+    void setParameter(int32_t index, float value);
+    // Shows a segment's precision on row 4 without applying it (none for -1).
+    void showSegmentPrecision(float precision);
+
+    void valueChanged(VSTGUI::CDrawContext* context, VSTGUI::CControl* control) override;
+    int32_t controlModifierClicked(VSTGUI::CDrawContext*, VSTGUI::CControl*, int32_t) override { return 0; }
+
+    // Read by tests and by the view; the view also repoints slot 41.
+    const char* getText(int32_t slot) const { return texts[slot]; }
+    const VSTGUI::CRect& getTextRect(int32_t slot) const { return textRects[slot]; }
+    CMyHorizontalFader* getFader(int32_t row) const { return faders[row]; }
+    VSTGUI::CStaticCurveView* getView() const;
+
+private:
+    void computeLayoutMetrics();
+    void buildLayout();
+    void buildViews();
+    void refreshRow(int32_t row, float faderValue);
+    void applyPendingMeters();
+
+    struct PendingMeter {
+        std::atomic<float> value{0.0f};
+        std::atomic<bool> dirty{false};
+    };
+
+    CDynamicsSwitches* switches;
+    VSTGUI::COptionMenu* contextMenu = nullptr;
+    CStaticCurve* curve = nullptr;
+    CMyHorizontalFader* faders[kRows] = {};
+    VSTGUI::CRect textRects[kTextSlots];
+    const char* texts[kTextSlots] = {};
+    char names[kRows][30] = {};
+    char values[kRows][18] = {};
+    char units[kRows][8] = {};
+    LayoutMetrics metrics;
+
+    PendingMeter pendingMeters[kRows];   // only the meter rows are used
+    std::atomic<bool> windowOpen{false}; // read by the audio thread's meter path
+};

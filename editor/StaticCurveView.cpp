@@ -1,0 +1,314 @@
+#include "editor/StaticCurveView.h"
+#include "editor/MyControl.h"
+#include "editor/StaticCurveEditor.h"
+#include "curve/StaticCurve.h"
+#include "platform/gui/Frame.h"
+#include "platform/gui/OptionMenu.h"
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace VSTGUI {
+
+namespace {
+constexpr CColor kIndicatorGreen{0, 255, 0, 255};
+constexpr CColor kIndicatorYellow{255, 255, 0, 255};
+constexpr CColor kIndicatorRed{255, 100, 100, 255};
+constexpr int32_t kTruePeakValue = 31, kTruePeakUnit = 32;
+} // namespace
+
+CStaticCurveView::CStaticCurveView(const CRect& size, const LayoutMetrics& metrics)
+    : CView(size), dragRect(size), metrics(metrics) {
+    setTransparency(true);
+    setMouseableArea(size);
+}
+
+void CStaticCurveView::setModel(CMyHorizontalFader** faders_, CStaticCurve* curve_,
+                                const CRect* textRects_, const char** texts_) {
+    faders = faders_;
+    curve = curve_;
+    textRects = textRects_;
+    texts = texts_;
+    controlPoints = curve->getControlPointSet();
+    CRect first = faders[0]->getRect(), last = faders[CStaticCurveEditor::kRows - 1]->getRect();
+    faderArea = CRect(first.left, first.top, size.width() - 40, last.bottom);
+    headerColour = std::strcmp(texts[41], "On") == 0 ? kLightGrey : kOrange;
+}
+
+CColor CStaticCurveView::truePeakColour(const char* text) {
+    if (std::strcmp(text, "-oo") == 0) return kIndicatorGreen;
+    // Parsed without the locale: a host's decimal comma must not change the colour.
+    while (*text == ' ') ++text;
+    float x = 0.0f;
+    std::from_chars(text, text + std::strlen(text), x);
+    if (x < -3.0f) return kIndicatorGreen;
+    if (x >= 0.0f) return kIndicatorRed;
+    return kIndicatorYellow;
+}
+
+void CStaticCurveView::drawText(CDrawContext* context, int32_t slot) {
+    if (texts[slot] && *texts[slot]) context->drawString(texts[slot], textRects[slot], false, kCenterText);
+}
+
+void CStaticCurveView::drawBackground(CDrawContext* context) {
+    const LayoutMetrics& m = metrics;
+    CPoint grid[20];
+    for (int32_t k = 1; k < m.divisions; ++k) {
+        int32_t x = m.plotLeft + k * m.cellWidth, y = m.plotTop + k * m.cellHeight;
+        CPoint* line = &grid[4 * (k - 1)];
+        line[0] = CPoint(x, m.plotTop);
+        line[1] = CPoint(x, m.plotBottom);
+        line[2] = CPoint(m.plotLeft, y);
+        line[3] = CPoint(m.plotRight, y);
+    }
+
+    context->setFontColor(kBlackCColor);
+    context->setFont(kNormalFont, 12, kNormalFace);
+    for (int32_t j = 0; j <= m.divisions; ++j) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%d", -m.divisions * m.dbPerDivision + j * m.dbPerDivision);
+        CPoint top(m.plotLeft + j * m.cellWidth, m.plotTop - m.xLabelGap);
+        CPoint right(m.plotRight + m.yLabelGap, m.plotBottom - j * m.cellHeight);
+        for (CPoint a : {top, right})
+            context->drawString(label, CRect(a.h - 10, a.v - 10, a.h + 10, a.v + 10), false, kCenterText);
+    }
+    for (int32_t slot = 0; slot <= 30; ++slot) drawText(context, slot);
+
+    context->setFont(kNormalFont, 12, kBoldFace);
+    CColor indicator = truePeakColour(texts[kTruePeakValue] ? texts[kTruePeakValue] : "");
+    context->setFillColor(indicator);
+    context->setFrameColor(indicator);
+    context->drawRect(textRects[kTruePeakUnit]);
+    context->drawRect(textRects[kTruePeakValue]);
+    context->fillRect(textRects[kTruePeakUnit]);
+    context->fillRect(textRects[kTruePeakValue]);
+    drawText(context, kTruePeakUnit);
+    drawText(context, kTruePeakValue);
+
+    context->setFont(kNormalFont, 12, kItalicFace);
+    drawText(context, 33);
+    drawText(context, 35);
+    context->setFont(kNormalFont, 12, kNormalFace);
+    drawText(context, 34);
+    drawText(context, 36);
+
+    context->setFillColor(headerColour);
+    context->fillRect(textRects[37]);
+    context->fillRect(textRects[39]);
+    context->setFillColor(kOrange);
+    context->fillRect(textRects[38]);
+    context->setFont(kNormalFont, 12, kBoldFace);
+    for (int32_t slot = 37; slot <= 41; ++slot) drawText(context, slot);
+
+    context->setDrawMode(kCopyMode);
+    context->setLineStyle(kLineOnOffDash);
+    context->setFrameColor(gridColour);
+    context->drawLines(grid, 2 * m.divisions - 2);
+    context->setLineStyle(kLineSolid);
+    context->drawRect(CRect(m.plotLeft, m.plotTop, m.plotRight, m.plotBottom));
+}
+
+void CStaticCurveView::draw(CDrawContext* context) {
+    drawBackground(context);
+    for (int32_t row = 0; row < CStaticCurveEditor::kRows; ++row) faders[row]->draw(context);
+    controlPoints->drawAll(context);
+    curve->drawCurve(context, currentPoint, curveValid);
+    curveValid = true;
+    setDirty(false);
+}
+
+CStaticCurveEditor* CStaticCurveView::editor() const {
+    return dynamic_cast<CStaticCurveEditor*>(getEditor());
+}
+
+// ---- mouse ------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kPeakNameSlot = 18, kRmsNameSlot = 15, kBypassStateSlot = 41;
+
+bool strictlyInside(const CRect& r, const CPoint& p) {
+    return r.left < p.h && p.h < r.right && r.top < p.v && p.v < r.bottom;
+}
+} // namespace
+
+void CStaticCurveView::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+    if (!editor()) return; // only ever clicked inside the editor's own frame
+    if (buttons & kLButton) leftClick(context, where);
+    else if (buttons & kRButton) rightClick(context, where);
+}
+
+void CStaticCurveView::leftClick(CDrawContext* context, const CPoint& where) {
+    clickSwitches(context, where);
+    if (pendingPoint >= 0) placePendingPoint(context, where);
+    else if (!dragControlPoint(context, where)) dragFader(context, where);
+}
+
+void CStaticCurveView::clickSwitches(CDrawContext* context, const CPoint& where) {
+    CStaticCurveEditor* ed = editor();
+    if (strictlyInside(textRects[kPeakNameSlot], where)) {
+        ed->getSwitches()->selectPeakDetector();
+        ed->setParameter(2, -2.0f); // show the gain the plug-in now has
+        return;
+    }
+    if (strictlyInside(textRects[kRmsNameSlot], where)) {
+        ed->getSwitches()->selectRmsDetector();
+        ed->setParameter(2, -2.0f);
+        return;
+    }
+    if (strictlyInside(textRects[kBypassStateSlot], where)) {
+        CDynamicsSwitches* switches = ed->getSwitches();
+        switches->setBypass(!switches->isBypassed());
+        bool wasOn = std::strcmp(texts[kBypassStateSlot], "On") == 0;
+        texts[kBypassStateSlot] = wasOn ? "Off" : "On";
+        headerColour = wasOn ? kOrange : kLightGrey;
+    }
+    redrawRect(context, textRects[37]);
+    redrawRect(context, textRects[39]);
+}
+
+void CStaticCurveView::updateBreakpoints(CControlPoint* point) {
+    uint16_t index = point->index;
+    if (index % 3 != 0) return;
+    if (index == controlPoints->getPointCount() - 1) curve->setLastOutputLevel(point->levelPosition->y);
+    curve->moveBreakpoint(index / 3, point->levelPosition->x);
+}
+
+bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& where) {
+    CControlPoint* point = controlPoints->hitTest(float(where.h), float(where.v));
+    if (!point) return false;
+    currentPoint = point;
+    controlPoints->setSelected(point);
+    {
+        // refreshPosition re-applies the constraints and may move a joint:
+        // keep its breakpoint with it.
+        CStaticCurve::EditLock guard(*curve);
+        point->refreshPosition();
+        updateBreakpoints(point);
+    }
+    editor()->showSegmentPrecision(curve->getPrecisionOf(point));
+    dragRect = controlPoints->affectedRect(point);
+    while (context->getMouseButtons()) {
+        curveValid = false;
+        redrawRect(context, dragRect);
+        if (!context->waitDrag()) continue;
+        CPoint mouseAt;
+        getMouseLocation(context, mouseAt);
+        {
+            // One step as one edit: the audio thread sees the joint and its
+            // breakpoint move together.
+            CStaticCurve::EditLock guard(*curve);
+            controlPoints->dragSelected(float(mouseAt.h), float(mouseAt.v));
+            updateBreakpoints(point);
+        }
+        getFrame()->doIdleStuff();
+        if (!getFrame()) break; // the host closed the window meanwhile
+    }
+    controlPoints->grabOffsetX = 0;
+    controlPoints->grabOffsetY = 0;
+    curveValid = false;
+    redrawRect(context, dragRect);
+    return true;
+}
+
+void CStaticCurveView::dragFader(CDrawContext* context, const CPoint& where) {
+    CMyHorizontalFader* fader = nullptr;
+    for (int32_t row = 0; row < CStaticCurveEditor::kRows && !fader; ++row)
+        if (faders[row]->tryGrab(where.h, where.v)) fader = faders[row];
+    if (!fader) return;
+    dragRect = faderArea;
+    while (context->getMouseButtons()) {
+        redrawRect(context, faderArea);
+        if (!context->waitDrag()) continue;
+        CPoint mouseAt;
+        getMouseLocation(context, mouseAt);
+        float value = fader->dragTo(mouseAt.h, mouseAt.v);
+        editor()->setParameter(fader->getParamIndex(), value);
+        getFrame()->doIdleStuff();
+        if (!getFrame()) break; // the host closed the window meanwhile
+    }
+    fader->endDrag();
+    redrawRect(context, dragRect);
+}
+
+void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& where) {
+    // A structural edit since the choice clears it (see the menu commands);
+    // an index past the end places nothing.
+    CControlPoint* point = controlPoints->getPoint(static_cast<uint16_t>(pendingPoint));
+    pendingPoint = -1;
+    if (!point) return;
+    currentPoint = point;
+    controlPoints->setSelected(point);
+    {
+        CStaticCurve::EditLock guard(*curve);
+        point->refreshPosition();
+        controlPoints->dragSelected(float(where.h), float(where.v));
+        updateBreakpoints(point);
+    }
+    dragRect = controlPoints->affectedRect(point);
+    controlPoints->grabOffsetX = 0;
+    controlPoints->grabOffsetY = 0;
+    curveValid = false;
+    redrawRect(context, dragRect);
+}
+
+void CStaticCurveView::rightClick(CDrawContext* context, const CPoint& where) {
+    std::vector<int16_t> hits(controlPoints->getPointCount() + 1u, 0);
+    controlPoints->hitTestAll(float(where.h), float(where.v), hits.data());
+    if (hits[0] == 0) return;
+    COptionMenu* pointMenu = contextMenu->getSubMenu(0);
+    pointMenu->removeAllEntry();
+    for (int16_t i = 1; i <= hits[0]; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", hits[i]);
+        pointMenu->addEntry(text);
+    }
+    CRect at(where.h, where.v, where.h, where.v);
+    contextMenu->setViewSize(at);
+    contextMenu->takeFocus(context);
+}
+
+// ---- context menu commands --------------------------------------------------
+
+void CStaticCurveView::redrawAround(CDrawContext* context, CControlPoint* point) {
+    redrawRect(context, controlPoints->affectedRect(point));
+}
+
+void CStaticCurveView::changeSegmentType(CDrawContext* context, int16_t point, int16_t type) {
+    std::vector<CControlPoint*> around = curve->changeSegmentType(static_cast<uint16_t>(point), type);
+    // Between crowded points the new type's constraints can move the end
+    // points; the audio pass must search where they are now.
+    if (!around.empty()) curve->rebuildBreakpoints();
+    curveValid = false;
+    for (size_t i = 0; i < around.size() && i < 2; ++i) {
+        currentPoint = around[i];
+        redrawAround(context, currentPoint);
+    }
+}
+
+// Splitting and removing renumber the points, so a point chosen before in the
+// point submenu no longer means what the user saw: forget it.
+void CStaticCurveView::splitSegment(CDrawContext* context, int16_t point) {
+    pendingPoint = -1;
+    FloatPoint left, right;
+    CControlPoint* joint = curve->splitSegment(static_cast<uint16_t>(point), 0.5f, &left, &right);
+    if (!joint) return;
+    currentPoint = joint;
+    curveValid = false;
+    redrawAround(context, joint);
+}
+
+void CStaticCurveView::removeSegment(CDrawContext* context, int16_t point) {
+    pendingPoint = -1;
+    CControlPoint* end = nullptr;
+    if (curve->getSegmentCount() >= 2) {
+        FloatPoint left, right;
+        end = curve->removeSegment(static_cast<uint16_t>(point), &left, &right);
+    }
+    currentPoint = end;
+    if (!end) return;
+    curveValid = false;
+    redrawAround(context, end);
+}
+
+} // namespace VSTGUI

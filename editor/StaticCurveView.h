@@ -1,0 +1,77 @@
+#pragma once
+// The editor window's single view: it draws the plot, the parameter rows, the
+// headings and the true-peak indicator, and handles all mouse input. The
+// editor creates one at every open; the view owns none of what it draws.
+#include "editor/LayoutMetrics.h"
+#include "platform/gui/View.h"
+
+class CStaticCurve;
+class CControlPointSet;
+class CControlPoint;
+class CMyHorizontalFader;
+class CStaticCurveEditor;
+
+namespace VSTGUI {
+
+class COptionMenu;
+
+class CStaticCurveView : public CView {
+public:
+    static constexpr CColor kOrange{255, 192, 0, 255};
+    static constexpr CColor kLightGrey{232, 232, 232, 255};
+
+    CStaticCurveView(const CRect& size, const LayoutMetrics& metrics);
+    ~CStaticCurveView() override = default;
+
+    // Wiring, right after construction: the editor's faders, texts and model.
+    void setModel(CMyHorizontalFader** faders, CStaticCurve* curve,
+                  const CRect* textRects, const char** texts);
+    void setContextMenu(COptionMenu* menu) { contextMenu = menu; }
+
+    void draw(CDrawContext* context) override;
+    void mouse(CDrawContext* context, CPoint& where, int32_t buttons) override;
+
+    // The context menu's commands, on the point the menu was opened for.
+    void setPendingPoint(int16_t index) { pendingPoint = index; }
+    void changeSegmentType(CDrawContext* context, int16_t point, int16_t type);
+    void splitSegment(CDrawContext* context, int16_t point);
+    void removeSegment(CDrawContext* context, int16_t point);
+
+    CControlPoint* getCurrentPoint() const { return currentPoint; }
+    int16_t getPendingPoint() const { return pendingPoint; }
+    CColor getHeaderColour() const { return headerColour; }
+
+    // The true-peak indicator's colour for a value text.
+    static CColor truePeakColour(const char* text);
+
+private:
+    void drawBackground(CDrawContext* context);
+    void drawText(CDrawContext* context, int32_t slot);
+    CStaticCurveEditor* editor() const;
+
+    void leftClick(CDrawContext* context, const CPoint& where);
+    void rightClick(CDrawContext* context, const CPoint& where);
+    void clickSwitches(CDrawContext* context, const CPoint& where);
+    bool dragControlPoint(CDrawContext* context, const CPoint& where);
+    void dragFader(CDrawContext* context, const CPoint& where);
+    void placePendingPoint(CDrawContext* context, const CPoint& where);
+    void updateBreakpoints(CControlPoint* point);
+    void redrawAround(CDrawContext* context, CControlPoint* point);
+
+    CMyHorizontalFader** faders = nullptr;
+    const CRect* textRects = nullptr;
+    const char** texts = nullptr;
+    CColor headerColour = kOrange;
+    CControlPointSet* controlPoints = nullptr;
+    CStaticCurve* curve = nullptr;
+    CControlPoint* currentPoint = nullptr;
+    COptionMenu* contextMenu = nullptr;
+    CRect dragRect;
+    CRect faderArea;
+    bool curveValid = false;
+    int16_t pendingPoint = -1;
+    CColor gridColour = kBlackCColor;
+    LayoutMetrics metrics;
+};
+
+} // namespace VSTGUI

@@ -1,0 +1,31 @@
+#include "plugin/BlockBuffers.h"
+
+// The shortest loudness hop is a quarter of the shortest window (64
+// samples); a few more values come from windows still open across blocks.
+static size_t loudnessCapacityFor(size_t frames) { return frames / 16 + 8; }
+
+void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
+{
+    const size_t n = frames > 0 ? size_t(frames) : 0;
+    const size_t over = oversampling > 0 ? size_t(oversampling) : 1;
+    if (n > frameCapacity) {
+        frameCapacity = n;
+        scratch.resize(n);
+        loudnessValues.reserve(loudnessCapacityFor(n));
+    }
+    if (n * over + 1 > oversampledCapacity) {
+        oversampledCapacity = n * over + 1;
+        oversampled.reserve(oversampledCapacity);
+        peakPositions.reserve(oversampledCapacity);
+    }
+}
+
+void CBlockBuffers::prepareDouble(int32_t frames)
+{
+    const size_t n = frames > 0 ? size_t(frames) : 0;
+    if (n <= doubleCapacity)
+        return;
+    doubleCapacity = n;
+    for (auto& channel : channels)
+        channel.resize(n);
+}

@@ -1,0 +1,8 @@
+// The module's one effect: the host's entry call creates it here.
+#include "platform/vst/PluginEntry.h"
+#include "plugin/Meters.h"
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
+{
+    return new CMeters(audioMaster);
+}

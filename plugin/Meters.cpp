@@ -1,0 +1,277 @@
+#include "plugin/Meters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "curve/StaticCurve.h"
+#include "dsp/FloatingWindow.h"
+#include "dsp/SimpleFilter.h"
+#include "dsp/SingleChannelLKFS.h"
+#include "dsp/TruePeak.h"
+#include "editor/StaticCurveEditor.h"
+
+namespace {
+
+// The stored values are kept in this order of parameter indices.
+constexpr int32_t kStorageOrder[kNumParameters] = {8, 7, 9, 10, 2, 3, 5, 6, 0, 1, 4};
+
+struct SlotTable {
+    int32_t slot[kNumParameters] = {};
+    constexpr SlotTable()
+    {
+        for (int32_t s = 0; s < kNumParameters; ++s)
+            slot[kStorageOrder[s]] = s;
+    }
+};
+constexpr SlotTable kSlots;
+
+// A count of samples from a floating-point value, truncated toward zero.
+// Out-of-range and NaN values (a broken host rate or parameter) land on the
+// nearest bound instead of an undefined conversion.
+uint32_t samplesFrom(double value, uint32_t lowest, uint32_t highest)
+{
+    if (!(value >= lowest))
+        return lowest;
+    if (value >= highest)
+        return highest;
+    return uint32_t(value);
+}
+
+// Whole host rates up to this are accepted for the window bounds.
+constexpr uint32_t kHighestRate = 1u << 24;
+constexpr uint32_t kShortestWindow = 64;
+
+} // namespace
+
+CMeters::CMeters(audioMasterCallback host)
+    : AudioEffectX(host, 1, kNumParameters)
+{
+    for (auto& v : values)
+        v.store(0.0f, std::memory_order_relaxed);
+
+    smoother = std::make_unique<CSimpleSmooth>(0.005f, 0.015f, 48000.0f, 0.0f);
+    peakDetector = std::make_unique<CSimplePeak>(0.00225f, 0.005f, 48000.0f, 0.0f);
+    rmsDetector = std::make_unique<CSimpleRMS>(0.003f, 0.0f, 48000.0f, 0.0f);
+    makeUpGain.store(1.0f, std::memory_order_relaxed);
+    // Starts from peak mode with gain 0 stored, so the selection re-sends the
+    // gain (0) and drops the peak meter to 0, both through the host.
+    selectRmsDetector();
+
+    canProcessReplacing(true);
+    canDoubleReplacing(true);
+    setNumInputs(channelCount);
+    setNumOutputs(channelCount);
+    setUniqueID(('Q' << 24) | ('v' << 16) | ('l' << 8) | 'a');
+    std::strcpy(programName, "Default");
+
+    maxWindowLength.store(samplesFrom(sampleRate, kShortestWindow, kHighestRate), std::memory_order_relaxed);
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        store(i, parameterInfo(i)->defaultValue);
+
+    kWeighting = std::make_unique<CSingleChannelLKFS>(0, sampleRate);
+    const float initialLength = float((sampleRate - 64) * 0.33333334f + 64);
+    window = std::make_unique<CFloatingWindow>(
+        samplesFrom(initialLength, kShortestWindow, kHighestRate), 0.0f);
+    truePeak = std::make_unique<CTruePeak>(sampleRate);
+    measuredRate = sampleRate;
+    buffers.prepare(blockSize, truePeak->getOversamplingFactor());
+
+    // The editor attaches itself to the effect and builds the default curve,
+    // which is ours from here on.
+    curveEditor = new CStaticCurveEditor(this, this);
+    curve.reset(curveEditor->getCurve());
+}
+
+CMeters::~CMeters()
+{
+    peakDetector.reset();
+    rmsDetector.reset();
+    smoother.reset();
+    curve.reset();
+    truePeak.reset();
+    window.reset();
+    kWeighting.reset();
+}
+
+float CMeters::stored(int32_t index) const
+{
+    return values[kSlots.slot[index]].load(std::memory_order_relaxed);
+}
+
+void CMeters::store(int32_t index, float value)
+{
+    values[kSlots.slot[index]].store(value, std::memory_order_relaxed);
+}
+
+void CMeters::setParameter(int32_t index, float value)
+{
+    switch (index) {
+    case kAttack:
+        store(index, value);
+        smoother->setAttack(smootherTimeFor(attackTimeFor(value)), sampleRate);
+        break;
+    case kRelease:
+        store(index, value);
+        smoother->setRelease(smootherTimeFor(releaseTimeFor(value)), sampleRate);
+        break;
+    case kGain:
+        store(index, value);
+        makeUpGain.store(makeUpGainFor(value), std::memory_order_relaxed);
+        break;
+    case kPrecision:
+        // A negative value records, without re-applying, a precision the
+        // curve already has.
+        if (value >= 0.0f) {
+            curve->setSelectedPrecision(precisionFor(value));
+            store(index, value);
+        } else {
+            store(index, value + 2.0f);
+        }
+        break;
+    case kWindowLength:
+        applyWindowLength(value);
+        break;
+    case kWindowOverlap: {
+        // At most 75 %: beyond it the hop shrinks toward one sample and the
+        // window work per block toward the window length per sample.
+        float requested = requestedOverlapFor(value);
+        if (std::isnan(requested))
+            requested = 0.0f;
+        const float achieved = window->setOverlap(std::min(requested, 0.75f));
+        store(index, achieved / 0.75f);
+        break;
+    }
+    case kControlSignal:
+    case kRmsLevel:
+    case kPeakLevel:
+    case kLoudness:
+    case kTruePeak:
+        store(index, value);
+        if (curveEditor)
+            curveEditor->setParameter(index, value);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMeters::applyWindowLength(float value)
+{
+    minWindowLength.store(kShortestWindow, std::memory_order_relaxed);
+    const uint32_t longest = samplesFrom(sampleRate, kShortestWindow, kHighestRate);
+    maxWindowLength.store(longest, std::memory_order_relaxed);
+    store(kWindowLength, value);
+    window->setNextStart(0);
+    const float length = 64.0f + value * float(longest - 64);
+    // Lengths beyond the bounds (host values outside 0..1) are held at the
+    // nearest bound: the window needs a count of samples.
+    window->setLength(samplesFrom(length, minWindowLength.load(std::memory_order_relaxed),
+                                  maxWindowLength.load(std::memory_order_relaxed)));
+    setParameterAutomated(kWindowOverlap, stored(kWindowOverlap));
+}
+
+float CMeters::getParameter(int32_t index)
+{
+    return parameterInfo(index) ? stored(index) : 0.0f;
+}
+
+void CMeters::getParameterName(int32_t index, char* text)
+{
+    if (const CParameterInfo* info = parameterInfo(index))
+        std::strcpy(text, info->name);
+}
+
+void CMeters::getParameterLabel(int32_t index, char* label)
+{
+    if (const CParameterInfo* info = parameterInfo(index))
+        std::strcpy(label, info->label);
+}
+
+void CMeters::getParameterDisplay(int32_t index, char* text)
+{
+    const CParameterInfo* info = parameterInfo(index);
+    if (!info)
+        return;
+    const float v = stored(index);
+    switch (index) {
+    case kAttack:
+        float2string(attackTimeFor(v) * 1000.0f, text, 8);
+        break;
+    case kRelease:
+        float2string(releaseTimeFor(v) * 1000.0f, text, 8);
+        break;
+    case kGain:
+        dB2string(makeUpGain.load(std::memory_order_relaxed), text, 8);
+        break;
+    case kPrecision:
+        float2string(v, text, 8);
+        break;
+    case kWindowLength:
+        ms2string(float(window->getLength()), text, 8);
+        break;
+    case kWindowOverlap:
+        float2string(float(0.75 * v) * 100.0f, text, 8);
+        break;
+    default: // the meters
+        dB2string(meterToLevel(v, *info->meterScale), text, 8);
+        break;
+    }
+}
+
+void CMeters::setProgramName(char* name)
+{
+    std::strncpy(programName, name, 24);
+    programName[24] = '\0';
+}
+
+void CMeters::getProgramName(char* name)
+{
+    std::memcpy(name, programName, 24); // zero-filled after the name's end
+    name[24] = '\0';
+}
+
+// The identity strings are written with their terminator only: nothing
+// beyond what the text needs lands in the host's buffer.
+bool CMeters::getEffectName(char* name)
+{
+    std::strcpy(name, "Quorvala");
+    return true;
+}
+
+bool CMeters::getProductString(char* text)
+{
+    std::strcpy(text, "Quorvala");
+    return true;
+}
+
+bool CMeters::getVendorString(char* text)
+{
+    std::strcpy(text, "Tervane");
+    return true;
+}
+
+int32_t CMeters::getVendorVersion() { return 1000; }
+
+void CMeters::resendGain()
+{
+    const float x = getParameter(kGain);
+    const float g = 9.0f * x + 1.0f;
+    setParameterAutomated(kGain, (g - 1.0f) / 9.0f);
+}
+
+void CMeters::selectRmsDetector()
+{
+    if (!rmsMode.load(std::memory_order_relaxed) && makeUpGain.load(std::memory_order_relaxed) <= 10.0f)
+        resendGain();
+    rmsMode.store(true, std::memory_order_relaxed);
+    setParameterAutomated(kPeakLevel, 0.0f);
+}
+
+void CMeters::selectPeakDetector()
+{
+    if (rmsMode.load(std::memory_order_relaxed) && makeUpGain.load(std::memory_order_relaxed) >= 1.0f)
+        resendGain();
+    rmsMode.store(false, std::memory_order_relaxed);
+    setParameterAutomated(kRmsLevel, 0.0f);
+}

@@ -1,0 +1,89 @@
+// One thread runs the audio pass on noise while another changes every kind
+// of parameter, as a host's automation thread and the editor do. Run under
+// ThreadSanitizer, this shows that the values crossing threads are atomics,
+// that the window and curve changes never tear what the pass reads, and
+// that the meters reach the open editor without a race.
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "curve/ControlPointSet.h"
+#include "curve/StaticCurve.h"
+#include "plugin/Meters.h"
+#include "tests/plugin/TestHost.h"
+
+namespace {
+
+std::atomic<float> lastAutomated[kNumParameters];
+
+VstIntPtr storingCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
+{
+    if (opcode == audioMasterVersion)
+        return kVstVersion;
+    if (opcode == audioMasterAutomate && index >= 0 && index < kNumParameters)
+        lastAutomated[index].store(opt, std::memory_order_relaxed);
+    return 0;
+}
+
+TEST(ParameterStress, parametersChangeWhileTheAudioPassRuns)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    AEffect* effect = (new CMeters(&storingCallback))->getAeffect();
+    auto dispatch = [effect](VstInt32 op, VstIntPtr value, float opt, void* ptr = nullptr, VstInt32 index = 0) {
+        return effect->dispatcher(effect, op, index, value, ptr, opt);
+    };
+    dispatch(effSetSampleRate, 0, 48000.0f);
+    dispatch(effSetBlockSize, 512, 0.0f);
+    dispatch(effMainsChanged, 1, 0.0f);
+    CMeters* meters = static_cast<CMeters*>(static_cast<AudioEffect*>(effect->object));
+    // A selected point routes the precision to a segment.
+    CControlPointSet* points = meters->getCurve()->getControlPointSet();
+    points->setSelected(points->getPoint(1));
+    // The window is open, so the meters cross to the editor and its idle
+    // redraws them on this thread.
+    ASSERT_EQ(dispatch(effEditOpen, 0, 0.0f), 1);
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        auto left = noise(0.5, 512, seed), right = noise(0.5, 512, seed + 1);
+        std::vector<float> outLeft(512), outRight(512);
+        float* in[2] = {left.data(), right.data()};
+        float* out[2] = {outLeft.data(), outRight.data()};
+        for (int block = 0; block < 3000; ++block)
+            effect->processReplacing(effect, in, out, 512);
+        done = true;
+    });
+
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int32_t changed[] = {kAttack, kRelease, kGain, kPrecision, kWindowLength, kWindowOverlap};
+    int changes = 0;
+    while (!done.load() || changes < 1000) {
+        const int32_t index = changed[random() % std::size(changed)];
+        effect->setParameter(effect, index, unit(random));
+        char text[32];
+        dispatch(effGetParamDisplay, 0, 0.0f, text, int32_t(random() % kNumParameters));
+        switch (random() % 8) {
+        case 0: meters->selectPeakDetector(); break;
+        case 1: meters->selectRmsDetector(); break;
+        case 2: meters->setBypass(!meters->isBypassed()); break;
+        case 3: effect->setParameter(effect, kPrecision, unit(random) - 2.0f); break;
+        case 4: dispatch(effEditIdle, 0, 0.0f); break;
+        default: break;
+        }
+        ++changes;
+    }
+    audio.join();
+    dispatch(effEditClose, 0, 0.0f);
+
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        EXPECT_TRUE(std::isfinite(effect->getParameter(effect, i))) << i;
+    EXPECT_TRUE(std::isfinite(lastAutomated[kTruePeak].load()));
+    dispatch(effClose, 0, 0.0f);
+}
+
+} // namespace

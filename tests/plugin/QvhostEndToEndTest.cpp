@@ -1,0 +1,255 @@
+// quorvala.so as a user meets it: loaded by qvhost, asked for its
+// parameters, and run over sound files with parameters and a meters file.
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include "tests/host/QvhostRunner.h"
+
+namespace {
+
+const std::string kPlugin = QUORVALA_PATH;
+
+// Two channels interleaved from two signals of the same length.
+SSound stereo(const std::vector<float>& left, const std::vector<float>& right, int rate = 48000)
+{
+    SSound s{2, rate, {}};
+    for (size_t i = 0; i < left.size(); ++i) {
+        s.samples.push_back(left[i]);
+        s.samples.push_back(right[i]);
+    }
+    return s;
+}
+
+std::vector<float> tone(double frequency, double amplitude, size_t frames, int rate = 48000)
+{
+    std::vector<float> s(frames);
+    for (size_t i = 0; i < frames; ++i)
+        s[i] = float(amplitude * std::sin(2.0 * M_PI * frequency * double(i) / rate));
+    return s;
+}
+
+std::vector<float> channel(const SSound& s, int c)
+{
+    std::vector<float> out;
+    for (size_t i = size_t(c); i < s.samples.size(); i += size_t(s.channels))
+        out.push_back(s.samples[i]);
+    return out;
+}
+
+struct MeterRow {
+    long block;
+    int index;
+    float value;
+    std::string display;
+};
+
+std::vector<MeterRow> readMeters(const std::string& csv)
+{
+    std::vector<MeterRow> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line); // header
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string block, frame, index, value, display;
+        std::getline(fields, block, ',');
+        std::getline(fields, frame, ',');
+        std::getline(fields, index, ',');
+        std::getline(fields, value, ',');
+        std::getline(fields, display);
+        rows.push_back({std::stol(block), std::stoi(index), std::stof(value), display});
+    }
+    return rows;
+}
+
+// The last row of each parameter.
+std::map<int, MeterRow> lastRows(const std::vector<MeterRow>& rows)
+{
+    std::map<int, MeterRow> last;
+    for (const MeterRow& r : rows)
+        last[r.index] = r;
+    return last;
+}
+
+// "N calls" of one parameter in the processing summary.
+long automationCalls(const std::string& summary, int index)
+{
+    const std::string key = "    " + std::to_string(index) + " ";
+    const size_t at = summary.find(key);
+    if (at == std::string::npos)
+        return 0;
+    const size_t colon = summary.find(": ", at);
+    return std::stol(summary.substr(colon + 2));
+}
+
+double truePeakOf(const std::vector<float>& signal, int rate)
+{
+    ebur128_state* st = ebur128_init(1, unsigned(rate), EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_float(st, signal.data(), signal.size());
+    double peak = 0.0;
+    ebur128_true_peak(st, 0, &peak);
+    ebur128_destroy(&st);
+    return peak;
+}
+
+class QuorvalaInQvhost : public ::testing::Test {
+protected:
+    SRunResult process(const SSound& in, std::vector<std::string> extra = {})
+    {
+        host.writeSound("in.wav", in);
+        std::vector<std::string> args = {kPlugin, host.path("in.wav"), host.path("out.wav"), "--meters",
+                                         host.path("meters.csv")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return host.run(args);
+    }
+
+    CQvhostRunner host;
+};
+
+TEST_F(QuorvalaInQvhost, infoShowsAFreshInstance)
+{
+    const SRunResult r = host.run({kPlugin, "--info", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* expected : {
+             R"("effect": "Quorvala")", R"("vendor": "Tervane")", R"("product": "Quorvala")",
+             R"("vendorVersion": 1000)", R"("uniqueId": "Qvla")", R"("inputs": 2)", R"("outputs": 2)",
+             R"("programs": 1)", R"("program": "Default")",
+             R"({"index": 0, "name": "Doba nabehu", "label": "ms", "display": "5.000000", "value": 0.0490490459})",
+             R"({"index": 1, "name": "Doba poklesu", "label": "ms", "display": "15.00000", "value": 0.00505050505})",
+             R"({"index": 2, "name": "Zesileni", "label": "dB", "display": "0.000000", "value": 0})",
+             R"({"index": 3, "name": "Ridici signal", "label": "dB", "display": "-oo", "value": 0})",
+             R"({"index": 4, "name": "Presnost aprox.", "label": "-", "display": "0.000000", "value": 0})",
+             R"({"index": 5, "name": "Efektiv. hodnota", "label": "dB", "display": "-oo", "value": 0})",
+             R"({"index": 6, "name": "Spickova hodnota", "label": "dB", "display": "-oo", "value": 0})",
+             R"({"index": 7, "name": "Delka okna", "label": "ms", "display": "334.2857", "value": 0.333333343})",
+             R"({"index": 8, "name": "Prekryti oken", "label": "%", "display": "0.000000", "value": 0})",
+             R"({"index": 9, "name": "Uroven hlasitosti", "label": "LUFS", "display": "-oo", "value": 0})",
+             R"({"index": 10, "name": "Spickova hodnota", "label": "dBTP", "display": "-oo", "value": 0})",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+}
+
+TEST_F(QuorvalaInQvhost, identityCurvePassesTheFileAndTheMetersShowIt)
+{
+    const auto left = tone(997.0, 0.1, 96000);
+    const auto right = tone(440.0, 0.2, 96000);
+    const SRunResult r = process(stereo(left, right));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const SSound out = host.readSound("out.wav");
+    const auto outLeft = channel(out, 0), outRight = channel(out, 1);
+    for (size_t i = 24000; i < left.size(); ++i) {
+        ASSERT_NEAR(outLeft[i], left[i], 1e-6f) << i;
+        ASSERT_NEAR(outRight[i], right[i], 2e-6f) << i;
+    }
+
+    const auto rows = readMeters(host.readText("meters.csv"));
+    auto last = lastRows(rows);
+    for (int meter : {3, 5, 9, 10})
+        EXPECT_TRUE(last.count(meter)) << meter;
+    EXPECT_FALSE(last.count(6)); // RMS mode: the peak level is not written
+    EXPECT_EQ(last[3].display, "-0.00002");
+    EXPECT_NEAR(std::stod(last[5].display), -23.01, 0.1);
+    EXPECT_NEAR(std::stod(last[9].display), -23.01, 0.02);
+    // One loudness value per window: still 14742 samples, the length made
+    // at the base's 44100 Hz, since parameter 7 was not set at this rate.
+    EXPECT_EQ(automationCalls(r.out, 9), 96000 / 14742);
+    // The true peak of the left channel, against libebur128's.
+    const double reference = 20.0 * std::log10(truePeakOf(outLeft, 48000));
+    EXPECT_NEAR(std::stod(last[10].display), reference, 0.05);
+}
+
+TEST_F(QuorvalaInQvhost, signalsBelowTheCurveComeOutFortyDecibelsQuieter)
+{
+    const auto left = tone(997.0, 1e-4, 48000);
+    ASSERT_EQ(process(stereo(left, left)).exitCode, 0);
+    const auto outLeft = channel(host.readSound("out.wav"), 0);
+    for (size_t i = 24000; i < left.size(); ++i)
+        ASSERT_NEAR(outLeft[i], 0.01f * left[i], 1e-9f) << i;
+}
+
+TEST_F(QuorvalaInQvhost, aSignalOnTheRightOnlyLeavesTheMetersSilent)
+{
+    const std::vector<float> silence(48000, 0.0f);
+    ASSERT_EQ(process(stereo(silence, tone(440.0, 0.5, 48000))).exitCode, 0);
+    auto last = lastRows(readMeters(host.readText("meters.csv")));
+    for (int meter : {5, 9, 10})
+        EXPECT_EQ(last[meter].display, "-oo") << meter;
+}
+
+TEST_F(QuorvalaInQvhost, fullGainAddsTwentyDecibels)
+{
+    const auto left = tone(997.0, 0.05, 48000);
+    ASSERT_EQ(process(stereo(left, left), {"--param", "2=1.0"}).exitCode, 0);
+    const auto outLeft = channel(host.readSound("out.wav"), 0);
+    for (size_t i = 24000; i < left.size(); ++i)
+        ASSERT_NEAR(outLeft[i], 10.0f * left[i], 1e-5f) << i;
+}
+
+TEST_F(QuorvalaInQvhost, windowLengthAndOverlapSetTheNumberOfLoudnessValues)
+{
+    // 96000 frames at 48 kHz: windows of L samples starting every hop
+    // samples, each reported in the block where it ends.
+    struct Case { const char* length; const char* overlap; long reports; } cases[] = {
+        {"7=0.33333334", "8=0", 5},      // 16042 samples, hop 16042
+        {"7=0.33333334", "8=1", 20},     // hop 4011: starts 0 .. 19 * 4011
+        {"7=0", "8=0", 1500},            // 64 samples, hop 64
+        {"7=0", "8=1", 5997},            // hop 16
+        {"7=1", "8=0.6666667", 3},       // 48000 samples, hop 24000
+    };
+    const auto left = tone(997.0, 0.1, 96000);
+    for (const Case& c : cases) {
+        const SRunResult r = process(stereo(left, left), {"--param", c.length, "--param", c.overlap});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(automationCalls(r.out, 9), c.reports) << c.length << " " << c.overlap << "\n" << r.out;
+    }
+}
+
+TEST_F(QuorvalaInQvhost, aReenteringHostGetsTheSameResult)
+{
+    const SSound in = stereo(tone(997.0, 0.3, 48000), tone(300.0, 0.3, 48000));
+    ASSERT_EQ(process(in, {"--param", "8=1"}).exitCode, 0);
+    const SSound plain = host.readSound("out.wav");
+    const std::string plainMeters = host.readText("meters.csv");
+    const SRunResult r = process(in, {"--param", "8=1", "--reenter"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("reentered"), std::string::npos) << r.out;
+    EXPECT_EQ(host.readSound("out.wav").samples, plain.samples);
+    EXPECT_EQ(host.readText("meters.csv"), plainMeters);
+}
+
+TEST_F(QuorvalaInQvhost, oddBlockSizesAndRatesRunToTheEnd)
+{
+    const auto left = tone(997.0, 0.1, 96000);
+    const SSound in = stereo(left, left);
+    for (const char* block : {"1", "4097", "65536"}) {
+        for (const char* rate : {"8000", "44100", "384000"}) {
+            const SRunResult r = process(in, {"--block", block, "--rate", rate});
+            ASSERT_EQ(r.exitCode, 0) << block << " " << rate << ": " << r.err;
+            const SSound out = host.readSound("out.wav");
+            EXPECT_EQ(out.frames(), 96000);
+            for (float x : out.samples)
+                ASSERT_TRUE(std::isfinite(x)) << block << " " << rate;
+        }
+    }
+}
+
+TEST_F(QuorvalaInQvhost, nonFiniteSamplesInAFileHeal)
+{
+    auto left = tone(997.0, 0.1, 96000);
+    left[100] = NAN;
+    left[30000] = INFINITY;
+    const SRunResult r = process(stereo(left, left));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto outLeft = channel(host.readSound("out.wav"), 0);
+    for (size_t i = 30720; i < outLeft.size(); ++i) // from the block after the last bad sample
+        ASSERT_TRUE(std::isfinite(outLeft[i])) << i;
+    auto last = lastRows(readMeters(host.readText("meters.csv")));
+    EXPECT_NEAR(std::stod(last[9].display), -23.01, 0.02);
+    EXPECT_NEAR(std::stod(last[10].display), -20.0, 0.1);
+}
+
+} // namespace
