@@ -8,7 +8,7 @@
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
-    " [--meters FILE.csv] [--reenter]\n"
+    " [--meters FILE.csv] [--plot FILE.png] [--reenter]\n"
     "       qvhost --demo SECONDS OUT.wav\n";
 
 namespace {
@@ -96,6 +96,8 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             o.params.push_back(param);
         } else if (arg == "--meters" && hasValue) {
             o.meters = argv[++i];
+        } else if (arg == "--plot" && hasValue) {
+            o.plot = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown or incomplete option '" + arg + "'";
             return false;
@@ -104,8 +106,8 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         }
     }
     if (o.mode == SHostOptions::Mode::kInfo) {
-        if (!files.empty() || !o.params.empty() || !o.meters.empty()) {
-            error = "--info takes no files, parameters or meters";
+        if (!files.empty() || !o.params.empty() || !o.meters.empty() || !o.plot.empty()) {
+            error = "--info takes no files, parameters, meters or plot";
             return false;
         }
         return true;

@@ -7,7 +7,7 @@
 struct SHostOptions {
     enum class Mode { kInfo, kProcess, kDemo };
     Mode mode = Mode::kProcess;
-    std::string plugin, input, output, meters;
+    std::string plugin, input, output, meters, plot;
     bool json = false;
     bool reenter = false;
     int block = 512;

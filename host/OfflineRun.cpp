@@ -3,6 +3,7 @@
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
 #include "host/PluginInfo.h"
+#include "host/PlotWriter.h"
 #include "host/PluginModule.h"
 #include "host/WavFile.h"
 
@@ -77,6 +78,7 @@ private:
     CWavReader reader;
     CWavWriter writer;
     CMetersCsv csv;
+    CPlotWriter plot;
     int rate = 0, outChannels = 0;
     SRunTotals totals;
 };
@@ -102,6 +104,9 @@ int COfflineRun::run() {
         code = fail("cannot complete " + opt.output + ": " + writer.lastError());
     if (code == 0 && !csv.close())
         code = fail("cannot complete " + opt.meters);
+    std::string error;
+    if (code == 0 && !opt.plot.empty() && !plot.write(opt.plot, plugin.text(effGetEffectName) + " over " + opt.input, error))
+        code = fail(error);
     if (code == 0)
         printSummary();
     plugin.close();
@@ -179,6 +184,8 @@ int COfflineRun::processBlocks() {
             return fail("cannot write " + opt.output + ": " + writer.lastError());
         if (csv.isOpen())
             csv.writeBlock(totals.blocks, totals.frames, host.log, plugin);
+        if (!opt.plot.empty())
+            plot.addBlock(static_cast<double>(totals.frames + frames) / rate, host.log, plugin);
         totals.frames += frames;
         ++totals.blocks;
     }
@@ -207,6 +214,8 @@ void COfflineRun::printSummary() {
         std::printf("  reentered     %lld times\n", static_cast<long long>(host.reentries));
     if (!opt.meters.empty())
         std::printf("  meters        %s\n", opt.meters.c_str());
+    if (!opt.plot.empty())
+        std::printf("  plot          %s (%zu panels)\n", opt.plot.c_str(), plot.panelCount());
 }
 
 // The plug-in formats only its current value, so the extremes are shown by

@@ -2,6 +2,7 @@
 #include "host/DemoSignal.h"
 #include "host/HostOptions.h"
 #include "host/OfflineRun.h"
+#include "host/PlotWriter.h"
 
 #include <cstdio>
 
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
     case SHostOptions::Mode::kInfo: return runInfo(options);
     case SHostOptions::Mode::kProcess: break;
     }
-    return runOffline(options);
+    int code = runOffline(options);
+    releaseDrawingCaches();
+    return code;
 }
