@@ -9,6 +9,8 @@ const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
     " [--meters FILE.csv] [--plot FILE.png] [--reenter]\n"
+    "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
+    " [--param INDEX=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
     "       qvhost --demo SECONDS OUT.wav\n";
 
 namespace {
@@ -73,6 +75,15 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         bool hasValue = i + 1 < argc;
         if (arg == "--info") {
             o.mode = SHostOptions::Mode::kInfo;
+        } else if (arg == "--editor") {
+            o.mode = SHostOptions::Mode::kEditor;
+        } else if (arg == "--screenshot" && hasValue) {
+            o.screenshot = argv[++i];
+        } else if (arg == "--for" && hasValue) {
+            if (!parseFloat(argv[++i], o.forSeconds) || o.forSeconds <= 0 || o.forSeconds > kMaxDemoSeconds) {
+                error = std::string("bad --for '") + argv[i] + "' (seconds, at most 3600)";
+                return false;
+            }
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg == "--reenter") {
@@ -114,6 +125,18 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     if (o.json) {
         error = "--json goes with --info";
+        return false;
+    }
+    if (o.mode == SHostOptions::Mode::kEditor) {
+        if (files.size() > 1 || o.reenter) {
+            error = "--editor takes at most IN.wav, and no --reenter";
+            return false;
+        }
+        o.input = files.empty() ? "" : files[0];
+        return true;
+    }
+    if (!o.screenshot.empty() || o.forSeconds > 0) {
+        error = "--screenshot and --for go with --editor";
         return false;
     }
     if (files.size() != 2) {
