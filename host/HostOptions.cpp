@@ -8,7 +8,7 @@
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
-    " [--meters FILE.csv] [--plot FILE.png] [--reenter]\n"
+    " [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
     "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
     " [--param INDEX=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
     "       qvhost --demo SECONDS OUT.wav\n";
@@ -107,6 +107,14 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             o.params.push_back(param);
         } else if (arg == "--meters" && hasValue) {
             o.meters = argv[++i];
+        } else if (arg == "--vary" && hasValue) {
+            int seed = 0;
+            if (!parseInt(argv[++i], 0, 2147483647, seed)) {
+                error = std::string("bad --vary '") + argv[i] + "' (a seed, 0 to 2147483647)";
+                return false;
+            }
+            o.vary = true;
+            o.varySeed = static_cast<uint32_t>(seed);
         } else if (arg == "--plot" && hasValue) {
             o.plot = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -1,5 +1,6 @@
 #pragma once
 // qvhost's command line.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@ struct SHostOptions {
     std::string plugin, input, output, meters, plot, screenshot;
     bool json = false;
     bool reenter = false;
+    bool vary = false;  // --vary SEED: block sizes and parameters change during the run
+    uint32_t varySeed = 0;
     int block = 512;
     int rate = 0;  // 0: the input file's rate
     double demoSeconds = 0.0;

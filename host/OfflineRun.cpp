@@ -5,6 +5,7 @@
 #include "host/PluginInfo.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
+#include "host/RunVariation.h"
 #include "host/WavFile.h"
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -79,6 +81,7 @@ private:
     CWavWriter writer;
     CMetersCsv csv;
     CPlotWriter plot;
+    std::unique_ptr<CRunVariation> variation;
     int rate = 0, outChannels = 0;
     SRunTotals totals;
 };
@@ -142,6 +145,8 @@ int COfflineRun::prepare() {
     if (sameFile(opt.input, opt.output))
         return fail(opt.output + " is the input file; choose another output");
     outChannels = std::min(e->numOutputs, 2);
+    if (opt.vary)
+        variation = std::make_unique<CRunVariation>(opt.varySeed, opt.block, e->numParams);
     if (!writer.open(opt.output, outChannels, rate, error))
         return fail(error);
     if (!opt.meters.empty() && !csv.open(opt.meters))
@@ -154,7 +159,11 @@ int COfflineRun::processBlocks() {
     const int fileChannels = reader.channels();
     SBuffers b(opt.block, fileChannels, e->numInputs, e->numOutputs, outChannels);
     for (;;) {
-        long long frames = reader.read(b.fileIn.data(), opt.block);
+        int index;
+        float value;
+        if (variation && variation->nextParameter(index, value))
+            e->setParameter(e, index, value);
+        long long frames = reader.read(b.fileIn.data(), variation ? variation->nextBlock() : opt.block);
         if (frames < 0)
             return fail("cannot read " + opt.input + ": " + reader.lastError());
         if (frames == 0)
@@ -195,8 +204,9 @@ void COfflineRun::printSummary() {
     const double seconds = static_cast<double>(totals.frames) / rate;
     std::printf("qvhost: %s -> %s through %s\n", opt.input.c_str(), opt.output.c_str(),
                 plugin.text(effGetEffectName).c_str());
-    std::printf("  audio         %lld frames (%.3f s) at %d Hz, %d -> %d channels, %lld blocks of %d\n",
-                totals.frames, seconds, rate, reader.channels(), outChannels, totals.blocks, opt.block);
+    std::printf("  audio         %lld frames (%.3f s) at %d Hz, %d -> %d channels, %lld blocks of %s%d\n",
+                totals.frames, seconds, rate, reader.channels(), outChannels, totals.blocks,
+                variation ? "up to " : "", opt.block);
     std::printf("  input peak    %s, %s\n", dBFS(totals.inPeak[0]).c_str(), dBFS(totals.inPeak[1]).c_str());
     std::printf("  output peak   %s, %s\n", dBFS(totals.outPeak[0]).c_str(),
                 outChannels > 1 ? dBFS(totals.outPeak[1]).c_str() : "-");
@@ -210,6 +220,8 @@ void COfflineRun::printSummary() {
     for (VstInt32 i = 0; i < host.log.size(); ++i)
         if (host.log.totals(i).calls)
             printParameter(i);
+    if (variation)
+        std::printf("  varied        %lld parameter changes (seed %u)\n", variation->changes, opt.varySeed);
     if (opt.reenter)
         std::printf("  reentered     %lld times\n", static_cast<long long>(host.reentries));
     if (!opt.meters.empty())
