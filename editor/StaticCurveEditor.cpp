@@ -107,11 +107,16 @@ void CStaticCurveEditor::buildLayout() {
 }
 
 bool CStaticCurveEditor::open(void* parentWindow) {
+    if (frame) close(); // a host that opens twice gets one window, not a leaked one
     AEffGUIEditor::open(parentWindow);
     for (PendingMeter& meter : pendingMeters) meter.dirty.store(false, std::memory_order_relaxed);
     frame = new CFrame(CRect(0, 0, kWidth, kHeight), parentWindow, this);
     frame->setBackgroundColor(kWhiteCColor);
     frame->setTransparency(false);
+    // The host sets the parameters after construction (a saved project, its
+    // sample rate) and automates them while the window is closed: show what
+    // the plug-in runs with, not what it had when the editor was built.
+    for (int32_t row = 0; row < kRows; ++row) refreshRow(row, effect->getParameter(row));
     buildViews();
     windowOpen.store(true, std::memory_order_release);
     return true;

@@ -3,6 +3,7 @@
 // the host opens and closes its window any number of times. It owns the fixed
 // layout (42 text slots, 11 faders) and creates the curve model, which the
 // plug-in takes over with getCurve() and destroys; the editor never deletes it.
+// Each open fills the rows with the plug-in's current values.
 //
 // Threads: meter values (indices 3, 5, 6, 9, 10) arrive on the audio thread,
 // twice per sample. There the editor only stores the latest value per meter in

@@ -53,7 +53,7 @@ void CStaticCurveView::drawText(CDrawContext* context, int32_t slot) {
 
 void CStaticCurveView::drawBackground(CDrawContext* context) {
     const LayoutMetrics& m = metrics;
-    CPoint grid[20];
+    std::vector<CPoint> grid(4 * size_t(m.divisions > 1 ? m.divisions - 1 : 0));
     for (int32_t k = 1; k < m.divisions; ++k) {
         int32_t x = m.plotLeft + k * m.cellWidth, y = m.plotTop + k * m.cellHeight;
         CPoint* line = &grid[4 * (k - 1)];
@@ -104,7 +104,7 @@ void CStaticCurveView::drawBackground(CDrawContext* context) {
     context->setDrawMode(kCopyMode);
     context->setLineStyle(kLineOnOffDash);
     context->setFrameColor(gridColour);
-    context->drawLines(grid, 2 * m.divisions - 2);
+    context->drawLines(grid.data(), 2 * m.divisions - 2);
     context->setLineStyle(kLineSolid);
     context->drawRect(CRect(m.plotLeft, m.plotTop, m.plotRight, m.plotBottom));
 }
@@ -232,11 +232,12 @@ void CStaticCurveView::dragFader(CDrawContext* context, const CPoint& where) {
 }
 
 void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& where) {
-    // A structural edit since the choice clears it (see the menu commands);
-    // an index past the end places nothing.
+    // A split or a removal since the choice cleared it (see the menu
+    // commands); a point hidden since (its segment became a line) has no
+    // constraints of its own to obey, so the click places nothing either.
     CControlPoint* point = controlPoints->getPoint(static_cast<uint16_t>(pendingPoint));
     pendingPoint = -1;
-    if (!point) return;
+    if (!point || !point->isVisible()) return;
     currentPoint = point;
     controlPoints->setSelected(point);
     {
@@ -276,9 +277,6 @@ void CStaticCurveView::redrawAround(CDrawContext* context, CControlPoint* point)
 
 void CStaticCurveView::changeSegmentType(CDrawContext* context, int16_t point, int16_t type) {
     std::vector<CControlPoint*> around = curve->changeSegmentType(static_cast<uint16_t>(point), type);
-    // Between crowded points the new type's constraints can move the end
-    // points; the audio pass must search where they are now.
-    if (!around.empty()) curve->rebuildBreakpoints();
     curveValid = false;
     for (size_t i = 0; i < around.size() && i < 2; ++i) {
         currentPoint = around[i];

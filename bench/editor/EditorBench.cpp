@@ -1,12 +1,16 @@
 // The cost of one full draw of the curve view offscreen (target: under 5 ms),
 // with the default curve and with every segment a Bezier recomputed at each
-// draw; and the audio thread's share of a meter update, window open or closed.
+// draw; the audio thread's share of a meter update, and the whole audio pass
+// on noise, each with the window open and closed.
 #include "curve/StaticCurve.h"
 #include "editor/StaticCurveView.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/OffscreenContext.h"
+#include "plugin/Meters.h"
 #include "tests/editor/FakeEffect.h"
 #include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -45,8 +49,32 @@ void meterUpdate(benchmark::State& state, bool open) {
 void BM_MeterUpdateWindowOpen(benchmark::State& state) { meterUpdate(state, true); }
 void BM_MeterUpdateWindowClosed(benchmark::State& state) { meterUpdate(state, false); }
 
+VstIntPtr silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+// 512 frames at 48 kHz; range(0) is 1 with the editor window open.
+void BM_AudioPass(benchmark::State& state) {
+    constexpr int kFrames = 512;
+    AEffect* effect = (new CMeters(&silentHost))->getAeffect();
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->dispatcher(effect, effSetBlockSize, 0, kFrames, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    if (state.range(0)) effect->dispatcher(effect, effEditOpen, 0, 0, nullptr, 0.0f); // offscreen
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames);
+    for (int i = 0; i < kFrames; ++i) left[i] = right[i] = uniform(random);
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
+    for (auto _ : state) effect->processReplacing(effect, in, out, kFrames);
+    if (state.range(0)) effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
 } // namespace
 
+BENCHMARK(BM_AudioPass)->ArgName("editorOpen")->Arg(0)->Arg(1);
 BENCHMARK(BM_DrawDefaultView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawBezierViewRecomputing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeterUpdateWindowOpen);

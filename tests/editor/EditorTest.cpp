@@ -62,9 +62,21 @@ TEST_F(EditorParameters, ClosedWindowAndUnknownIndexChangeNothing) {
     EXPECT_TRUE(effect.sent.empty());
     EXPECT_EQ(knobLeft(0), 114);
     ASSERT_TRUE(editor->open(nullptr));
-    editor->idle(); // a meter value sent while closed is not replayed
+    editor->idle(); // the editor's own calls while closed are not replayed
+    EXPECT_EQ(knobLeft(0), 114);
     EXPECT_EQ(knobLeft(3), 100);
     EXPECT_STREQ(editor->getText(10), "-oo");
+}
+
+TEST_F(EditorParameters, OpeningShowsWhatThePluginRunsWithNow) {
+    editor->close();
+    effect.values[1] = 0.5f; // set by the host (a project loaded) while closed
+    effect.values[6] = 0.25f;
+    ASSERT_TRUE(editor->open(nullptr));
+    EXPECT_STREQ(editor->getText(4), "0.5000");
+    EXPECT_EQ(knobLeft(1), 245);
+    EXPECT_STREQ(editor->getText(19), "0.2500");
+    EXPECT_EQ(knobLeft(6), 172);
 }
 
 TEST_F(EditorParameters, TimesAndGainReachThePluginAutomated) {
@@ -140,6 +152,10 @@ TEST_F(EditorParameters, CloseAndReopenKeepTextsFadersAndCurve) {
     EXPECT_STREQ(editor->getText(28), "0.7500");
     EXPECT_EQ(knobLeft(0), 245);
     EXPECT_EQ(knobLeft(9), 317);
+    render();
+    EXPECT_EQ(pixel(250, 416), kKnobGrey);
+    ASSERT_TRUE(editor->open(nullptr)); // opened again without a close: still one window
+    EXPECT_EQ(editor->getFrame()->getNbViews(), 2);
     render();
     EXPECT_EQ(pixel(250, 416), kKnobGrey);
 }

@@ -1,11 +1,10 @@
-// Seeded random mouse input over the whole window (presses, drags, right
-// clicks, menu choices) while an audio thread asks the curve for gains and
-// sends meter values. After every action the curve must still be a
+// Seeded random mouse input over the whole window of the plug-in's editor
+// (presses, drags, right clicks, menu choices) while an audio thread runs the
+// audio pass on noise, which also sends the meter values. After every action the curve must still be a
 // consistent chain and every gain finite. QV_FUZZ_SEED repeats a run,
-// QV_FUZZ_ACTIONS makes it longer, QV_FUZZ_STRICT=1 checks the geometry too.
+// QV_FUZZ_ACTIONS makes it longer.
+#include "plugin/Meters.h"
 #include "tests/editor/EditorFixture.h"
-#include "curve/ControlPoint.h"
-#include "curve/StaticCurve.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -22,11 +21,10 @@ unsigned envOr(const char* name, unsigned fallback) {
     return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
-// The chain's structure and the breakpoints the audio pass searches. strict
-// adds the geometry the point constraints promise (end points inside the
-// plot, joints in order), which crowded points still break in the curve
-// model today: QV_FUZZ_STRICT=1 turns it on.
-std::string curveFault(CStaticCurve& curve, bool strict) {
+// The chain's structure, the geometry the point constraints promise (end
+// points inside the plot, joints in order) and the breakpoints the audio
+// pass searches.
+std::string curveFault(CStaticCurve& curve) {
     CControlPointSet* set = curve.getControlPointSet();
     const uint16_t segments = curve.getSegmentCount();
     if (set->getPointCount() != 3 * segments + 1) return "point count";
@@ -42,11 +40,11 @@ std::string curveFault(CStaticCurve& curve, bool strict) {
         if (!std::isfinite(level.x) || !std::isfinite(level.y)) return "level of point " + where;
         // Crowded interior points may sit a margin beyond the plot.
         bool inside = level.x >= -60.01f && level.x <= 0.01f && level.y >= -60.01f && level.y <= 0.01f;
-        if (strict && i % 3 == 0 && !inside) return "end point " + where;
+        if (i % 3 == 0 && !inside) return "end point " + where;
     }
     for (uint16_t k = 0; k <= segments; ++k) {
         if (active[k] != set->getPoint(3 * k)->levelPosition->x) return "breakpoint " + std::to_string(k);
-        if (strict && k > 0 && active[k] < active[k - 1])
+        if (k > 0 && active[k] < active[k - 1])
             return "breakpoints not ascending at " + std::to_string(k) + ": " + std::to_string(active[k - 1]) +
                    " then " + std::to_string(active[k]);
     }
@@ -56,32 +54,52 @@ std::string curveFault(CStaticCurve& curve, bool strict) {
 
 } // namespace
 
-using EditorFuzz = EditorFixture;
+// Automation arrives from the audio thread (meters) and the user-interface
+// thread (the gain re-sent by a detector switch): this host ignores it.
+static VstIntPtr silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
 
-TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndGainsFinite) {
+class EditorFuzz : public EditorWindowTest {
+protected:
+    EditorFuzz() {
+        effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        effect->dispatcher(effect, effSetBlockSize, 0, 256, nullptr, 0.0f);
+        effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+        editor = static_cast<CStaticCurveEditor*>(meters.getEditor());
+    }
+    ~EditorFuzz() override { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); } // deletes the plug-in
+
+    CMeters& meters = *new CMeters(&silentHost);
+    AEffect* effect = meters.getAeffect();
+};
+
+TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndTheOutputFinite) {
     // A fixed seed by default, so that a CI run repeats; QV_FUZZ_SEED=0 draws one.
     unsigned seed = envOr("QV_FUZZ_SEED", 20261222);
     if (seed == 0) seed = std::random_device{}();
     const unsigned actions = envOr("QV_FUZZ_ACTIONS", 1500);
-    const bool strict = envOr("QV_FUZZ_STRICT", 0) != 0;
     std::printf("seed %u, %u actions\n", seed, actions);
-    CStaticCurve& curve = *effect.getCurve();
+    CStaticCurve& curve = *editor->getCurve();
 
-    std::atomic<bool> done{false}, badGain{false};
+    std::atomic<bool> done{false}, badOutput{false};
     struct Joiner {
         std::atomic<bool>& done;
         std::thread thread;
         ~Joiner() { done = true; thread.join(); }
     };
     Joiner audio{done, std::thread([&] {
+        constexpr int kFrames = 256;
         std::mt19937 random(seed + 1);
-        std::uniform_real_distribution<float> noise(0.0f, 1.5f);
+        std::uniform_real_distribution<float> noise(-0.7f, 0.7f);
+        std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames);
+        for (int i = 0; i < kFrames; ++i) left[i] = right[i] = noise(random);
+        float* inputs[2] = {left.data(), right.data()};
+        float* outputs[2] = {outLeft.data(), outRight.data()};
         while (!done.load()) {
-            float gain = curve.gainFor(noise(random));
-            if (!std::isfinite(gain) || gain < 0.0f) badGain = true;
-            float meter = noise(random);
-            effect.values[3].store(meter);
-            editor->setParameter(3, meter);
+            meters.processReplacing(inputs, outputs, kFrames);
+            for (int i = 0; i < kFrames; ++i)
+                if (!std::isfinite(outLeft[i]) || !std::isfinite(outRight[i])) badOutput = true;
         }
     })};
 
@@ -141,8 +159,8 @@ TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndGainsFinite) {
         }
         log += "\n";
         editor->idle();
-        std::string fault = curveFault(curve, strict);
+        std::string fault = curveFault(curve);
         ASSERT_EQ(fault, "") << "after action " << a << ", seed " << seed << "\n" << log;
-        ASSERT_FALSE(badGain.load()) << "after action " << a << ", seed " << seed;
+        ASSERT_FALSE(badOutput.load()) << "after action " << a << ", seed " << seed;
     }
 }

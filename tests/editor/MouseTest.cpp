@@ -1,7 +1,4 @@
 #include "tests/editor/EditorFixture.h"
-#include "curve/ControlPoint.h"
-#include "platform/gui/OptionMenu.h"
-#include "curve/StaticCurve.h"
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,44 +8,9 @@ using namespace VSTGUI;
 namespace {
 constexpr CColor kOrange{255, 192, 0, 255};
 constexpr CColor kLightGrey{232, 232, 232, 255};
-
-struct Step { enum Kind { kPress, kMove, kRelease } kind; CPoint where; };
 } // namespace
 
-class EditorMouse : public EditorFixture {
-protected:
-    CStaticCurve* curve() const { return effect.getCurve(); }
-    CControlPoint* point(uint16_t i) const { return curve()->getControlPointSet()->getPoint(i); }
-    FloatPoint pixelOf(uint16_t i) const { return *point(i)->pixelPosition; }
-
-    void click(CPoint where, int32_t buttons = kLButton) {
-        screen()->click(where, buttons);
-        editor->idle();
-    }
-    // A left press at from, moves through the given points, release.
-    void drag(CPoint from, std::vector<CPoint> moves) {
-        screen()->press(from);
-        for (CPoint p : moves) screen()->moveTo(p);
-        screen()->release();
-        editor->idle();
-    }
-    // A right click with the menu answered by path (empty: dismissed).
-    void menu(CPoint where, std::vector<int32_t> path) {
-        if (path.empty()) screen()->dismissMenu();
-        else screen()->chooseMenuEntry(path);
-        click(where, kRButton);
-    }
-    std::vector<std::string> pointMenuEntries() const {
-        std::vector<std::string> out;
-        COptionMenu* pointMenu = static_cast<COptionMenu*>(editor->getFrame()->getView(1))->getSubMenu(0);
-        for (int32_t i = 0; i < pointMenu->getNbEntries(); ++i) out.push_back(pointMenu->getEntryText(i));
-        return out;
-    }
-    bool sentIndex(int32_t index) const {
-        for (auto& s : effect.sent) if (s.index == index) return true;
-        return false;
-    }
-};
+using EditorMouse = EditorFixture;
 
 TEST_F(EditorMouse, DetectorSwitchesOnlyStrictlyInsideTheNameCells) {
     struct Case { CPoint where; int switches; bool rms; } cases[] = {
@@ -224,6 +186,16 @@ TEST_F(EditorMouse, StaleChosenPointPlacesNothing) {
     FloatPoint last = pixelOf(3);
     click(CPoint(300, 300));
     EXPECT_FLOAT_EQ(pixelOf(3).y, last.y);
+
+    menu(CPoint(100, 370), {1, 1}); // a polyline: its vertices can be chosen
+    menu(CPoint(200, 270), {0, 0}); // its first vertex
+    ASSERT_EQ(view()->getPendingPoint(), 1);
+    menu(CPoint(100, 370), {1, 0}); // a line again: the vertex is hidden
+    FloatPoint hidden = pixelOf(1);
+    click(CPoint(7, 563));
+    EXPECT_EQ(view()->getPendingPoint(), -1);
+    EXPECT_FLOAT_EQ(pixelOf(1).x, hidden.x);
+    EXPECT_FLOAT_EQ(pixelOf(1).y, hidden.y);
 }
 
 TEST_F(EditorMouse, TwoPointsInReachAreListedLowerFirstAndTheLowerIsActedOn) {

@@ -1,0 +1,87 @@
+// The editor of the real plug-in object: what a person sees and changes at
+// the window reaches the audio pass, and the audio pass's meters reach the
+// window.
+#include "tests/editor/MetersEditorFixture.h"
+#include <cmath>
+
+using namespace VSTGUI;
+
+using PluginEditor = MetersEditorFixture;
+
+TEST_F(PluginEditor, RowsShowThePluginsNamesValuesAndUnits) {
+    for (int32_t row = 0; row < 11; ++row) {
+        EXPECT_EQ(editor->getText(3 * row), host.name(row)) << row;
+        // Including the window length, which the host's 48 kHz has changed
+        // since the editor was built at 44.1 kHz.
+        EXPECT_EQ(editor->getText(3 * row + 1), host.display(row)) << row;
+        EXPECT_EQ(editor->getText(3 * row + 2), host.label(row)) << row;
+    }
+    EXPECT_STREQ(editor->getText(27), "Uroven hlasitosti");
+    EXPECT_STREQ(editor->getText(31), "-oo");
+    render();
+    EXPECT_EQ(pixel(402, 662), (CColor{0, 255, 0, 255}));
+}
+
+TEST_F(PluginEditor, MetersOfTheAudioPassShowAtTheNextIdle) {
+    render();
+    host.run(noise(0.5, 48000, 7), noise(0.5, 48000, 8));
+    EXPECT_STREQ(editor->getText(10), "-oo"); // nothing formatted on the audio thread
+    editor->idle();
+    for (int32_t meter : {3, 5, 9, 10}) { // the RMS detector is the one running
+        EXPECT_EQ(editor->getText(3 * meter + 1), host.display(meter)) << meter;
+        EXPECT_STRNE(editor->getText(3 * meter + 1), "-oo") << meter;
+        EXPECT_EQ(editor->getFader(meter)->getValue(), meters.getParameter(meter)) << meter;
+        EXPECT_GT(knobLeft(meter), 100) << meter;
+    }
+    EXPECT_FALSE(view()->isDirty()); // and drawn
+}
+
+TEST_F(PluginEditor, DetectorAndBypassCellsSwitchTheAudioPass) {
+    click(CPoint(50, 554));
+    EXPECT_FALSE(meters.isRmsMode());
+    EXPECT_EQ(editor->getText(7), host.display(2));
+    click(CPoint(50, 532));
+    EXPECT_TRUE(meters.isRmsMode());
+
+    // Below the curve's first point the gain is 0.01; bypassed, the input passes.
+    std::vector<float> quiet = sine(1000.0, 0.0005, 48000.0, 4800);
+    click(CPoint(480, 400));
+    ASSERT_TRUE(meters.isBypassed());
+    auto through = host.run(quiet, quiet);
+    EXPECT_EQ(through[0], quiet);
+    click(CPoint(480, 400));
+    ASSERT_FALSE(meters.isBypassed());
+    auto processed = host.run(quiet, quiet);
+    EXPECT_NEAR(processed[0].back(), 0.01f * quiet.back(), 2e-7);
+}
+
+TEST_F(PluginEditor, MovingTheLastPointChangesTheGainOfTheAudioPass) {
+    drag(CPoint(400, 70), {CPoint(400, 120), CPoint(400, 170)}); // 0 dB in now gives -20 dB out
+    std::vector<float> full(24000, 1.0f);
+    auto out = host.run(full, full);
+    EXPECT_NEAR(out[0].back(), 0.1f, 1e-3);
+    EXPECT_NEAR(out[1].back(), 0.1f, 1e-3);
+}
+
+TEST_F(PluginEditor, FaderDragsReachThePluginAsTheRowSays) {
+    struct Case { int32_t row; bool automated; } cases[] = {{0, true}, {2, true}, {4, false}, {7, true}};
+    for (auto& c : cases) {
+        host.record.clear();
+        int32_t top = editor->getFader(c.row)->getRect().top, left = knobLeft(c.row);
+        drag(CPoint(left + 5, top + 8), {CPoint(left + 60, top + 8), CPoint(5000, top + 8)});
+        EXPECT_EQ(meters.getParameter(c.row), 1.0f) << c.row;
+        EXPECT_EQ(host.record.count[c.row] > 0, c.automated) << c.row;
+        EXPECT_EQ(editor->getText(3 * c.row + 1), host.display(c.row)) << c.row;
+    }
+    EXPECT_EQ(editor->getText(25), host.display(8)); // the window length refreshed the overlap row
+}
+
+TEST_F(PluginEditor, BezierFromTheMenuShowsItsPrecisionWithoutApplyingIt) {
+    host.record.clear();
+    menu(CPoint(100, 370), {1, 2});
+    ASSERT_EQ(curve()->getSegment(0)->getType(), kBezier);
+    EXPECT_NEAR(meters.getParameter(4), 10.0f / 19.0f, 1e-6);
+    EXPECT_EQ(editor->getText(13), host.display(4));
+    EXPECT_EQ(host.record.count[4], 0);
+    EXPECT_EQ(curve()->getPrecisionAt(0), 10.0f);
+}
