@@ -6,6 +6,8 @@
 // the editor open or closed (offscreen). Sanitizers catch crashes and
 // undefined behaviour; the target itself checks that with finite input,
 // parameters in 0..1 and a sane sample rate every output sample is finite.
+// Finite input means what a signal chain produces: at most 1e6 (+120 dBFS);
+// nearer the float limit, the make-up gain alone may rightly overflow.
 #include "platform/vst/AudioEffect.h"
 #include "platform/vst/PluginEntry.h"
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +26,7 @@ namespace {
 constexpr int kMaxOperations = 48;
 constexpr int kMaxBlock = 8192;
 constexpr size_t kBufferSize = 1024; // larger than any text or record a VST 2.4 opcode writes
+constexpr float kLargestSignal = 1e6f;
 
 float hostRate = 44100.0f;
 VstInt32 hostBlock = 512;
@@ -60,6 +64,10 @@ float anyFloat(FuzzedDataProvider& in) {
 }
 
 struct Host {
+    Host(FuzzedDataProvider& in, AEffect* e)
+        : in(in), e(e), inputs(e->numInputs, std::vector<float>(kMaxBlock)),
+          outputs(e->numOutputs, std::vector<float>(kMaxBlock)) {}
+
     FuzzedDataProvider& in;
     AEffect* e;
     std::vector<std::vector<float>> inputs, outputs;
@@ -67,6 +75,13 @@ struct Host {
     alignas(16) char second[kBufferSize] = {};
     bool saneParameters = true; // every in-range parameter set to 0..1 so far
     bool saneRate = true;       // the last sample rate a real host could use
+    std::string log;            // the session so far, printed with a finding
+
+    void note(const char* what, long long a, long long b, double c) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %lld %lld %.9g\n", what, a, b, c);
+        log += line;
+    }
 
     VstInt32 index() {
         return in.ConsumeBool() ? in.ConsumeIntegralInRange<VstInt32>(-1, e->numParams) : in.ConsumeIntegral<VstInt32>();
@@ -106,6 +121,8 @@ struct Host {
             break;
         default: break;
         }
+        note(ptr ? "dispatch" : "dispatch(null)", opcode, i, opt);
+        note("  value", value, 0, 0);
         e->dispatcher(e, opcode, i, value, ptr, opt);
     }
 
@@ -114,6 +131,7 @@ struct Host {
         if (in.ConsumeBool()) {
             const float v = anyFloat(in);
             if (i >= 0 && i < e->numParams && !(v >= 0.0f && v <= 1.0f)) saneParameters = false;
+            note("setParameter", i, 0, v);
             e->setParameter(e, i, v);
         } else {
             e->getParameter(e, i);
@@ -134,8 +152,11 @@ struct Host {
         bool finite = true;
         for (int specials = in.ConsumeIntegralInRange<int>(0, 4); specials > 0 && frames > 0; --specials) {
             const float v = anyFloat(in);
-            inputs[in.ConsumeIntegralInRange<size_t>(0, inputs.size() - 1)][in.ConsumeIntegralInRange<int>(0, frames - 1)] = v;
-            finite = finite && std::isfinite(v);
+            const size_t c = in.ConsumeIntegralInRange<size_t>(0, inputs.size() - 1);
+            const int f = in.ConsumeIntegralInRange<int>(0, frames - 1);
+            inputs[c][f] = v;
+            note("  special", static_cast<long long>(c), f, v);
+            finite = finite && std::fabs(v) <= kLargestSignal; // false for NaN and infinities too
         }
         return finite;
     }
@@ -144,6 +165,7 @@ struct Host {
         const int frames = in.ConsumeIntegralInRange<int>(0, kMaxBlock);
         const bool finiteInput = fillInputs(frames);
         const bool inPlace = in.ConsumeBool();
+        note(inPlace ? "process in place" : "process", frames, 0, inputs[0].empty() ? 0.0 : inputs[0][0]);
         std::vector<float*> ins, outs;
         for (auto& c : inputs) ins.push_back(c.data());
         for (size_t c = 0; c < outputs.size(); ++c) {
@@ -155,7 +177,8 @@ struct Host {
         for (size_t c = 0; c < outs.size(); ++c)
             for (int f = 0; f < frames; ++f)
                 if (!std::isfinite(outs[c][f])) {
-                    std::fprintf(stderr, "output %zu frame %d is %g with finite input and parameters\n", c, f, outs[c][f]);
+                    std::fprintf(stderr, "output %zu frame %d is %g with finite input and parameters; session:\n%s", c, f,
+                                 outs[c][f], log.c_str());
                     std::abort();
                 }
     }
@@ -174,8 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hostBlock = 512;
     AEffect* e = createThroughEntry();
     if (!e) std::abort();
-    Host host{in, e, std::vector<std::vector<float>>(e->numInputs, std::vector<float>(kMaxBlock)),
-              std::vector<std::vector<float>>(e->numOutputs, std::vector<float>(kMaxBlock))};
+    Host host(in, e);
     // Most sessions start as hosts do; some skip it.
     if (in.ConsumeBool()) {
         e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
