@@ -124,6 +124,10 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             files.push_back(arg);
         }
     }
+    if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0)) {
+        error = "--screenshot and --for go with --editor";
+        return false;
+    }
     if (o.mode == SHostOptions::Mode::kInfo) {
         if (!files.empty() || !o.params.empty() || !o.meters.empty() || !o.plot.empty()) {
             error = "--info takes no files, parameters, meters or plot";
@@ -136,16 +140,12 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         return false;
     }
     if (o.mode == SHostOptions::Mode::kEditor) {
-        if (files.size() > 1 || o.reenter) {
-            error = "--editor takes at most IN.wav, and no --reenter";
+        if (files.size() > 1 || o.reenter || o.vary) {
+            error = "--editor takes at most IN.wav, and no --reenter or --vary";
             return false;
         }
         o.input = files.empty() ? "" : files[0];
         return true;
-    }
-    if (!o.screenshot.empty() || o.forSeconds > 0) {
-        error = "--screenshot and --for go with --editor";
-        return false;
     }
     if (files.size() != 2) {
         error = "give IN.wav and OUT.wav";
