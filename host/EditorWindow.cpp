@@ -79,6 +79,7 @@ public:
 
 private:
     int prepare();
+    bool editorSize();
     int openWindow();
     int showEditor();
     bool windowClosed();
@@ -182,29 +183,41 @@ int CEditorRun::prepare() {
     return 0;
 }
 
-int CEditorRun::openWindow() {
+// The editor's size, or false while the plug-in does not know it.
+bool CEditorRun::editorSize() {
     ERect* r = nullptr;
     plugin.dispatch(effEditGetRect, 0, 0, &r);
-    if (!r || r->right - r->left <= 0 || r->bottom - r->top <= 0)
-        return fail("plug-in " + opt.plugin + " reports no editor size");
+    if (!r || r->right - r->left <= 0 || r->bottom - r->top <= 0) return false;
     width = r->right - r->left;
     height = r->bottom - r->top;
+    return true;
+}
+
+int CEditorRun::openWindow() {
+    // Some plug-ins know their size only once the editor is open: they get a
+    // provisional window, resized after the open.
+    const bool sized = editorSize();
+    if (!sized) width = 640, height = 480;
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
                                  WhitePixel(display, DefaultScreen(display)));
     const std::string title = "qvhost - " + plugin.text(effGetEffectName);
     XStoreName(display, window, title.c_str());
-    XSizeHints* hints = XAllocSizeHints(); // the editor has a fixed size
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
     deleteMessage = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteMessage, 1);
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     XSync(display, False);
     plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window));
+    if (!sized) {
+        if (!editorSize()) return fail("plug-in " + opt.plugin + " reports no editor size");
+        XResizeWindow(display, window, width, height);
+    }
+    XSizeHints* hints = XAllocSizeHints(); // the editor has a fixed size
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
     XSync(display, False);
     return 0;
 }

@@ -250,6 +250,11 @@ bool CPlotWriter::write(const std::string& path, const std::string& title, std::
 }
 
 void releaseDrawingCaches() {
+    // Only where LeakSanitizer looks: a foreign plug-in may keep cairo fonts
+    // alive past its close (cairo then asserts), and at a normal exit the
+    // system reclaims the caches anyway.
+#if defined(__SANITIZE_ADDRESS__)
     cairo_debug_reset_static_data();
     FcFini();
+#endif
 }

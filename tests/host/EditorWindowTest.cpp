@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +97,29 @@ TEST_F(QvhostEditor, MetersMoveWhileAFilePlaysAndTheCurveStaysPut) {
     Surface a = readPng(host.path("played.png")), b = readPng(host.path("silent.png"));
     EXPECT_EQ(differences(a.get(), b.get(), 0, 0, 500, 390), 0) << "the plot changed";
     EXPECT_GT(differences(a.get(), b.get(), 400, 390, 500, 682), 100) << "the meter texts did not move";
+}
+
+// Debian's LSP Delay Compensator knows its editor size only once the editor is open.
+TEST_F(QvhostEditor, AThirdPartyEditorThatIsSizedLateOpensInAWindowOfItsSize) {
+    const std::string lsp = "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so";
+    if (access(lsp.c_str(), R_OK) != 0) GTEST_SKIP() << lsp << " is not installed (scripts/setup.sh installs it)";
+#if defined(__SANITIZE_ADDRESS__)
+    // Its fonts outlive its close, so the sanitized qvhost's cache release at exit would trip over them.
+    GTEST_SKIP() << "a foreign editor's leaks are not ours to check";
+#endif
+    SRunResult r = host.run({lsp, "--editor", "--for", "1", "--screenshot", host.path("lsp.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int width = 0, height = 0;
+    const size_t at = r.out.find("editor of Delay Compensator Stereo, ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at + 36, "%d x %d", &width, &height), 2) << r.out;
+    Surface shot = readPng(host.path("lsp.png"));
+    ASSERT_EQ(cairo_image_surface_get_width(shot.get()), width);
+    ASSERT_EQ(cairo_image_surface_get_height(shot.get()), height);
+    int dark = 0; // LSP draws a dark window; qvhost's own background is white
+    for (int y = 0; y < height; y += 4)
+        for (int x = 0; x < width; x += 4) dark += (pixel(shot.get(), x, y) & 0xff) < 128;
+    EXPECT_GT(dark, width * height / 32);
 }
 
 TEST_F(QvhostEditor, PluginsWithoutAnEditorAndBadOptionsAreOneClearError) {
