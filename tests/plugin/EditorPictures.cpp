@@ -11,6 +11,9 @@
 #include "platform/gui/OffscreenContext.h"
 #include "plugin/Meters.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
     ok = writeEditorPng(editor, (dir + "/editor-bypassed.png").c_str()) && ok;
     editor.close();
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    cairo_debug_reset_static_data(); // the font caches, so that LeakSanitizer sees only real leaks
+    FcFini();
     if (!ok) {
         std::fprintf(stderr, "editor_pictures: cannot write the pictures into %s\n", dir.c_str());
         return 1;
