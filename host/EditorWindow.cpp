@@ -1,6 +1,7 @@
 #include "host/EditorWindow.h"
 
 #include "host/AutomationLog.h"
+#include "host/Drawing.h"
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
 #include "host/PlotWriter.h"
@@ -10,7 +11,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -62,13 +62,7 @@ bool writeScreenshot(Display* display, Window window, int width, int height, con
         }
     cairo_surface_mark_dirty(surface);
     XDestroyImage(image);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = "cannot write " + path + ": " + cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    return writePngAndDestroy(surface, path, error);
 }
 
 class CEditorRun {
@@ -112,11 +106,7 @@ CEditorRun::~CEditorRun() {
 int CEditorRun::run() {
     if (int code = prepare()) return code;
     AEffect* e = plugin.effect();
-    plugin.dispatch(effOpen);
-    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-    plugin.dispatch(effSetBlockSize, 0, opt.block);
-    plugin.dispatch(effMainsChanged, 0, 1);
-    plugin.dispatch(effStartProcess);
+    plugin.start(static_cast<float>(rate), opt.block);
     for (const auto& [index, value] : opt.params) e->setParameter(e, index, value);
     int code = openWindow();
     if (code == 0) {
@@ -128,8 +118,7 @@ int CEditorRun::run() {
         playing = false;
         if (audio.joinable()) audio.join();
     }
-    plugin.dispatch(effStopProcess);
-    plugin.dispatch(effMainsChanged, 0, 0);
+    plugin.stop();
     if (code == 0 && !csv.close()) code = fail("cannot complete " + opt.meters);
     std::string error;
     if (code == 0 && !opt.plot.empty() && !plot.write(opt.plot, plugin.text(effGetEffectName) + " at the window", error))

@@ -90,19 +90,14 @@ int COfflineRun::run() {
     if (int code = prepare())
         return code;
     AEffect* e = plugin.effect();
-    // The order real hosts use: open, rate and block size, mains on, start, then the user's values.
-    plugin.dispatch(effOpen);
-    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-    plugin.dispatch(effSetBlockSize, 0, opt.block);
-    plugin.dispatch(effMainsChanged, 0, 1);
-    plugin.dispatch(effStartProcess);
+    // As real hosts do: started first, then the user's values.
+    plugin.start(static_cast<float>(rate), opt.block);
     for (const auto& [index, value] : opt.params)
         e->setParameter(e, index, value);
     host.setRecording(true);
     int code = processBlocks();
     host.setRecording(false);
-    plugin.dispatch(effStopProcess);
-    plugin.dispatch(effMainsChanged, 0, 0);
+    plugin.stop();
     if (code == 0 && !writer.close())
         code = fail("cannot complete " + opt.output + ": " + writer.lastError());
     if (code == 0 && !csv.close())

@@ -1,7 +1,6 @@
 #include "host/PlotWriter.h"
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
+#include "host/Drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,21 +239,5 @@ bool CPlotWriter::write(const std::string& path, const std::string& title, std::
     text(cr, kLeft + plotWidth / 2, height - kAxisHeight / 2.0 + 8, "time (s)", 0.5, 13);
 
     cairo_destroy(cr);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = "cannot write " + path + ": " + cairo_status_to_string(status);
-        return false;
-    }
-    return true;
-}
-
-void releaseDrawingCaches() {
-    // Only where LeakSanitizer looks: a foreign plug-in may keep cairo fonts
-    // alive past its close (cairo then asserts), and at a normal exit the
-    // system reclaims the caches anyway.
-#if defined(__SANITIZE_ADDRESS__)
-    cairo_debug_reset_static_data();
-    FcFini();
-#endif
+    return writePngAndDestroy(surface, path, error);
 }

@@ -47,8 +47,3 @@ private:
     double bucketSeconds = 0.01;
     double endSeconds = 0.0;
 };
-
-// Releases cairo's and fontconfig's process-wide caches in sanitizer builds:
-// at exit, once no drawing object is left (the plug-in closed), so that
-// LeakSanitizer reports only real leaks.
-void releaseDrawingCaches();

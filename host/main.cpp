@@ -4,7 +4,7 @@
 #include "host/EditorWindow.h"
 #include "host/HostOptions.h"
 #include "host/OfflineRun.h"
-#include "host/PlotWriter.h"
+#include "host/Drawing.h"
 
 #include <cstdio>
 

@@ -69,22 +69,14 @@ struct Session {
         ctx.ops.clear();
     }
 
-    // A whole drag as the view makes it: pick, several moves, each with the
-    // end point's breakpoint (and the held output level for the last point).
+    // A whole drag as the view makes it: one pick, several moves.
     void drag() {
         CControlPoint* p = anyVisiblePoint();
-        set->setSelected(p);
         int moves = in.ConsumeIntegralInRange<int>(1, 4);
         while (moves--) {
             const float x = coordinate(60.0f, 440.0f), y = coordinate(30.0f, 410.0f);
             log += "drag " + std::to_string(p->index) + " to " + std::to_string(x) + "," + std::to_string(y) + "\n";
-            CStaticCurve::EditLock guard(curve);
-            p->refreshPosition();
-            set->dragSelected(x, y);
-            if (p->index % 3 == 0) {
-                if (p->index + 1 == set->getPointCount()) curve.setLastOutputLevel(p->levelPosition->y);
-                curve.moveBreakpoint(p->index / 3, p->levelPosition->x);
-            }
+            dragStep(curve, p, x, y);
         }
         redrawAround(p);
     }
