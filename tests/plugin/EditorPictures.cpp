@@ -73,11 +73,11 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     CMeters* meters = new CMeters(versionOnly);
     AEffect* e = meters->getAeffect();
+    auto& editor = *static_cast<CStaticCurveEditor*>(meters->getEditor());
+    bool ok = writeEditorPng(editor, (dir + "/editor-fresh.png").c_str()); // as created, at the base's 44.1 kHz
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     e->dispatcher(e, effSetBlockSize, 0, 480, nullptr, 0.0f);
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    auto& editor = *static_cast<CStaticCurveEditor*>(meters->getEditor());
-    bool ok = writeEditorPng(editor, (dir + "/editor-fresh.png").c_str());
 
     editor.open(nullptr);
     User user{editor};
