@@ -28,6 +28,7 @@ constexpr auto kIdlePeriod = std::chrono::milliseconds(33); // about 30 idles a 
 // Idles before a screenshot without --for: the editor has drawn by then,
 // even in hosts' worst case of a late first expose.
 constexpr int kFirstDrawIdles = 10;
+constexpr long long kMaxLoopSeconds = 600;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "qvhost: %s\n", message.c_str());
@@ -143,8 +144,10 @@ int CEditorRun::prepare() {
             return fail(opt.input + " has " + std::to_string(reader.channels()) + " channels; qvhost takes mono or stereo");
         fileChannels = reader.channels();
         rate = opt.rate ? opt.rate : reader.sampleRate();
-        sound.resize(static_cast<size_t>(reader.frames()) * fileChannels);
-        if (reader.read(sound.data(), reader.frames()) != reader.frames())
+        // The loop is held in memory: at most its first ten minutes.
+        const long long frames = std::min<long long>(reader.frames(), kMaxLoopSeconds * reader.sampleRate());
+        sound.resize(static_cast<size_t>(frames) * fileChannels);
+        if (reader.read(sound.data(), frames) != frames)
             return fail("cannot read " + opt.input + ": " + reader.lastError());
         if (sound.empty()) return fail(opt.input + " holds no audio");
     } else if (opt.rate) {
