@@ -28,7 +28,10 @@ for t in "${targets[@]}"; do
   work="$dir/corpus/$t" # grows during the run; the committed seeds stay as they are
   mkdir -p "$work"
   echo "== $t for ${seconds} s"
-  if ! "$dir/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  # A unit may rightly take tens of seconds under the sanitizers (blocks of
+  # 8192 frames at the true-peak meter's highest oversampling, for host
+  # rates near 1 kHz): only a unit past two minutes counts as a hang.
+  if ! "$dir/tests/fuzz/$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" "$work" "$seeds" 2>"$dir/$t.log"; then
     tail -n 60 "$dir/$t.log" >&2
     echo "fuzz.sh: $t found a fault; reproducer in $dir/findings" >&2

@@ -213,5 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    if (std::getenv("QV_FUZZ_TRACE")) std::fputs(host.log.c_str(), stderr); // to look into a slow unit
     return 0;
 }
