@@ -8,7 +8,9 @@
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
-    " [--meters FILE.csv] [--reenter]\n"
+    " [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
+    "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
+    " [--param INDEX=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
     "       qvhost --demo SECONDS OUT.wav\n";
 
 namespace {
@@ -73,6 +75,15 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         bool hasValue = i + 1 < argc;
         if (arg == "--info") {
             o.mode = SHostOptions::Mode::kInfo;
+        } else if (arg == "--editor") {
+            o.mode = SHostOptions::Mode::kEditor;
+        } else if (arg == "--screenshot" && hasValue) {
+            o.screenshot = argv[++i];
+        } else if (arg == "--for" && hasValue) {
+            if (!parseFloat(argv[++i], o.forSeconds) || o.forSeconds <= 0 || o.forSeconds > kMaxDemoSeconds) {
+                error = std::string("bad --for '") + argv[i] + "' (seconds, at most 3600)";
+                return false;
+            }
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg == "--reenter") {
@@ -96,6 +107,16 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             o.params.push_back(param);
         } else if (arg == "--meters" && hasValue) {
             o.meters = argv[++i];
+        } else if (arg == "--vary" && hasValue) {
+            int seed = 0;
+            if (!parseInt(argv[++i], 0, 2147483647, seed)) {
+                error = std::string("bad --vary '") + argv[i] + "' (a seed, 0 to 2147483647)";
+                return false;
+            }
+            o.vary = true;
+            o.varySeed = static_cast<uint32_t>(seed);
+        } else if (arg == "--plot" && hasValue) {
+            o.plot = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown or incomplete option '" + arg + "'";
             return false;
@@ -103,9 +124,13 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             files.push_back(arg);
         }
     }
+    if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0)) {
+        error = "--screenshot and --for go with --editor";
+        return false;
+    }
     if (o.mode == SHostOptions::Mode::kInfo) {
-        if (!files.empty() || !o.params.empty() || !o.meters.empty()) {
-            error = "--info takes no files, parameters or meters";
+        if (!files.empty() || !o.params.empty() || !o.meters.empty() || !o.plot.empty()) {
+            error = "--info takes no files, parameters, meters or plot";
             return false;
         }
         return true;
@@ -113,6 +138,14 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     if (o.json) {
         error = "--json goes with --info";
         return false;
+    }
+    if (o.mode == SHostOptions::Mode::kEditor) {
+        if (files.size() > 1 || o.reenter || o.vary) {
+            error = "--editor takes at most IN.wav, and no --reenter or --vary";
+            return false;
+        }
+        o.input = files.empty() ? "" : files[0];
+        return true;
     }
     if (files.size() != 2) {
         error = "give IN.wav and OUT.wav";

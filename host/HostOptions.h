@@ -1,18 +1,22 @@
 #pragma once
 // qvhost's command line.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 struct SHostOptions {
-    enum class Mode { kInfo, kProcess, kDemo };
+    enum class Mode { kInfo, kProcess, kDemo, kEditor };
     Mode mode = Mode::kProcess;
-    std::string plugin, input, output, meters;
+    std::string plugin, input, output, meters, plot, screenshot;
     bool json = false;
     bool reenter = false;
+    bool vary = false;  // --vary SEED: block sizes and parameters change during the run
+    uint32_t varySeed = 0;
     int block = 512;
     int rate = 0;  // 0: the input file's rate
     double demoSeconds = 0.0;
+    double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)
     std::vector<std::pair<int, float>> params;  // in the order given
 };
 

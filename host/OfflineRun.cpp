@@ -3,7 +3,9 @@
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
 #include "host/PluginInfo.h"
+#include "host/PlotWriter.h"
 #include "host/PluginModule.h"
+#include "host/RunVariation.h"
 #include "host/WavFile.h"
 
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -77,6 +80,8 @@ private:
     CWavReader reader;
     CWavWriter writer;
     CMetersCsv csv;
+    CPlotWriter plot;
+    std::unique_ptr<CRunVariation> variation;
     int rate = 0, outChannels = 0;
     SRunTotals totals;
 };
@@ -85,23 +90,21 @@ int COfflineRun::run() {
     if (int code = prepare())
         return code;
     AEffect* e = plugin.effect();
-    // The order real hosts use: open, rate and block size, mains on, start, then the user's values.
-    plugin.dispatch(effOpen);
-    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-    plugin.dispatch(effSetBlockSize, 0, opt.block);
-    plugin.dispatch(effMainsChanged, 0, 1);
-    plugin.dispatch(effStartProcess);
+    // As real hosts do: started first, then the user's values.
+    plugin.start(static_cast<float>(rate), opt.block);
     for (const auto& [index, value] : opt.params)
         e->setParameter(e, index, value);
     host.setRecording(true);
     int code = processBlocks();
     host.setRecording(false);
-    plugin.dispatch(effStopProcess);
-    plugin.dispatch(effMainsChanged, 0, 0);
+    plugin.stop();
     if (code == 0 && !writer.close())
         code = fail("cannot complete " + opt.output + ": " + writer.lastError());
     if (code == 0 && !csv.close())
         code = fail("cannot complete " + opt.meters);
+    std::string error;
+    if (code == 0 && !opt.plot.empty() && !plot.write(opt.plot, plugin.text(effGetEffectName) + " over " + opt.input, error))
+        code = fail(error);
     if (code == 0)
         printSummary();
     plugin.close();
@@ -137,6 +140,8 @@ int COfflineRun::prepare() {
     if (sameFile(opt.input, opt.output))
         return fail(opt.output + " is the input file; choose another output");
     outChannels = std::min(e->numOutputs, 2);
+    if (opt.vary)
+        variation = std::make_unique<CRunVariation>(opt.varySeed, opt.block, e->numParams);
     if (!writer.open(opt.output, outChannels, rate, error))
         return fail(error);
     if (!opt.meters.empty() && !csv.open(opt.meters))
@@ -149,7 +154,11 @@ int COfflineRun::processBlocks() {
     const int fileChannels = reader.channels();
     SBuffers b(opt.block, fileChannels, e->numInputs, e->numOutputs, outChannels);
     for (;;) {
-        long long frames = reader.read(b.fileIn.data(), opt.block);
+        int index;
+        float value;
+        if (variation && variation->nextParameter(index, value))
+            e->setParameter(e, index, value);
+        long long frames = reader.read(b.fileIn.data(), variation ? variation->nextBlock() : opt.block);
         if (frames < 0)
             return fail("cannot read " + opt.input + ": " + reader.lastError());
         if (frames == 0)
@@ -179,6 +188,8 @@ int COfflineRun::processBlocks() {
             return fail("cannot write " + opt.output + ": " + writer.lastError());
         if (csv.isOpen())
             csv.writeBlock(totals.blocks, totals.frames, host.log, plugin);
+        if (!opt.plot.empty())
+            plot.addBlock(static_cast<double>(totals.frames + frames) / rate, host.log, plugin);
         totals.frames += frames;
         ++totals.blocks;
     }
@@ -188,8 +199,9 @@ void COfflineRun::printSummary() {
     const double seconds = static_cast<double>(totals.frames) / rate;
     std::printf("qvhost: %s -> %s through %s\n", opt.input.c_str(), opt.output.c_str(),
                 plugin.text(effGetEffectName).c_str());
-    std::printf("  audio         %lld frames (%.3f s) at %d Hz, %d -> %d channels, %lld blocks of %d\n",
-                totals.frames, seconds, rate, reader.channels(), outChannels, totals.blocks, opt.block);
+    std::printf("  audio         %lld frames (%.3f s) at %d Hz, %d -> %d channels, %lld blocks of %s%d\n",
+                totals.frames, seconds, rate, reader.channels(), outChannels, totals.blocks,
+                variation ? "up to " : "", opt.block);
     std::printf("  input peak    %s, %s\n", dBFS(totals.inPeak[0]).c_str(), dBFS(totals.inPeak[1]).c_str());
     std::printf("  output peak   %s, %s\n", dBFS(totals.outPeak[0]).c_str(),
                 outChannels > 1 ? dBFS(totals.outPeak[1]).c_str() : "-");
@@ -203,10 +215,14 @@ void COfflineRun::printSummary() {
     for (VstInt32 i = 0; i < host.log.size(); ++i)
         if (host.log.totals(i).calls)
             printParameter(i);
+    if (variation)
+        std::printf("  varied        %lld parameter changes (seed %u)\n", variation->changes, opt.varySeed);
     if (opt.reenter)
         std::printf("  reentered     %lld times\n", static_cast<long long>(host.reentries));
     if (!opt.meters.empty())
         std::printf("  meters        %s\n", opt.meters.c_str());
+    if (!opt.plot.empty())
+        std::printf("  plot          %s (%zu panels)\n", opt.plot.c_str(), plot.panelCount());
 }
 
 // The plug-in formats only its current value, so the extremes are shown by

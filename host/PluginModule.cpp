@@ -74,6 +74,19 @@ void CPluginModule::close() {
     fx = nullptr;
 }
 
+void CPluginModule::start(float sampleRate, VstInt32 blockSize) const {
+    dispatch(effOpen);
+    dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+    dispatch(effSetBlockSize, 0, blockSize);
+    dispatch(effMainsChanged, 0, 1);
+    dispatch(effStartProcess);
+}
+
+void CPluginModule::stop() const {
+    dispatch(effStopProcess);
+    dispatch(effMainsChanged, 0, 0);
+}
+
 VstIntPtr CPluginModule::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
     return fx->dispatcher(fx, opcode, index, value, ptr, opt);
 }

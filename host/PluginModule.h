@@ -12,6 +12,10 @@ public:
     bool load(const std::string& path, audioMasterCallback host, std::string& error);
     // effClose; the effect is gone afterwards.
     void close();
+    // The order real hosts use: open, rate and block size, mains on, start processing.
+    void start(float sampleRate, VstInt32 blockSize) const;
+    // Stop processing, mains off.
+    void stop() const;
 
     AEffect* effect() const { return fx; }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,

@@ -1,7 +1,10 @@
-// qvhost: an offline VST 2.4 host for the command line.
+// qvhost: a VST 2.4 host for the command line: offline runs over sound
+// files, and the plug-in's editor in a window of its own.
 #include "host/DemoSignal.h"
+#include "host/EditorWindow.h"
 #include "host/HostOptions.h"
 #include "host/OfflineRun.h"
+#include "host/Drawing.h"
 
 #include <cstdio>
 
@@ -12,10 +15,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qvhost: %s\n%s", error.c_str(), kHostUsage);
         return 2;
     }
+    int code = 0;
     switch (options.mode) {
     case SHostOptions::Mode::kDemo: return writeDemoSignal(options.demoSeconds, options.output);
     case SHostOptions::Mode::kInfo: return runInfo(options);
-    case SHostOptions::Mode::kProcess: break;
+    case SHostOptions::Mode::kProcess: code = runOffline(options); break;
+    case SHostOptions::Mode::kEditor: code = runEditor(options); break;
     }
-    return runOffline(options);
+    releaseDrawingCaches();
+    return code;
 }

@@ -11,9 +11,14 @@
 #include "dsp/TruePeak.h"
 #include "plugin/Meters.h"
 
+// The announced block size is a host's hint, sometimes absurd (2^31 - 1):
+// storage is sized ahead for at most this many frames, and a larger block
+// that really arrives grows it once in processReplacing.
+static constexpr int32_t kLargestPresizedBlock = 1 << 16;
+
 void CMeters::resume()
 {
-    buffers.prepare(blockSize, CTruePeak::factorForRate(sampleRate));
+    buffers.prepare(std::min(blockSize, kLargestPresizedBlock), CTruePeak::factorForRate(sampleRate));
 }
 
 void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)

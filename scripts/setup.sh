@@ -9,7 +9,7 @@ packages=(
   libcairo2-dev libfontconfig-dev libx11-dev libsndfile1-dev fonts-liberation
   libebur128-dev
   clang libclang-rt-dev
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils time
   lsp-plugins-vst
 )
 

@@ -2,14 +2,15 @@
 # Installs what is missing, builds and runs the whole test suite:
 #   1. an optimised build, every test;
 #   2. an ASan + UBSan build (halts on the first error), every test;
-#   3. a ThreadSanitizer build, the tests labelled "stress".
-# QV_BUILDS="release asan tsan" selects the builds to run.
+#   3. a ThreadSanitizer build, the tests labelled "stress";
+#   4. the libFuzzer targets, 60 s each (QV_FUZZ_SECONDS), see scripts/fuzz.sh.
+# QV_BUILDS="release asan tsan fuzz" selects the builds to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
-builds=${QV_BUILDS:-"release asan tsan"}
+builds=${QV_BUILDS:-"release asan tsan fuzz"}
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -36,6 +37,7 @@ for b in $builds; do
     release) dir=build/release; san=""; select=() ;;
     asan)    dir=build/asan;    san=address; select=() ;;
     tsan)    dir=build/tsan;    san=thread; select=(-L stress) ;;
+    fuzz)    echo "== fuzz"; scripts/fuzz.sh "${QV_FUZZ_SECONDS:-60}"; continue ;;
     *) echo "test.sh: unknown build '$b'" >&2; exit 2 ;;
   esac
   echo "== $b build"

@@ -36,23 +36,23 @@ void RandomCurveEdits::redrawAround(const CControlPoint* p) {
     ctx.ops.clear();
 }
 
-// One drag step as the view makes it: pick, move, and for an end point
-// update its breakpoint (and the held output level for the last point).
+void dragStep(CStaticCurve& curve, CControlPoint* p, float x, float y) {
+    CStaticCurve::EditLock guard(curve);
+    CControlPointSet* set = curve.getControlPointSet();
+    set->setSelected(p);
+    p->refreshPosition();
+    set->dragSelected(x, y);
+    if (p->index % 3 == 0) {
+        if (p->index + 1 == set->getPointCount()) curve.setLastOutputLevel(p->levelPosition->y);
+        curve.moveBreakpoint(p->index / 3, p->levelPosition->x);
+    }
+}
+
 std::string RandomCurveEdits::drag() {
     CControlPoint* p = visiblePoint();
     float x = std::uniform_real_distribution<float>(60.0f, 440.0f)(random);
     float y = std::uniform_real_distribution<float>(30.0f, 410.0f)(random);
-    {
-        CStaticCurve::EditLock guard(curve);
-        CControlPointSet* set = curve.getControlPointSet();
-        set->setSelected(p);
-        p->refreshPosition();
-        set->dragSelected(x, y);
-        if (p->index % 3 == 0) {
-            if (p->index + 1 == set->getPointCount()) curve.setLastOutputLevel(p->levelPosition->y);
-            curve.moveBreakpoint(p->index / 3, p->levelPosition->x);
-        }
-    }
+    dragStep(curve, p, x, y);
     redrawAround(p);
     std::ostringstream s;
     s << "drag to (" << x << ", " << y << ")";

@@ -26,6 +26,11 @@ private:
     VSTGUI::RecordingDrawContext ctx;
 };
 
+// One drag step as the view makes it, under one guard: the picked point
+// moves, and an end point takes its breakpoint along (the last point also
+// the held output level).
+void dragStep(CStaticCurve& curve, CControlPoint* p, float x, float y);
+
 // The first invariant of the curve model that does not hold, or "": point
 // count and roles, indices and the position table, the segments' points,
 // joints, both breakpoint arrays, spans, span bounds, links, visibility,

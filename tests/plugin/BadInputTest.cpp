@@ -93,6 +93,18 @@ TEST(HostQuirks, processingBeforeAnyRateOrResumeWorks)
     EXPECT_NEAR(meterToLevel(bare.plugin().getParameter(kTruePeak), kPeakScale), 0.1, 0.01);
 }
 
+// Found by the host-surface fuzzer: resume sized its buffers for the
+// announced 2^31 - 1 frames and aborted on the allocation.
+TEST(HostQuirks, anAbsurdAnnouncedBlockSizeIsNoCrash)
+{
+    TestHost host(48000.0f, 512, false);
+    host.dispatch(effSetBlockSize, 0, 0x7fffffff);
+    host.dispatch(effMainsChanged, 0, 1);
+    const auto left = sine(997.0, 0.1, 48000.0, 20000);
+    const auto out = host.run(left, left, 10000);
+    EXPECT_TRUE(allFinite(out[0]));
+}
+
 TEST(HostQuirks, rateAndBlockSizeMayArriveAfterTheEditorOpens)
 {
     TestHost host(44100.0f, 512, false);
