@@ -11,13 +11,12 @@ CTruePeak::CTruePeak(float sampleRate)
 
 int32_t CTruePeak::factorForRate(float rate)
 {
-    constexpr float target = 192000.0f;
     // Rates that are not positive and finite (host values out of range)
     // measure plain sample peaks; rates below 1000 Hz keep the largest
     // factor the interpolator is built for.
-    if (!(rate > 0.0f) || rate > target * 0.5f)
+    if (!(rate > 0.0f) || rate > targetRate * 0.5f)
         return 1;
-    const float quotient = target / rate;
+    const float quotient = targetRate / rate;
     if (quotient >= static_cast<float>(CInterpolator::kMaxFactor))
         return CInterpolator::kMaxFactor;
     return static_cast<int32_t>(std::floor(quotient));

@@ -59,6 +59,8 @@ public:
     float getDecay() const { return decay; }
 
 private:
+    static constexpr float targetRate = 192000.0f; // the oversampled rate aimed at
+
     void findPeaksIn(float* values, int32_t count, std::vector<int32_t>& positions);
 
     float slopeSign = -1.0f;
@@ -66,7 +68,6 @@ private:
     float heldPeak = 0.0f;
     float decay = 0.999992f;
     int32_t oversamplingFactor = 0;
-    float targetRate = 192000.0f;
     float preFilterState = 0.0f;
     CInterpolator interpolator;
 };
