@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for
 # SECONDS (default 60) from its committed seed corpus in tests/fuzz/corpus.
 # Fails on the first finding; the reproducer lands in build/fuzz/findings.
+# QV_FUZZ_SEED picks libFuzzer's mutation seed (default 1; 0 = random).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # Every folder tests/fuzz/corpus/NAME is the seed corpus of target NAME_fuzz.
 set -euo pipefail
@@ -22,6 +23,9 @@ cmake --build "$dir" -j "${QV_JOBS:-$(nproc)}" --target "${targets[@]}" -- --no-
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0"
+# A fixed mutation seed keeps a CI run repeatable; QV_FUZZ_SEED=0 draws a new one.
+fuzz_seed=${QV_FUZZ_SEED:-1}
 mkdir -p "$dir/findings"
 for t in "${targets[@]}"; do
   seeds="tests/fuzz/corpus/${t%_fuzz}"
@@ -31,7 +35,7 @@ for t in "${targets[@]}"; do
   # A unit may rightly take tens of seconds under the sanitizers (blocks of
   # 8192 frames at the true-peak meter's highest oversampling, for host
   # rates near 1 kHz): only a unit past two minutes counts as a hang.
-  if ! "$dir/tests/fuzz/$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -max_len=4096 \
+  if ! "$dir/tests/fuzz/$t" -max_total_time="$seconds" -seed="$fuzz_seed" -timeout=120 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" "$work" "$seeds" 2>"$dir/$t.log"; then
     tail -n 60 "$dir/$t.log" >&2
     echo "fuzz.sh: $t found a fault; reproducer in $dir/findings" >&2
