@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Interpolator.h"
+#include "dsp/PeakScan.h"
 
 #include <cstdint>
 #include <vector>
@@ -62,6 +63,8 @@ private:
     static constexpr float targetRate = 192000.0f; // the oversampled rate aimed at
 
     void findPeaksIn(float* values, int32_t count, std::vector<int32_t>& positions);
+    CPeakScan startScan(float previous, std::vector<int32_t>& positions) const;
+    void finish(const CPeakScan& scan);
 
     float slopeSign = -1.0f;
     float carried = 0.0f;
