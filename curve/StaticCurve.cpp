@@ -77,9 +77,20 @@ void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
         const float difference = outputDb - in;
         exponent[k] = difference / 20.0f;
     }
+    // 10^0 is exactly 1: only levels where the curve changes the level (an
+    // exponent that is not 0, or NaN) need the power. They are gathered
+    // without a branch, as a drawn curve mixes the two from level to level.
+    float gain[kLookupRun];
+    int32_t needsPower[kLookupRun];
+    int32_t powers = 0;
     for (int32_t k = 0; k < n; ++k) {
-        const float gain = atFloor[k] ? 0.01f : std::pow(10.0f, exponent[k]);
-        if (std::isfinite(gain)) lastGain = gain;
+        gain[k] = atFloor[k] ? 0.01f : 1.0f;
+        needsPower[powers] = k;
+        powers += !atFloor[k] & (exponent[k] != 0.0f);
+    }
+    for (int32_t j = 0; j < powers; ++j) gain[needsPower[j]] = std::pow(10.0f, exponent[needsPower[j]]);
+    for (int32_t k = 0; k < n; ++k) {
+        if (std::isfinite(gain[k])) lastGain = gain[k];
         gains[k] = lastGain;
     }
 }
