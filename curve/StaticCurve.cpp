@@ -1,4 +1,5 @@
 #include "curve/StaticCurve.h"
+#include "curve/Log10.h"
 #include "curve/PiecewiseLinearCurve.h"
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
     float inputDb[kLookupRun], exponent[kLookupRun];
     bool atFloor[kLookupRun];
     for (int32_t k = 0; k < n; ++k) {
-        const float logLevel = std::log10(levels[k]);
+        const float logLevel = log10OfLevel(levels[k]);
         inputDb[k] = 20.0f * logLevel;
     }
     const float* breakpoints = activeBreakpoints.data();
