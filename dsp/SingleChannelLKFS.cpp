@@ -108,11 +108,26 @@ void CSingleChannelLKFS::applyBothStages(int32_t n, float* samples)
     highPass = second;
 }
 
+void CSingleChannelLKFS::applyBothStagesAndSum(int32_t n, float* samples, float* sums)
+{
+    Biquad first = shelf, second = highPass;
+    const double c1 = c1Of(first), c2 = c2Of(first), d1 = c1Of(second), d2 = c2Of(second);
+    float sum = 0.0f;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float y = step(second, d1, d2, step(first, c1, c2, samples[i]));
+        samples[i] = y;
+        sums[i] = sum = addSquare(sum, y);
+    }
+    shelf = first;
+    highPass = second;
+}
+
 float CSingleChannelLKFS::sumOfSquares(int32_t n, const float* samples, float start)
 {
     float sum = start;
     for (int32_t i = 0; i < n; ++i)
-        sum = static_cast<float>(sum + static_cast<double>(samples[i]) * samples[i]);
+        sum = addSquare(sum, samples[i]);
     return sum;
 }
 

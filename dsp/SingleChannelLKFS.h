@@ -30,6 +30,9 @@ public:
     void applyHighPassStage(int32_t n, float* samples);
     // Both stages in one pass, the same values as one stage after the other.
     void applyBothStages(int32_t n, float* samples);
+    // applyBothStages, and sums[i] = sumOfSquares(i + 1, samples) of the
+    // weighted samples, in the same loop: the three recursions overlap.
+    void applyBothStagesAndSum(int32_t n, float* samples, float* sums);
 
     // Sum of squares of n samples divided by windowLength; does not change
     // `accumulated`, the caller adds the result.
@@ -51,6 +54,7 @@ public:
     float accumulated = 0.0f; // running mean square of an open window
 
 private:
+    static float addSquare(float sum, float x) { return static_cast<float>(sum + static_cast<double>(x) * x); }
     static void apply(Biquad& stage, int32_t n, float* samples);
     static float step(Biquad& stage, double c1, double c2, float x);
 

@@ -103,15 +103,20 @@ TEST(KWeighting, OnePassGivesTheValuesOfTheStagesInTurn)
 {
     for (float rate : {48000.0f, 44100.0f})
     {
-        CSingleChannelLKFS inTurn(0, rate), onePass(0, rate);
-        std::vector<float> a(1000), b;
+        CSingleChannelLKFS inTurn(0, rate), onePass(0, rate), withSums(0, rate);
+        std::vector<float> a(1000), b, c, sums(1000);
         for (size_t i = 0; i < a.size(); ++i)
             a[i] = static_cast<float>(0.7 * std::sin(0.05 * i * i / 1000.0));
-        b = a;
+        b = c = a;
         inTurn.applyShelfStage(1000, a.data());
         inTurn.applyHighPassStage(1000, a.data());
         onePass.applyBothStages(1000, b.data());
         EXPECT_EQ(a, b) << rate;
+        // The running sums come out of the same loop, as the sums of squares would.
+        withSums.applyBothStagesAndSum(1000, c.data(), sums.data());
+        EXPECT_EQ(a, c) << rate;
+        for (int32_t i = 0; i < 1000; i += 37)
+            ASSERT_EQ(sums[size_t(i)], CSingleChannelLKFS::sumOfSquares(i + 1, a.data())) << rate << ", " << i;
     }
 }
 
