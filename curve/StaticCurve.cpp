@@ -70,7 +70,14 @@ void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
         bool answered = true;
         for (uint16_t i = 0; i < segmentCount; ++i) {
             if (breakpoints[i + 1] >= in) {
-                answered = segments[i]->tryEvaluate(in, outputDb);
+                const C3OrderCurve& segment = *segments[i];
+                // A straight line, the common segment, without the two
+                // virtual calls: the arithmetic of its evaluate.
+                if (segment.getType() == kLine && segment.getObjectKind() == 1) // a CPiecewiseLinearCurve
+                    outputDb = levelOnLine(*segment.getControlPoint(0)->levelPosition,
+                                           *segment.getControlPoint(3)->levelPosition, in);
+                else
+                    answered = segments[i]->tryEvaluate(in, outputDb);
                 break;
             }
         }
