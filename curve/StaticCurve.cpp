@@ -1,6 +1,8 @@
 #include "curve/StaticCurve.h"
 #include "curve/Log10.h"
 #include "curve/PiecewiseLinearCurve.h"
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,7 +55,7 @@ void CStaticCurve::gainsFor(const float* levels, int32_t n, float* gains) {
 // processor overlaps the maths calls of neighbouring levels; the values are
 // those of one level after the other.
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
-    float inputDb[kLookupRun], exponent[kLookupRun];
+    float inputDb[kLookupRun], outputDb[kLookupRun], exponent[kLookupRun];
     bool atFloor[kLookupRun];
     for (int32_t k = 0; k < n; ++k) {
         const float logLevel = log10OfLevel(levels[k]);
@@ -64,9 +66,9 @@ void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
         const float in = inputDb[k];
         // The fixed floor at and below the curve's first point, silence included.
         atFloor[k] = breakpoints[0] >= in;
-        exponent[k] = NAN; // keeps lastGain
+        outputDb[k] = NAN; // keeps lastGain
         if (std::isnan(in) || atFloor[k]) continue;
-        float outputDb = lastOutputLevel; // held above the last point
+        float out = lastOutputLevel; // held above the last point
         bool answered = true;
         for (uint16_t i = 0; i < segmentCount; ++i) {
             if (breakpoints[i + 1] >= in) {
@@ -74,17 +76,23 @@ void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
                 // A straight line, the common segment, without the two
                 // virtual calls: the arithmetic of its evaluate.
                 if (segment.getType() == kLine && segment.getObjectKind() == 1) // a CPiecewiseLinearCurve
-                    outputDb = levelOnLine(*segment.getControlPoint(0)->levelPosition,
-                                           *segment.getControlPoint(3)->levelPosition, in);
+                    out = levelOnLine(*segment.getControlPoint(0)->levelPosition,
+                                      *segment.getControlPoint(3)->levelPosition, in);
                 else
-                    answered = segments[i]->tryEvaluate(in, outputDb);
+                    answered = segments[i]->tryEvaluate(in, out);
                 break;
             }
         }
-        if (!answered) continue;
-        const float difference = outputDb - in;
-        exponent[k] = difference / 20.0f;
+        if (answered) outputDb[k] = out;
     }
+    // The exponents, (output - input) / 20, four in SIMD lanes: the
+    // divisions take turns with each other instead of with the search.
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 difference = _mm_sub_ps(_mm_loadu_ps(outputDb + k), _mm_loadu_ps(inputDb + k));
+        _mm_storeu_ps(exponent + k, _mm_div_ps(difference, _mm_set1_ps(20.0f)));
+    }
+    for (; k < n; ++k) exponent[k] = (outputDb[k] - inputDb[k]) / 20.0f;
     // 10^0 is exactly 1: only levels where the curve changes the level (an
     // exponent that is not 0, or NaN) need the power. They are gathered
     // without a branch, as a drawn curve mixes the two from level to level.
