@@ -11,7 +11,7 @@
 // held peak rises to every new maximum above it and otherwise decays.
 //
 // The pre-filter/interpolator pair depends on the oversampling factor: at
-// factor 4 (44.1 and 48 kHz) it is the specified emphasis filter and 15-tap
+// factor 4 (44.1 and 48 kHz) it is the published emphasis filter and 15-tap
 // FIR; other factors get a pair designed for them (see CInterpolator).
 //
 // Used only on the audio thread; nothing here allocates after construction
