@@ -86,4 +86,48 @@ TEST(ParameterStress, parametersChangeWhileTheAudioPassRuns)
     dispatch(effClose, 0, 0.0f);
 }
 
+// Hosts tell a new rate while processing runs (Audacity does): the rate, the
+// redesigned coefficients and the re-applied window cross to the audio
+// thread without a race.
+TEST(ParameterStress, rateChangesWhileTheAudioPassRuns)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    AEffect* effect = (new CMeters(&storingCallback))->getAeffect();
+    auto dispatch = [effect](VstInt32 op, VstIntPtr value, float opt, void* ptr = nullptr, VstInt32 index = 0) {
+        return effect->dispatcher(effect, op, index, value, ptr, opt);
+    };
+    dispatch(effSetSampleRate, 0, 44100.0f);
+    dispatch(effSetBlockSize, 512, 0.0f);
+    dispatch(effMainsChanged, 1, 0.0f);
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        auto left = noise(0.5, 512, seed), right = noise(0.5, 512, seed + 1);
+        std::vector<float> outLeft(512), outRight(512);
+        float* in[2] = {left.data(), right.data()};
+        float* out[2] = {outLeft.data(), outRight.data()};
+        for (int block = 0; block < 2000; ++block)
+            effect->processReplacing(effect, in, out, 512);
+        done = true;
+    });
+
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float rates[] = {8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    int changes = 0;
+    while (!done.load() || changes < 500) {
+        dispatch(effSetSampleRate, 0, rates[random() % std::size(rates)]);
+        effect->setParameter(effect, int32_t(random() % 2) ? kAttack : kWindowLength, unit(random));
+        char text[32];
+        dispatch(effGetParamDisplay, 0, 0.0f, text, kWindowLength);
+        ++changes;
+    }
+    audio.join();
+
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        EXPECT_TRUE(std::isfinite(effect->getParameter(effect, i))) << i;
+    dispatch(effClose, 0, 0.0f);
+}
+
 } // namespace
