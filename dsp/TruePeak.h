@@ -31,10 +31,10 @@ public:
 
     // The whole true-peak step of one block: factor from the rate, flush,
     // preFilter (samples in place), interpolate into oversampled[1..F*n]
-    // with `carried` at [0], and findPeaks over those F*n + 1 values. The
-    // caller reports oversampled[k] for each k appended to `positions`, then
-    // heldPeak. `oversampled` grows to F*n + 1 only when its capacity is
-    // short; `positions` is appended to.
+    // with `carried` at [0], and findPeaks over those F*n + 1 values: each
+    // k appended to `positions` is where oversampled[k] became the held
+    // peak. `oversampled` grows to F*n + 1 only when its capacity is short;
+    // `positions` is appended to.
     void processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
                       std::vector<int32_t>& positions);
 

@@ -146,8 +146,9 @@ void CMeters::setParameter(int32_t index, float value)
 
 // Every time constant holds in seconds at every rate: the detectors keep
 // their design times, the smoother the current attack and release; at
-// 48000 Hz the coefficients are those of construction. Only the coefficients
-// change, so this is safe while the audio thread runs.
+// 48000 Hz the coefficients are those of construction. Only atomics change
+// (the coefficients, the window's length and hop), so a host may tell the
+// rate while the audio thread runs.
 void CMeters::setSampleRate(float rate)
 {
     const bool changed = rate != getSampleRate();

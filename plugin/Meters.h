@@ -5,11 +5,12 @@
 // defines the eleven host parameters and runs the audio pass.
 //
 // Threads: the host's audio thread runs processReplacing, which reports the
-// meters to the host at the end of each block; setParameter also arrives from the
-// host's parameter thread and from the editor. Every value that more than one
-// thread reads or writes is a relaxed 32-bit atomic (the stored parameter
-// values, rmsMode, bypass, makeUpGain, the window length bounds). The work
-// buffers belong to the audio thread alone.
+// meters to the host at the end of each block; setParameter and the rate
+// also arrive from the host's other threads, setParameter from the editor.
+// Every value that more than one thread reads or writes is a relaxed 32-bit
+// atomic (the stored parameter values, rmsMode, bypass, makeUpGain, the
+// window length bounds, the base's sample rate). The work buffers belong to
+// the audio thread alone.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
