@@ -18,7 +18,7 @@ void CAutomationRamp::apply(AEffect* effect, double position) const {
     // A run of no length is at its end from the start.
     const double t = length > 0 ? std::clamp(position / length, 0.0, 1.0) : 1.0;
     for (const SAutomationLane& lane : lanes)
-        effect->setParameter(effect, lane.index, static_cast<float>(lane.from + (lane.to - lane.from) * t));
+        effect->setParameter(effect, lane.index, static_cast<float>(lane.from + (double(lane.to) - lane.from) * t));
 }
 
 void CAutomationRamp::print(const CPluginModule& plugin, FILE* out) const {
