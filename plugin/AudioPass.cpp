@@ -109,10 +109,13 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
 {
     float* scratch = buffers.scratch.data();
     std::copy(signal, signal + n, scratch);
-    kWeighting->applyBothStages(n, scratch); // the shelf, then the high pass, in one loop
+    // The shelf, then the high pass, and the running sums of squares the
+    // window takes, in one loop.
+    float* sums = buffers.sumsOfSquares.data();
+    kWeighting->applyBothStagesAndSum(n, scratch, sums);
 
     buffers.loudnessValues.clear();
-    window->feed(scratch, uint32_t(n), window->getLength(), buffers.loudnessValues);
+    window->feed(scratch, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
     // The meter shows the last window that ended in the block.
     if (!buffers.loudnessValues.empty()) {
         // BS.1770 loudness in LUFS, each step rounded to single precision.
