@@ -74,34 +74,51 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
 // filter advances once per frame, in order, and reads its coefficients and
 // the make-up gain at every frame). Independent steps of neighbouring frames
 // can then overlap in the processor instead of waiting on each other's maths
-// calls. The host hears of the two meters once per block: their values at
-// its last frame.
+// calls; the smoother runs over one chunk in the loop that detects the next
+// chunk's levels, so that their recursions overlap too. The host hears of
+// the two meters once per block: their values at its last frame.
 void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 {
     constexpr int32_t kChunk = 64;
     const bool rms = rmsMode.load(std::memory_order_relaxed);
-    float peak[kChunk], root[kChunk], gain[kChunk];
-    const float* level = rms ? root : peak;
-    for (int32_t start = 0; start < n; start += kChunk) {
+    // Two of each: the chunk being detected and the one before it.
+    float peak[2][kChunk], root[2][kChunk], gain[2][kChunk];
+    float* previousGain = nullptr;
+    const float* previousLevel = nullptr;
+    int32_t previousCount = 0;
+    for (int32_t start = 0, chunk = 0; start < n; start += kChunk, ++chunk) {
         const int32_t count = std::min(kChunk, n - start);
-        const float* left = inputs[0] + start;
-        const float* right = inputs[1] + start;
-        detectLevels(*peakDetector, *rmsDetector, left, count, peak, root);
-        curve->gainsFor(level, count, gain);
-        smoother->processBlock(gain, count, gain);
-        float* outLeft = outputs[0] + start;
-        float* outRight = outputs[1] + start;
-        for (int32_t i = 0; i < count; ++i) {
-            const float l = left[i], r = right[i]; // both read before either output is written
-            const float k = makeUpGain.load(std::memory_order_relaxed) * gain[i];
-            outLeft[i] = k * l;
-            outRight[i] = k * r;
-        }
+        float* level = rms ? root[chunk % 2] : peak[chunk % 2];
+        detectLevelsAndSmooth(*peakDetector, *rmsDetector, inputs[0] + start, count, peak[chunk % 2],
+                              root[chunk % 2], smoother.get(), previousGain, previousCount);
+        if (previousCount > 0)
+            applyGains(inputs, outputs, start - kChunk, previousGain, previousCount);
+        previousGain = gain[chunk % 2];
+        curve->gainsFor(level, count, previousGain);
+        previousLevel = level;
+        previousCount = count;
     }
-    if (n > 0) {
-        const int32_t last = (n - 1) % kChunk; // the last frame's place in the last chunk
-        reportMeter(kControlSignal, levelToMeter(gain[last], kPeakScale));
-        reportMeter(rms ? kRmsLevel : kPeakLevel, levelToMeter(level[last], rms ? kRmsScale : kPeakScale));
+    if (previousCount > 0) {
+        smoother->processBlock(previousGain, previousCount, previousGain);
+        applyGains(inputs, outputs, n - previousCount, previousGain, previousCount);
+        const int32_t last = previousCount - 1;
+        reportMeter(kControlSignal, levelToMeter(previousGain[last], kPeakScale));
+        reportMeter(rms ? kRmsLevel : kPeakLevel, levelToMeter(previousLevel[last], rms ? kRmsScale : kPeakScale));
+    }
+}
+
+// The make-up gain times the smoothed gains on `count` frames from `start`.
+void CMeters::applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count)
+{
+    const float* left = inputs[0] + start;
+    const float* right = inputs[1] + start;
+    float* outLeft = outputs[0] + start;
+    float* outRight = outputs[1] + start;
+    for (int32_t i = 0; i < count; ++i) {
+        const float l = left[i], r = right[i]; // both read before either output is written
+        const float k = makeUpGain.load(std::memory_order_relaxed) * gain[i];
+        outLeft[i] = k * l;
+        outRight[i] = k * r;
     }
 }
 
