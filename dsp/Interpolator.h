@@ -63,11 +63,13 @@ public:
     // Factor 4 with its pre-filter, the common case: as preFilterAndProcess,
     // with the four phases in SIMD lanes (the same sums, lane by lane), and
     // each sample's four values handed to onValues(values, out) instead of
-    // stored: the consumer stores them at out. In one loop, so that the
-    // pre-filter's recursion, the FIR and the consumer's work overlap; the
-    // consumer is worked on in a local copy, kept in registers.
-    template <class OnValues>
-    void preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues);
+    // stored: the consumer stores them at out. Each sample also goes to
+    // onInput(x) before it is pre-filtered. In one loop, so that the
+    // pre-filter's recursion, the FIR and the callers' work overlap; both are
+    // worked on in local copies, kept in registers.
+    template <class OnValues, class OnInput>
+    void preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
+                                  OnInput& onInput);
 
     void resetNonFinite();
 
@@ -95,8 +97,9 @@ private:
     int32_t position = 0;
 };
 
-template <class OnValues>
-void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues)
+template <class OnValues, class OnInput>
+void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
+                                             OnInput& onInput)
 {
     const PreFilterStep preFilter = preFilterStep();
     float s = state;
@@ -106,8 +109,10 @@ void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* o
     const float* recent = &history[position]; // recent[m] is the input m samples back
     __m128 back0 = _mm_set1_ps(recent[0]), back1 = _mm_set1_ps(recent[1]), back2 = _mm_set1_ps(recent[2]), back3;
     OnValues consumer = onValues;
+    OnInput input = onInput;
     for (int32_t i = 0; i < n; ++i, out += 4)
     {
+        input(samples[i]);
         const float x = preFilter(samples[i], s);
         samples[i] = x;
         back3 = back2, back2 = back1, back1 = back0, back0 = _mm_set1_ps(x);
@@ -119,6 +124,7 @@ void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* o
         consumer(sum, out);
     }
     onValues = consumer;
+    onInput = input;
     state = s;
     for (int32_t i = std::max(n - kHistory, 0); i < n; ++i)
         remember(samples[i]);

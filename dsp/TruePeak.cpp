@@ -34,23 +34,8 @@ void CTruePeak::setSampleRate(float rate)
 void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
                              std::vector<int32_t>& positions)
 {
-    n = n > 0 ? n : 0;
-    setSampleRate(sampleRate);
-    const int32_t factor = oversamplingFactor;
-    oversampled.resize(static_cast<size_t>(factor) * n + 1);
-    flushPreFilterState();
-    oversampled[0] = carried;
-    if (factor == 4 && interpolator.hasPreFilter())
-    {
-        // The common case in one loop: the pre-filter's recursion, the FIR
-        // and the scan of each sample's four values overlap.
-        CPeakScan scan = startScan(carried, positions);
-        interpolator.preFilterAndInterpolate4(samples, n, oversampled.data() + 1, preFilterState, scan);
-        finish(scan);
-        return;
-    }
-    interpolator.preFilterAndProcess(samples, n, oversampled.data() + 1, preFilterState);
-    findPeaksIn(oversampled.data(), factor * n + 1, positions);
+    IgnoreInput nothing;
+    processBlock(samples, n, sampleRate, oversampled, positions, nothing);
 }
 
 void CTruePeak::flushPreFilterState()

@@ -36,8 +36,7 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
         runDynamics(inputs, outputs, n);
 
     const float* measured = bypassed ? inputs[0] : outputs[0];
-    measureLoudness(measured, n);
-    measureTruePeak(measured, n);
+    measure(measured, n);
 
     smoother->resetNonFinite();
     peakDetector->resetNonFinite();
@@ -122,17 +121,33 @@ void CMeters::applyGains(float** inputs, float** outputs, int32_t start, const f
     }
 }
 
-void CMeters::measureLoudness(const float* signal, int32_t n)
+// Both meters of the measured channel in one pass over it: the true-peak
+// loop hands each sample to the K-weighting and its running sums, so that
+// their recursions overlap. A rate announced while processing runs may
+// need more oversampled values than the buffers hold; the block is then
+// measured in parts that fit, as the audio thread does not grow the buffers
+// for a rate.
+void CMeters::measure(const float* signal, int32_t n)
 {
-    float* scratch = buffers.scratch.data();
-    std::copy(signal, signal + n, scratch);
-    // The shelf, then the high pass, and the running sums of squares the
-    // window takes, in one loop.
+    float* scratch = buffers.scratch.data(); // pre-filtered in place by the true-peak path
+    float* weighted = buffers.weighted.data();
     float* sums = buffers.sumsOfSquares.data();
-    kWeighting->applyBothStagesAndSum(n, scratch, sums);
+    std::copy(signal, signal + n, scratch);
+    CSingleChannelLKFS::StepsAndSums loudnessSteps = kWeighting->stepsAndSums(weighted, sums);
+    const int32_t part = buffers.framesAt(CTruePeak::factorForRate(measuredRate));
+    int32_t done = 0;
+    do {
+        const int32_t count = std::min(part, n - done);
+        buffers.peakPositions.clear();
+        truePeak->processBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions,
+                               loudnessSteps);
+        done += count;
+    } while (done < n);
+    buffers.peakPositions.clear();
+    kWeighting->keep(loudnessSteps);
 
     buffers.loudnessValues.clear();
-    window->feed(scratch, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
+    window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
     // The meter shows the last window that ended in the block.
     if (!buffers.loudnessValues.empty()) {
         // BS.1770 loudness in LUFS, each step rounded to single precision.
@@ -142,24 +157,6 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
         reportMeter(kLoudness, levelToMeter(amplitude, kRmsScale));
     }
     buffers.loudnessValues.clear();
-}
-
-// A rate announced while processing runs may need more oversampled values
-// than the buffers hold; the block is then measured in parts that fit, as
-// the audio thread does not grow the buffers for a rate.
-void CMeters::measureTruePeak(const float* signal, int32_t n)
-{
-    float* scratch = buffers.scratch.data();
-    std::copy(signal, signal + n, scratch);
-    const int32_t part = buffers.framesAt(CTruePeak::factorForRate(measuredRate));
-    int32_t done = 0;
-    do {
-        const int32_t count = std::min(part, n - done);
-        buffers.peakPositions.clear();
-        truePeak->processBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions);
-        done += count;
-    } while (done < n);
-    buffers.peakPositions.clear();
     // Every new peak of the block is held: the held peak is the latest value.
     reportMeter(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
 }

@@ -101,8 +101,7 @@ private:
     void copyThrough(float** inputs, float** outputs, int32_t frames);
     void runDynamics(float** inputs, float** outputs, int32_t frames);
     void applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count);
-    void measureLoudness(const float* signal, int32_t frames);
-    void measureTruePeak(const float* signal, int32_t frames);
+    void measure(const float* signal, int32_t frames);
 
     std::unique_ptr<CSingleChannelLKFS> kWeighting;
     std::unique_ptr<CFloatingWindow> window;

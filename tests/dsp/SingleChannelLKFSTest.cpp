@@ -117,6 +117,17 @@ TEST(KWeighting, OnePassGivesTheValuesOfTheStagesInTurn)
         EXPECT_EQ(a, c) << rate;
         for (int32_t i = 0; i < 1000; i += 37)
             ASSERT_EQ(sums[size_t(i)], CSingleChannelLKFS::sumOfSquares(i + 1, a.data())) << rate << ", " << i;
+        // And a sample at a time, as another loop hands them over.
+        CSingleChannelLKFS stepped(0, rate);
+        std::vector<float> d(1000), stepSums(1000);
+        CSingleChannelLKFS::StepsAndSums steps = stepped.stepsAndSums(d.data(), stepSums.data());
+        for (size_t i = 0; i < 1000; ++i)
+            steps(static_cast<float>(0.7 * std::sin(0.05 * i * i / 1000.0)));
+        stepped.keep(steps);
+        EXPECT_EQ(d, a) << rate;
+        EXPECT_EQ(stepSums, sums) << rate;
+        EXPECT_EQ(stepped.shelfStage().w1, withSums.shelfStage().w1) << "the state is kept";
+        EXPECT_EQ(stepped.highPassStage().w2, withSums.highPassStage().w2) << "the state is kept";
     }
 }
 

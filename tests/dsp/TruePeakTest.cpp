@@ -212,6 +212,29 @@ TEST(TruePeak, BlockStepEqualsTheSingleOperationsInTurn)
     }
 }
 
+TEST(TruePeak, HandsEverySampleOnBeforeItIsPreFiltered)
+{
+    // In the one loop at 48 kHz and ahead of the steps at other rates.
+    for (float rate : {48000.0f, 96000.0f})
+    {
+        struct Recorder
+        {
+            std::vector<float>* seen;
+            void operator()(float x) { seen->push_back(x); }
+        };
+        std::vector<float> seen, x = sine(0.5, 1234, rate, 300), y = x;
+        Recorder recorder{&seen};
+        CTruePeak handing(rate), plain(rate);
+        std::vector<float> oversampled, plainOversampled;
+        std::vector<int32_t> positions, plainPositions;
+        handing.processBlock(x.data(), 300, rate, oversampled, positions, recorder);
+        plain.processBlock(y.data(), 300, rate, plainOversampled, plainPositions);
+        EXPECT_EQ(seen, sine(0.5, 1234, rate, 300)) << rate;
+        EXPECT_EQ(oversampled, plainOversampled) << rate;
+        EXPECT_EQ(positions, plainPositions) << rate;
+    }
+}
+
 TEST(TruePeak, ExamplesAt44And48kHz)
 {
     CTruePeak full(48000.0f);
