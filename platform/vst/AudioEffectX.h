@@ -1,6 +1,6 @@
 #pragma once
 // The VST 2.x half of the effect base: names, vendor, category, capability
-// queries and the process start/stop notifications.
+// queries, the process start/stop notifications and the editor's content scale.
 #include "platform/vst/AudioEffect.h"
 
 class AudioEffectX : public AudioEffect {
@@ -20,4 +20,9 @@ public:
     virtual bool canParameterBeAutomated(VstInt32) { return true; }
     virtual VstInt32 startProcess() { return 0; }
     virtual VstInt32 stopProcess() { return 0; }
+
+    // effVendorSpecific with index 'PreS' and value 'AeCs', the factor in
+    // opt: the content-scale request hosts send to HiDPI-aware editors.
+    static constexpr VstInt32 kContentScaleIndex = 0x50726553; // 'PreS'
+    static constexpr VstIntPtr kContentScaleValue = 0x41654373; // 'AeCs'
 };
