@@ -16,7 +16,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effStartProcess: return startProcess();
     case effStopProcess: return stopProcess();
     case effVendorSpecific:
-        if (index == kContentScaleIndex && value == kContentScaleValue)
+        if (index == kVstContentScaleIndex && value == kVstContentScaleValue)
             return editor && editor->setContentScale(opt) ? 1 : 0;
         return 0;
     default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);

@@ -20,9 +20,4 @@ public:
     virtual bool canParameterBeAutomated(VstInt32) { return true; }
     virtual VstInt32 startProcess() { return 0; }
     virtual VstInt32 stopProcess() { return 0; }
-
-    // effVendorSpecific with index 'PreS' and value 'AeCs', the factor in
-    // opt: the content-scale request hosts send to HiDPI-aware editors.
-    static constexpr VstInt32 kContentScaleIndex = 0x50726553; // 'PreS'
-    static constexpr VstIntPtr kContentScaleValue = 0x41654373; // 'AeCs'
 };
