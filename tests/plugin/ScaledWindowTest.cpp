@@ -161,9 +161,10 @@ TEST_F(ScaledWindow, ScaleTwoFromEachSourceDoublesTheWindowAndEveryGesture) {
     };
     for (const Source& source : sources) {
         SCOPED_TRACE(source.what);
-        if (source.resources)
+        if (source.resources) {
             ASSERT_EQ(x11.run(std::string("xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") +
                               source.resources + "'"), 0);
+        }
         std::vector<std::string> fresh = source.args;
         fresh.insert(fresh.end(), {"--screenshot", host.path("fresh.png")});
         SRunResult r = editor(source.env, fresh);
