@@ -4,9 +4,9 @@
 // huge values) and read back, and processReplacing with blocks of 0 to 8192
 // frames of any samples (NaN, infinities, denormals), in place or not, with
 // the editor open or closed (offscreen), at content scales the host asks for
-// at any moment. Sanitizers catch crashes and
-// undefined behaviour; the target itself checks that with finite input,
-// parameters in 0..1 and a sane sample rate every output sample is finite.
+// at any moment. Sanitizers catch crashes and undefined behaviour; the target
+// itself checks that with finite input, parameters in 0..1 and a sane sample
+// rate every output sample is finite.
 // Finite input means what a signal chain produces: at most 1e6 (+120 dBFS);
 // nearer the float limit, the make-up gain alone may rightly overflow.
 #include "platform/vst/AudioEffect.h"
