@@ -5,6 +5,7 @@
 // comes from each of its three sources: the host's request (qvhost --scale),
 // QV_SCALE and the server's Xft.dpi.
 #include "tests/host/QvhostRunner.h"
+#include "tests/plugin/WindowScreenshots.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 
 namespace {
 
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using namespace std::chrono_literals;
 
 // An Xvfb of our own on a free display number, kept as it is between clients
@@ -56,28 +56,6 @@ private:
     pid_t pid = -1;
 };
 
-Surface readPng(const std::string& path) {
-    return Surface(cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
-}
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb pixel(cairo_surface_t* s, int x, int y) {
-    const unsigned char* p = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x;
-    return {p[2], p[1], p[0]};
-}
-
-bool isCurveBlue(Rgb c) { return c.b > 150 && c.r < 120 && c.g < 120; }
-
-// The topmost row of column x inside the plot (scaled) where the curve is drawn, or -1.
-int curveTop(cairo_surface_t* s, int x, double scale) {
-    for (int y = static_cast<int>(71 * scale); y < static_cast<int>(369 * scale); ++y)
-        if (isCurveBlue(pixel(s, x, y))) return y;
-    return -1;
-}
-
 // The largest difference (0..255, the mean over the channels) between the
 // mean colours of 20 x 22 tiles of the scale-1 picture and of the scaled one
 // (its tiles factor times larger). A missing or misplaced element (a curve, a
@@ -104,25 +82,6 @@ double worstTile(cairo_surface_t* small, cairo_surface_t* large, int factor) {
             worst = std::max(worst, d);
         }
     return worst;
-}
-
-// Root geometry of the popup whose top-left corner is at x, y: its right edge.
-bool popupRight(const PrivateXServer& x11, int x, int y, int& right) {
-    std::FILE* list = popen(("DISPLAY=" + x11.display + " xwininfo -root -children").c_str(), "r");
-    if (!list) return false;
-    char line[512];
-    const std::string corner = "+" + std::to_string(x) + "+" + std::to_string(y);
-    bool found = false;
-    while (std::fgets(line, sizeof line, list)) {
-        std::string l = line;
-        const size_t at = l.find(corner + " ");
-        if (at == std::string::npos) continue;
-        const size_t start = l.rfind(' ', at) + 1;
-        right = x + std::atoi(l.substr(start).c_str()); // "WxH+X+Y": W
-        found = true;
-    }
-    pclose(list);
-    return found;
 }
 
 class ScaledWindow : public ::testing::Test {
@@ -189,7 +148,7 @@ TEST_F(ScaledWindow, ScaleTwoFromEachSourceDoublesTheWindowAndEveryGesture) {
         user("mousemove 500 440 click 3");
         std::this_thread::sleep_for(300ms);
         int menuRight = 0;
-        EXPECT_TRUE(popupRight(x11, 501, 441, menuRight)) << "no context menu at (501, 441)";
+        EXPECT_TRUE(popupRight(501, 441, menuRight, x11.display)) << "no context menu at (501, 441)";
         user("mousemove 520 495"); // "Nastav druh krivky", 36 px per entry
         std::this_thread::sleep_for(300ms);
         user("mousemove " + std::to_string(menuRight + 20) + " 495");
