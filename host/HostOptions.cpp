@@ -11,7 +11,27 @@ const char* const kHostUsage =
     " [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
     "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
     " [--param INDEX=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
-    "       qvhost --demo SECONDS OUT.wav\n";
+    "       qvhost --demo SECONDS OUT.wav\n"
+    "       qvhost --help | --version\n";
+
+const char* const kHostOptionsHelp =
+    "\n"
+    "options:\n"
+    "  --info              print the plug-in's identity and every parameter\n"
+    "  --json              with --info: print JSON instead of text\n"
+    "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
+    "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
+    "  --param INDEX=VALUE set a parameter to a normalised value, in the order given\n"
+    "  --meters FILE.csv   write every automated parameter, one row per parameter per block\n"
+    "  --plot FILE.png     draw what the plug-in reported over the run\n"
+    "  --reenter           call back into the plug-in from the host callback, as some hosts do\n"
+    "  --vary SEED         change the block size every block and a random parameter every few\n"
+    "  --editor            open the plug-in's editor in a window; with IN.wav, loop it through\n"
+    "  --screenshot FILE.png  with --editor: write the window to a picture and close\n"
+    "  --for SECONDS       with --editor: keep the window open that long\n"
+    "  --demo SECONDS OUT.wav  write a stereo 48 kHz demo signal of stepping levels\n"
+    "  -h, --help          print this help\n"
+    "  --version           print qvhost's version\n";
 
 namespace {
 
@@ -62,6 +82,14 @@ bool parseDemo(int argc, char** argv, SHostOptions& o, std::string& error) {
 }  // namespace
 
 bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error) {
+    // Asking for help or the version wins over everything else on the line.
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "--version") {
+            o.mode = arg == "--version" ? SHostOptions::Mode::kVersion : SHostOptions::Mode::kHelp;
+            return true;
+        }
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0)
         return parseDemo(argc, argv, o, error);
     if (argc < 2 || argv[1][0] == '-') {

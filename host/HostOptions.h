@@ -6,7 +6,7 @@
 #include <vector>
 
 struct SHostOptions {
-    enum class Mode { kInfo, kProcess, kDemo, kEditor };
+    enum class Mode { kInfo, kProcess, kDemo, kEditor, kHelp, kVersion };
     Mode mode = Mode::kProcess;
     std::string plugin, input, output, meters, plot, screenshot;
     bool json = false;
@@ -24,7 +24,9 @@ constexpr int kMinRate = 8000, kMaxRate = 384000;
 constexpr int kMaxBlock = 1 << 20;
 constexpr double kMaxDemoSeconds = 3600.0;
 
+// The synopsis, printed with every argument error; the help adds one line per option.
 extern const char* const kHostUsage;
+extern const char* const kHostOptionsHelp;
 
 // False with a one-line reason; the caller adds the usage.
 bool parseHostOptions(int argc, char** argv, SHostOptions& options, std::string& error);

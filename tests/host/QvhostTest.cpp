@@ -140,6 +140,33 @@ TEST_F(Qvhost, DemoSignalIsStereoAt48kHz) {
     EXPECT_NEAR(20 * std::log10(secondPeak), -30.0, 0.01);
 }
 
+struct SAnswerCase {
+    std::vector<std::string> args;
+    std::vector<const char*> out;  // fragments of standard output
+};
+
+TEST_F(Qvhost, HelpAndVersionAnswerOnStandardOutput) {
+    const SAnswerCase cases[] = {
+        {{"--help"}, {"usage: qvhost PLUGIN.so --info", "  --param INDEX=VALUE ", "  --version "}},
+        {{"-h"}, {"usage: qvhost", "  -h, --help "}},
+        {{kGain, "in.wav", "--help", "--block", "0"}, {"usage: qvhost"}},
+        {{"--version"}, {"qvhost " QV_VERSION "\n"}},
+        {{kGain, "--info", "--version"}, {"qvhost " QV_VERSION "\n"}},
+    };
+    for (const SAnswerCase& c : cases) {
+        SRunResult r = host.run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args[0] << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.args[0];
+        for (const char* fragment : c.out)
+            EXPECT_NE(r.out.find(fragment), std::string::npos) << fragment << "\n" << r.out;
+    }
+    // Every option of the help has a line of its own.
+    const std::string help = host.run({"--help"}).out;
+    for (const char* option : {"--info", "--json", "--rate", "--block", "--param", "--meters", "--plot", "--reenter",
+                               "--vary", "--editor", "--screenshot", "--for", "--demo", "-h, --help", "--version"})
+        EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+}
+
 struct SErrorCase {
     const char* what;
     std::vector<std::string> args;  // $D is the scratch folder, $G the gain plug-in
