@@ -4,6 +4,7 @@
 #include "host/Drawing.h"
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
+#include "host/PendingFile.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
 #include "host/WavFile.h"
@@ -97,6 +98,7 @@ private:
     std::vector<float> lastSeen;
     CMetersCsv csv;
     CPlotWriter plot;
+    CPendingFile metersFile, plotFile;
 };
 
 CEditorRun::~CEditorRun() {
@@ -122,8 +124,10 @@ int CEditorRun::run() {
     plugin.stop();
     if (code == 0 && !csv.close()) code = fail("cannot complete " + opt.meters);
     std::string error;
-    if (code == 0 && !opt.plot.empty() && !plot.write(opt.plot, plugin.text(effGetEffectName) + " at the window", error))
-        code = fail(error);
+    if (code == 0 && !opt.plot.empty() && !plot.write(plotFile.path(), plugin.text(effGetEffectName) + " at the window", error))
+        code = fail("cannot complete " + opt.plot);
+    for (CPendingFile* file : {&metersFile, &plotFile})
+        if (code == 0 && !file->commit(error)) code = fail(error);
     if (code == 0) {
         const float peak = outPeak.load();
         std::printf("qvhost: editor of %s, %d x %d\n", plugin.text(effGetEffectName).c_str(), width, height);
@@ -169,7 +173,9 @@ int CEditorRun::prepare() {
         if (param.first >= e->numParams)
             return fail("--param " + std::to_string(param.first) + ": the plug-in has " + std::to_string(e->numParams) +
                         " parameters");
-    if (!opt.meters.empty() && !csv.open(opt.meters)) return fail("cannot write " + opt.meters);
+    if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
+        return fail(error.empty() ? "cannot write " + opt.meters : error);
+    if (!opt.plot.empty() && !plotFile.create(opt.plot, error)) return fail(error);
     seen.resize(e->numParams);
     lastSeen.assign(e->numParams, NAN);
     return 0;

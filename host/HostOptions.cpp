@@ -1,5 +1,7 @@
 #include "host/HostOptions.h"
 
+#include "host/WavFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +9,7 @@
 
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
-    "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
+    "       qvhost PLUGIN.so IN.wav OUT.wav [--bits 16|24|32] [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
     " [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
     "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
     " [--param INDEX=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
@@ -22,6 +24,8 @@ const char* const kHostOptionsHelp =
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
     "  --param INDEX=VALUE set a parameter to a normalised value, in the order given\n"
+    "  --bits 16|24|32     output sample format (32 is float); OUT's extension picks the container:\n"
+    "                      .wav (32 by default), .flac (24), .aif or .aiff (24), .ogg (Vorbis)\n"
     "  --meters FILE.csv   write every automated parameter, one row per parameter per block\n"
     "  --plot FILE.png     draw what the plug-in reported over the run\n"
     "  --reenter           call back into the plug-in from the host callback, as some hosts do\n"
@@ -76,7 +80,7 @@ bool parseDemo(int argc, char** argv, SHostOptions& o, std::string& error) {
         return false;
     }
     o.output = argv[3];
-    return true;
+    return outputFormatFor(o.output, 0, o.outputFormat, error);
 }
 
 }  // namespace
@@ -126,6 +130,11 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
                 error = std::string("bad --rate '") + argv[i] + "' (Hz, 8000 to 384000)";
                 return false;
             }
+        } else if (arg == "--bits" && hasValue) {
+            if (!parseInt(argv[++i], 16, 32, o.bits) || o.bits % 8 != 0) {
+                error = std::string("bad --bits '") + argv[i] + "' (16, 24 or 32)";
+                return false;
+            }
         } else if (arg == "--param" && hasValue) {
             std::pair<int, float> param;
             if (!parseParam(argv[++i], param)) {
@@ -156,6 +165,10 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         error = "--screenshot and --for go with --editor";
         return false;
     }
+    if (o.mode != SHostOptions::Mode::kProcess && o.bits) {
+        error = "--bits goes with an output file";
+        return false;
+    }
     if (o.mode == SHostOptions::Mode::kInfo) {
         if (!files.empty() || !o.params.empty() || !o.meters.empty() || !o.plot.empty()) {
             error = "--info takes no files, parameters, meters or plot";
@@ -181,5 +194,5 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     o.input = files[0];
     o.output = files[1];
-    return true;
+    return outputFormatFor(o.output, o.bits, o.outputFormat, error);
 }

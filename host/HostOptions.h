@@ -15,6 +15,8 @@ struct SHostOptions {
     uint32_t varySeed = 0;
     int block = 512;
     int rate = 0;  // 0: the input file's rate
+    int bits = 0;  // --bits: 0 for the output container's default
+    int outputFormat = 0;  // libsndfile's, from the output's extension and --bits
     double demoSeconds = 0.0;
     double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)
     std::vector<std::pair<int, float>> params;  // in the order given

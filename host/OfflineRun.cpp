@@ -2,6 +2,7 @@
 
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
+#include "host/PendingFile.h"
 #include "host/PluginInfo.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
@@ -71,6 +72,7 @@ public:
 private:
     int prepare();
     int processBlocks();
+    int finish();
     void printSummary();
     void printParameter(VstInt32 index);
 
@@ -81,6 +83,7 @@ private:
     CWavWriter writer;
     CMetersCsv csv;
     CPlotWriter plot;
+    CPendingFile outputFile, metersFile, plotFile;
     std::unique_ptr<CRunVariation> variation;
     int rate = 0, outChannels = 0;
     SRunTotals totals;
@@ -98,17 +101,27 @@ int COfflineRun::run() {
     int code = processBlocks();
     host.setRecording(false);
     plugin.stop();
-    if (code == 0 && !writer.close())
-        code = fail("cannot complete " + opt.output + ": " + writer.lastError());
-    if (code == 0 && !csv.close())
-        code = fail("cannot complete " + opt.meters);
-    std::string error;
-    if (code == 0 && !opt.plot.empty() && !plot.write(opt.plot, plugin.text(effGetEffectName) + " over " + opt.input, error))
-        code = fail(error);
+    if (code == 0)
+        code = finish();
     if (code == 0)
         printSummary();
     plugin.close();
     return code;
+}
+
+// Completes every file and only then moves them into place together.
+int COfflineRun::finish() {
+    if (!writer.close())
+        return fail("cannot complete " + opt.output + ": " + writer.lastError());
+    if (!csv.close())
+        return fail("cannot complete " + opt.meters);
+    std::string error;
+    if (!opt.plot.empty() && !plot.write(plotFile.path(), plugin.text(effGetEffectName) + " over " + opt.input, error))
+        return fail("cannot complete " + opt.plot);
+    for (CPendingFile* file : {&outputFile, &metersFile, &plotFile})
+        if (!file->commit(error))
+            return fail(error);
+    return 0;
 }
 
 int COfflineRun::prepare() {
@@ -142,10 +155,14 @@ int COfflineRun::prepare() {
     outChannels = std::min(e->numOutputs, 2);
     if (opt.vary)
         variation = std::make_unique<CRunVariation>(opt.varySeed, opt.block, e->numParams);
-    if (!writer.open(opt.output, outChannels, rate, error))
+    if (!outputFile.create(opt.output, error))
         return fail(error);
-    if (!opt.meters.empty() && !csv.open(opt.meters))
-        return fail("cannot write " + opt.meters);
+    if (!writer.open(outputFile.path(), outChannels, rate, opt.outputFormat, error))
+        return fail("cannot write " + opt.output + ": " + error);
+    if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
+        return fail(error.empty() ? "cannot write " + opt.meters : error);
+    if (!opt.plot.empty() && !plotFile.create(opt.plot, error))
+        return fail(error);
     return 0;
 }
 

@@ -2,6 +2,9 @@
 
 #include <sndfile.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -77,4 +80,18 @@ SSound CQvhostRunner::readSound(const std::string& name, int* format) const {
     if (format)
         *format = info.format;
     return s;
+}
+
+std::vector<std::string> CQvhostRunner::files() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "stdout.txt" && name != "stderr.txt")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

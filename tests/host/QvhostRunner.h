@@ -30,6 +30,9 @@ public:
     // Reads a float WAV; also returns its libsndfile format in format.
     SSound readSound(const std::string& name, int* format = nullptr) const;
     std::string readText(const std::string& name) const;
+    // The names in the scratch folder (hidden ones too), sorted, without
+    // the runner's own stdout.txt and stderr.txt.
+    std::vector<std::string> files() const;
 
 private:
     std::string dir;

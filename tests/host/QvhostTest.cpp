@@ -79,6 +79,48 @@ TEST_F(Qvhost, RateOptionOverridesTheFileRate) {
     }
 }
 
+TEST_F(Qvhost, OutputContainerFollowsTheExtension) {
+    const SSound in = monoRamp(20000);
+    host.writeSound("in.wav", in);
+    const struct {
+        const char* name;
+        const char* bits;  // "" for the default
+        int format;
+        float tolerance;  // of each sample against the input
+    } cases[] = {
+        {"out.wav", "", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0f},
+        {"out.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.0f / 32768},
+        {"out.WAV", "24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2.0f / 8388608},
+        {"out.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2.0f / 8388608},
+        {"out.flac", "16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2.0f / 32768},
+        {"out.aiff", "", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2.0f / 8388608},
+        {"out.aif", "32", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 0.0f},
+        {"out.ogg", "", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.02f},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{kGain, host.path("in.wav"), host.path(c.name)};
+        if (*c.bits)
+            args.insert(args.end(), {"--bits", c.bits});
+        SRunResult r = host.run(args);
+        ASSERT_EQ(r.exitCode, 0) << c.name << " " << c.bits << "\n" << r.err;
+        int format = 0;
+        SSound out = host.readSound(c.name, &format);
+        EXPECT_EQ(format, c.format) << c.name << " " << c.bits;
+        ASSERT_EQ(out.frames(), in.frames()) << c.name;
+        float error = 0.0f;
+        for (long long i = 0; i < in.frames(); ++i)
+            error = std::max(error, std::fabs(out.samples[2 * i] - in.samples[i]));
+        EXPECT_LE(error, c.tolerance) << c.name << " " << c.bits;
+    }
+}
+
+TEST_F(Qvhost, IntegerOutputClipsAtFullScale) {
+    host.writeSound("in.wav", SSound{1, 48000, {0.9f, -0.9f, 0.5f}});
+    ASSERT_EQ(host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--bits", "16", "--param", "0=1"}).exitCode, 0);
+    const float top = 32767 / 32768.0f;  // beyond it the samples would wrap to the other sign
+    EXPECT_EQ(host.readSound("out.wav").samples, (std::vector<float>{top, top, -1, -1, top, top}));
+}
+
 // A stereo DC signal stepping down: the meter (the peak of each half block)
 // is known for every block, and so is its display text.
 class QvhostMeters : public Qvhost {
@@ -212,6 +254,16 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"unknown option", {"$G", "$D/in.wav", "$D/out.wav", "--fast"}, 2, "unknown or incomplete option '--fast'"},
         {"json without info", {"$G", "$D/in.wav", "$D/out.wav", "--json"}, 2, "--json goes with --info"},
         {"demo of no length", {"--demo", "0", "$D/demo.wav"}, 2, "bad --demo length"},
+        {"unknown container", {"$G", "$D/in.wav", "$D/out.mp3"}, 2, "cannot tell the format of $D/out.mp3"},
+        {"no extension", {"$G", "$D/in.wav", "$D/out"}, 2, "cannot tell the format of $D/out"},
+        {"demo of unknown container", {"--demo", "1", "$D/demo.au"}, 2, "cannot tell the format"},
+        {"float FLAC", {"$G", "$D/in.wav", "$D/out.flac", "--bits", "32"}, 2, "FLAC takes --bits 16 or 24"},
+        {"bits for Vorbis", {"$G", "$D/in.wav", "$D/out.ogg", "--bits", "16"}, 2, "Ogg Vorbis takes no --bits"},
+        {"8 bits", {"$G", "$D/in.wav", "$D/out.wav", "--bits", "8"}, 2, "bad --bits '8' (16, 24 or 32)"},
+        {"bits without output", {"$G", "--info", "--bits", "16"}, 2, "--bits goes with an output file"},
+        {"meters folder missing", {"$G", "$D/in.wav", "$D/out.wav", "--meters", "$D/no/m.csv"}, 1,
+         "cannot write $D/no/m.csv"},
+        {"plot folder missing", {"$G", "$D/in.wav", "$D/out.wav", "--plot", "$D/no/p.png"}, 1, "cannot write $D/no/p.png"},
     };
     auto expand = [&](std::string s) {
         for (size_t at; (at = s.find("$D")) != std::string::npos;)
@@ -220,6 +272,7 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
             s.replace(at, 2, kGain);
         return s;
     };
+    const std::vector<std::string> before = host.files();
     for (const SErrorCase& c : cases) {
         std::vector<std::string> args;
         for (const auto& a : c.args)
@@ -231,7 +284,17 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         if (c.exitCode == 2) {
             EXPECT_NE(r.err.find("usage: qvhost"), std::string::npos) << c.what;
         }
+        // No output, not even a partial or temporary one, is left behind.
+        EXPECT_EQ(host.files(), before) << c.what;
     }
+}
+
+TEST_F(Qvhost, AFailedRunLeavesAnEarlierOutputAsItWas) {
+    host.writeSound("in.wav", monoRamp(100));
+    host.writeText("out.wav", "the earlier result");
+    SRunResult r = host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--plot", host.path("no/p.png")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(host.readText("out.wav"), "the earlier result");
 }
 
 }  // namespace
