@@ -4,6 +4,7 @@
 #include "host/Drawing.h"
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
+#include "host/ParameterLookup.h"
 #include "host/PendingFile.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
@@ -108,10 +109,13 @@ CEditorRun::~CEditorRun() {
 
 int CEditorRun::run() {
     if (int code = prepare()) return code;
-    AEffect* e = plugin.effect();
     plugin.start(static_cast<float>(rate), opt.block);
-    for (const auto& [index, value] : opt.params) e->setParameter(e, index, value);
-    int code = openWindow();
+    int code = 0;
+    std::string error;
+    SAppliedParam applied;
+    for (const SParamRequest& request : opt.params)
+        if (code == 0 && !applyParameter(plugin, request, applied, error)) code = fail(error);
+    if (code == 0) code = openWindow();
     if (code == 0) {
         if (!sound.empty()) {
             playing = true;
@@ -123,7 +127,6 @@ int CEditorRun::run() {
     }
     plugin.stop();
     if (code == 0 && !csv.close()) code = fail("cannot complete " + opt.meters);
-    std::string error;
     if (code == 0 && !opt.plot.empty() && !plot.write(plotFile.path(), plugin.text(effGetEffectName) + " at the window", error))
         code = fail("cannot complete " + opt.plot);
     for (CPendingFile* file : {&metersFile, &plotFile})
@@ -169,10 +172,6 @@ int CEditorRun::prepare() {
     if (!(e->flags & effFlagsHasEditor)) return fail("plug-in " + opt.plugin + " has no editor");
     if (!sound.empty() && (!(e->flags & effFlagsCanReplacing) || !e->processReplacing))
         return fail("plug-in " + opt.plugin + " cannot processReplacing (32-bit float)");
-    for (const auto& param : opt.params)
-        if (param.first >= e->numParams)
-            return fail("--param " + std::to_string(param.first) + ": the plug-in has " + std::to_string(e->numParams) +
-                        " parameters");
     if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
         return fail(error.empty() ? "cannot write " + opt.meters : error);
     if (!opt.plot.empty() && !plotFile.create(opt.plot, error)) return fail(error);

@@ -9,10 +9,10 @@
 
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
-    "       qvhost PLUGIN.so IN.wav OUT.wav [--bits 16|24|32] [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
+    "       qvhost PLUGIN.so IN.wav OUT.wav [--bits 16|24|32] [--block N] [--rate HZ] [--param P=VALUE ...]"
     " [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
     "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
-    " [--param INDEX=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
+    " [--param P=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
     "       qvhost --demo SECONDS OUT.wav\n"
     "       qvhost --help | --version\n";
 
@@ -23,7 +23,8 @@ const char* const kHostOptionsHelp =
     "  --json              with --info: print JSON instead of text\n"
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
-    "  --param INDEX=VALUE set a parameter to a normalised value, in the order given\n"
+    "  --param P=VALUE     set parameter P (an index, or a name or the start of one) to a normalised VALUE\n"
+    "                      or to a VALUE in its unit as the plug-in shows it (6dB, \"10 ms\"), in the order given\n"
     "  --bits 16|24|32     output sample format (32 is float); OUT's extension picks the container:\n"
     "                      .wav (32 by default), .flac (24), .aif or .aiff (24), .ogg (Vorbis)\n"
     "  --meters FILE.csv   write every automated parameter, one row per parameter per block\n"
@@ -56,17 +57,30 @@ bool parseFloat(const char* text, double& value) {
     return !errno && end != text && !*end && std::isfinite(value);
 }
 
-bool parseParam(const char* text, std::pair<int, float>& param) {
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// PARAMETER=VALUE: a parameter that is a whole number is an index, anything
+// else a name; VALUE is a number, with the parameter's unit or without.
+bool parseParam(const char* text, SParamRequest& param) {
     const char* equals = std::strchr(text, '=');
     if (!equals)
         return false;
-    std::string index(text, equals);
-    double value;
-    if (!parseInt(index.c_str(), 0, 1 << 30, param.first) || !parseFloat(equals + 1, value) ||
-        std::fabs(value) > 3.0e38)
+    param.text = text;
+    param.name = trimmed(std::string(text, equals));
+    char* end = nullptr;
+    errno = 0;
+    long index = std::strtol(param.name.c_str(), &end, 10);
+    if (param.name.empty() || (!*end && (errno || index < 0 || index > 1 << 30)))
         return false;
-    param.second = static_cast<float>(value);
-    return true;
+    if (!*end)
+        param.index = static_cast<int>(index);
+    errno = 0;
+    param.number = std::strtod(equals + 1, &end);
+    param.unit = trimmed(end);
+    return !errno && end != equals + 1 && std::isfinite(param.number) && std::fabs(param.number) <= 3.0e38;
 }
 
 bool parseDemo(int argc, char** argv, SHostOptions& o, std::string& error) {
@@ -136,9 +150,9 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
                 return false;
             }
         } else if (arg == "--param" && hasValue) {
-            std::pair<int, float> param;
+            SParamRequest param;
             if (!parseParam(argv[++i], param)) {
-                error = std::string("bad --param '") + argv[i] + "' (INDEX=VALUE, a normalised float)";
+                error = std::string("bad --param '") + argv[i] + "' (INDEX=VALUE or NAME=VALUE, VALUE normalised or with its unit)";
                 return false;
             }
             o.params.push_back(param);

@@ -2,8 +2,17 @@
 // qvhost's command line.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+// --param PARAMETER=VALUE: the parameter by its index or its name, the value
+// as a normalised number or as a number in the parameter's unit.
+struct SParamRequest {
+    std::string text;  // as given, for messages
+    int index = -1;  // -1: found by name
+    std::string name;
+    double number = 0.0;
+    std::string unit;  // "" for a normalised value
+};
 
 struct SHostOptions {
     enum class Mode { kInfo, kProcess, kDemo, kEditor, kHelp, kVersion };
@@ -19,7 +28,7 @@ struct SHostOptions {
     int outputFormat = 0;  // libsndfile's, from the output's extension and --bits
     double demoSeconds = 0.0;
     double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)
-    std::vector<std::pair<int, float>> params;  // in the order given
+    std::vector<SParamRequest> params;  // in the order given
 };
 
 constexpr int kMinRate = 8000, kMaxRate = 384000;

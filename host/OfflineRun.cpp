@@ -2,6 +2,7 @@
 
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
+#include "host/ParameterLookup.h"
 #include "host/PendingFile.h"
 #include "host/PluginInfo.h"
 #include "host/PlotWriter.h"
@@ -71,6 +72,7 @@ public:
 
 private:
     int prepare();
+    int applyParameters();
     int processBlocks();
     int finish();
     void printSummary();
@@ -85,6 +87,7 @@ private:
     CPlotWriter plot;
     CPendingFile outputFile, metersFile, plotFile;
     std::unique_ptr<CRunVariation> variation;
+    std::vector<SAppliedParam> applied;
     int rate = 0, outChannels = 0;
     SRunTotals totals;
 };
@@ -92,13 +95,12 @@ private:
 int COfflineRun::run() {
     if (int code = prepare())
         return code;
-    AEffect* e = plugin.effect();
     // As real hosts do: started first, then the user's values.
     plugin.start(static_cast<float>(rate), opt.block);
-    for (const auto& [index, value] : opt.params)
-        e->setParameter(e, index, value);
+    int code = applyParameters();
     host.setRecording(true);
-    int code = processBlocks();
+    if (code == 0)
+        code = processBlocks();
     host.setRecording(false);
     plugin.stop();
     if (code == 0)
@@ -146,10 +148,6 @@ int COfflineRun::prepare() {
         return fail("plug-in " + opt.plugin + " has no outputs");
     if (e->numInputs == 1 && reader.channels() == 2)
         return fail("plug-in " + opt.plugin + " has one input and " + opt.input + " is stereo");
-    for (const auto& param : opt.params)
-        if (param.first >= e->numParams)
-            return fail("--param " + std::to_string(param.first) + ": the plug-in has " +
-                        std::to_string(e->numParams) + " parameters");
     if (sameFile(opt.input, opt.output))
         return fail(opt.output + " is the input file; choose another output");
     outChannels = std::min(e->numOutputs, 2);
@@ -163,6 +161,16 @@ int COfflineRun::prepare() {
         return fail(error.empty() ? "cannot write " + opt.meters : error);
     if (!opt.plot.empty() && !plotFile.create(opt.plot, error))
         return fail(error);
+    return 0;
+}
+
+int COfflineRun::applyParameters() {
+    std::string error;
+    for (const SParamRequest& request : opt.params) {
+        applied.emplace_back();
+        if (!applyParameter(plugin, request, applied.back(), error))
+            return fail(error);
+    }
     return 0;
 }
 
@@ -225,6 +233,9 @@ void COfflineRun::printSummary() {
     std::printf("  processing    %.3f ms CPU in processReplacing, %.4f us per frame, %.0fx real time\n",
                 totals.cpuSeconds * 1e3, totals.frames ? totals.cpuSeconds * 1e6 / totals.frames : 0.0,
                 totals.cpuSeconds > 0 ? seconds / totals.cpuSeconds : 0.0);
+    for (const SAppliedParam& p : applied)
+        std::printf("  parameter     %d %s = %.9g (%s)\n", p.index, plugin.parameterName(p.index).c_str(), p.value,
+                    p.shown.c_str());
     std::printf("  automation    %lld calls", static_cast<long long>(host.log.totalCalls()));
     if (host.log.outOfRange())
         std::printf(", %lld with an index out of range", static_cast<long long>(host.log.outOfRange()));

@@ -121,6 +121,32 @@ TEST_F(Qvhost, IntegerOutputClipsAtFullScale) {
     EXPECT_EQ(host.readSound("out.wav").samples, (std::vector<float>{top, top, -1, -1, top, top}));
 }
 
+TEST_F(Qvhost, ParametersGoByNameAndByTheirUnit) {
+    const SSound in = monoRamp(1000);
+    host.writeSound("in.wav", in);
+    const struct {
+        const char* param;
+        float gain;  // the test gain's factor: twice the normalised value
+        const char* summary;
+    } cases[] = {
+        {"Gain=0.25", 0.5f, "parameter     0 Gain = 0.25 (-6.02059 dB)"},
+        {" gain =0.25", 0.5f, "parameter     0 Gain = 0.25"},
+        {"G=0.25", 0.5f, "parameter     0 Gain = 0.25"},
+        {"Gain=0dB", 1.0f, "parameter     0 Gain = 0.5 (0.000000 dB)"},
+        {"GAIN=0 db", 1.0f, "parameter     0 Gain = 0.5 (0.000000 dB)"},
+        {"0=6.0206dB", 2.0f, "parameter     0 Gain = 1 (6.020599 dB)"},
+        {"gain=-6.0206dB", 0.5f, "(-6.02060 dB)"},
+    };
+    for (const auto& c : cases) {
+        SRunResult r = host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--param", c.param});
+        ASSERT_EQ(r.exitCode, 0) << c.param << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << c.param << "\n" << r.out;
+        SSound out = host.readSound("out.wav");
+        for (long long i = 0; i < in.frames(); ++i)
+            ASSERT_NEAR(out.samples[2 * i], c.gain * in.samples[i], 1e-5f) << c.param;
+    }
+}
+
 // A stereo DC signal stepping down: the meter (the peak of each half block)
 // is known for every block, and so is its display text.
 class QvhostMeters : public Qvhost {
@@ -189,7 +215,7 @@ struct SAnswerCase {
 
 TEST_F(Qvhost, HelpAndVersionAnswerOnStandardOutput) {
     const SAnswerCase cases[] = {
-        {{"--help"}, {"usage: qvhost PLUGIN.so --info", "  --param INDEX=VALUE ", "  --version "}},
+        {{"--help"}, {"usage: qvhost PLUGIN.so --info", "  --param P=VALUE ", "  --version "}},
         {{"-h"}, {"usage: qvhost", "  -h, --help "}},
         {{kGain, "in.wav", "--help", "--block", "0"}, {"usage: qvhost"}},
         {{"--version"}, {"qvhost " QV_VERSION "\n"}},
@@ -240,7 +266,15 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"output folder missing", {"$G", "$D/in.wav", "$D/no/out.wav"}, 1, "cannot write $D/no/out.wav"},
         {"output is the input", {"$G", "$D/in.wav", "$D/in.wav"}, 1, "is the input file"},
         {"parameter beyond the plug-in", {"$G", "$D/in.wav", "$D/out.wav", "--param", "2=0.5"}, 1,
-         "the plug-in has 2 parameters"},
+         "--param 2=0.5: the plug-in has 2 parameters"},
+        {"no such parameter name", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Volume=0.5"}, 1,
+         "--param Volume=0.5: the plug-in has no parameter called 'Volume'"},
+        {"value beyond the display", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Gain=7dB"}, 1,
+         "--param Gain=7dB: parameter 0 (Gain) reaches -oo to 6.020599 dB"},
+        {"unit of another parameter", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=5ms"}, 1,
+         "parameter 0 (Gain) is in dB, not ms"},
+        {"param without a name", {"$G", "$D/in.wav", "$D/out.wav", "--param", "=0.5"}, 2, "bad --param '=0.5'"},
+        {"param value no number", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Gain=dB"}, 2, "bad --param"},
         {"no arguments", {}, 2, "usage: qvhost"},
         {"option first", {"--info"}, 2, "the first argument must be the plug-in"},
         {"no output", {"$G", "$D/in.wav"}, 2, "give IN.wav and OUT.wav"},
