@@ -9,7 +9,7 @@
 
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
-    "       qvhost PLUGIN.so IN.wav OUT.wav [--bits 16|24|32] [--block N] [--rate HZ] [--param P=VALUE ...]"
+    "       qvhost PLUGIN.so IN.wav OUT.wav [--json] [--bits 16|24|32] [--block N] [--rate HZ] [--param P=VALUE ...]"
     " [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
     "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
     " [--param P=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
@@ -20,7 +20,7 @@ const char* const kHostOptionsHelp =
     "\n"
     "options:\n"
     "  --info              print the plug-in's identity and every parameter\n"
-    "  --json              with --info: print JSON instead of text\n"
+    "  --json              print the information or the run's summary as JSON instead of text\n"
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
     "  --param P=VALUE     set parameter P (an index, or a name or the start of one) to a normalised VALUE\n"
@@ -190,8 +190,8 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         }
         return true;
     }
-    if (o.json) {
-        error = "--json goes with --info";
+    if (o.json && o.mode == SHostOptions::Mode::kEditor) {
+        error = "--json goes with --info or a run over files";
         return false;
     }
     if (o.mode == SHostOptions::Mode::kEditor) {

@@ -1,12 +1,14 @@
 #include "host/OfflineRun.h"
 
 #include "host/HostContext.h"
+#include "host/LoudnessScan.h"
 #include "host/MetersCsv.h"
 #include "host/ParameterLookup.h"
 #include "host/PendingFile.h"
 #include "host/PluginInfo.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
+#include "host/RunSummary.h"
 #include "host/RunVariation.h"
 #include "host/WavFile.h"
 
@@ -38,14 +40,6 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-std::string dBFS(float peak) {
-    char text[32];
-    if (peak <= 0.0f)
-        return "-inf dBFS";
-    std::snprintf(text, sizeof text, "%.2f dBFS", 20.0 * std::log10(peak));
-    return text;
-}
-
 // Planar buffers for the plug-in and the interleaved ones for the files.
 struct SBuffers {
     SBuffers(int block, int fileChannels, int inputs, int outputs, int outChannels)
@@ -75,8 +69,8 @@ private:
     int applyParameters();
     int processBlocks();
     int finish();
-    void printSummary();
-    void printParameter(VstInt32 index);
+    SRunSummary summary();
+    SRunSummary::Automated automated(VstInt32 index);
 
     const SHostOptions& opt;
     CHostContext host;
@@ -88,6 +82,7 @@ private:
     CPendingFile outputFile, metersFile, plotFile;
     std::unique_ptr<CRunVariation> variation;
     std::vector<SAppliedParam> applied;
+    std::unique_ptr<CLoudnessScan> inLoudness, outLoudness;
     int rate = 0, outChannels = 0;
     SRunTotals totals;
 };
@@ -105,8 +100,10 @@ int COfflineRun::run() {
     plugin.stop();
     if (code == 0)
         code = finish();
-    if (code == 0)
-        printSummary();
+    if (code == 0) {
+        const SRunSummary s = summary();
+        (opt.json ? printRunSummaryJson : printRunSummary)(s, stdout);
+    }
     plugin.close();
     return code;
 }
@@ -153,6 +150,8 @@ int COfflineRun::prepare() {
     outChannels = std::min(e->numOutputs, 2);
     if (opt.vary)
         variation = std::make_unique<CRunVariation>(opt.varySeed, opt.block, e->numParams);
+    inLoudness = std::make_unique<CLoudnessScan>(reader.channels(), rate);
+    outLoudness = std::make_unique<CLoudnessScan>(outChannels, rate);
     if (!outputFile.create(opt.output, error))
         return fail(error);
     if (!writer.open(outputFile.path(), outChannels, rate, opt.outputFormat, error))
@@ -209,6 +208,8 @@ int COfflineRun::processBlocks() {
                     totals.outPeak[c] = std::max(totals.outPeak[c], std::fabs(b.out[c][i]));
                 }
             }
+        inLoudness->add(b.fileIn.data(), frames);
+        outLoudness->add(b.fileOut.data(), frames);
         if (!writer.write(b.fileOut.data(), frames))
             return fail("cannot write " + opt.output + ": " + writer.lastError());
         if (csv.isOpen())
@@ -220,60 +221,53 @@ int COfflineRun::processBlocks() {
     }
 }
 
-void COfflineRun::printSummary() {
-    const double seconds = static_cast<double>(totals.frames) / rate;
-    std::printf("qvhost: %s -> %s through %s\n", opt.input.c_str(), opt.output.c_str(),
-                plugin.text(effGetEffectName).c_str());
-    std::printf("  audio         %lld frames (%.3f s) at %d Hz, %d -> %d channels, %lld blocks of %s%d\n",
-                totals.frames, seconds, rate, reader.channels(), outChannels, totals.blocks,
-                variation ? "up to " : "", opt.block);
-    std::printf("  input peak    %s, %s\n", dBFS(totals.inPeak[0]).c_str(), dBFS(totals.inPeak[1]).c_str());
-    std::printf("  output peak   %s, %s\n", dBFS(totals.outPeak[0]).c_str(),
-                outChannels > 1 ? dBFS(totals.outPeak[1]).c_str() : "-");
-    std::printf("  processing    %.3f ms CPU in processReplacing, %.4f us per frame, %.0fx real time\n",
-                totals.cpuSeconds * 1e3, totals.frames ? totals.cpuSeconds * 1e6 / totals.frames : 0.0,
-                totals.cpuSeconds > 0 ? seconds / totals.cpuSeconds : 0.0);
-    for (const SAppliedParam& p : applied)
-        std::printf("  parameter     %d %s = %.9g (%s)\n", p.index, plugin.parameterName(p.index).c_str(), p.value,
-                    p.shown.c_str());
-    std::printf("  automation    %lld calls", static_cast<long long>(host.log.totalCalls()));
-    if (host.log.outOfRange())
-        std::printf(", %lld with an index out of range", static_cast<long long>(host.log.outOfRange()));
-    std::printf("\n");
+SRunSummary COfflineRun::summary() {
+    SRunSummary s;
+    s.plugin = opt.plugin;
+    s.effect = plugin.text(effGetEffectName);
+    s.input = {opt.input, reader.channels(), {totals.inPeak[0], totals.inPeak[1]}, inLoudness->result()};
+    s.output = {opt.output, outChannels, {totals.outPeak[0], totals.outPeak[1]}, outLoudness->result()};
+    s.frames = totals.frames;
+    s.blocks = totals.blocks;
+    s.rate = rate;
+    s.block = opt.block;
+    s.cpuSeconds = totals.cpuSeconds;
+    s.parameters = applied;
+    s.automationCalls = host.log.totalCalls();
+    s.outOfRange = host.log.outOfRange();
     for (VstInt32 i = 0; i < host.log.size(); ++i)
         if (host.log.totals(i).calls)
-            printParameter(i);
-    if (variation)
-        std::printf("  varied        %lld parameter changes (seed %u)\n", variation->changes, opt.varySeed);
-    if (opt.reenter)
-        std::printf("  reentered     %lld times\n", static_cast<long long>(host.reentries));
-    if (!opt.meters.empty())
-        std::printf("  meters        %s\n", opt.meters.c_str());
-    if (!opt.plot.empty())
-        std::printf("  plot          %s (%zu panels)\n", opt.plot.c_str(), plot.panelCount());
+            s.automated.push_back(automated(i));
+    s.varied = variation != nullptr;
+    s.variedChanges = variation ? variation->changes : 0;
+    s.seed = opt.varySeed;
+    s.reentered = opt.reenter;
+    s.reentries = host.reentries;
+    s.meters = opt.meters;
+    s.plot = opt.plot;
+    s.plotPanels = opt.plot.empty() ? 0 : plot.panelCount();
+    return s;
 }
 
 // The plug-in formats only its current value, so the extremes are shown by
 // setting them for a moment after processing; the last value is set back.
-void COfflineRun::printParameter(VstInt32 index) {
+SRunSummary::Automated COfflineRun::automated(VstInt32 index) {
     AEffect* e = plugin.effect();
     const CAutomationLog::Totals& t = host.log.totals(index);
-    std::string label = plugin.parameterLabel(index);
-    auto shown = [&] {
+    const std::string label = plugin.parameterLabel(index);
+    auto shown = [&](float value) {
+        e->setParameter(e, index, value);
         std::string text = plugin.parameterDisplay(index);
         return label.empty() ? text : text + " " + label;
     };
-    std::printf("    %d %s: %lld calls, last %.9g (%s)", index, plugin.parameterName(index).c_str(),
-                static_cast<long long>(t.calls), t.last, shown().c_str());
+    SRunSummary::Automated a{index, plugin.parameterName(index), static_cast<long long>(t.calls), t.last, t.minimum,
+                             t.maximum, "", "", "", t.ranged};
     if (t.ranged) {
-        e->setParameter(e, index, t.minimum);
-        std::string minText = shown();
-        e->setParameter(e, index, t.maximum);
-        std::string maxText = shown();
-        e->setParameter(e, index, t.last);
-        std::printf(", min %.9g (%s), max %.9g (%s)", t.minimum, minText.c_str(), t.maximum, maxText.c_str());
+        a.minimumShown = shown(t.minimum);
+        a.maximumShown = shown(t.maximum);
     }
-    std::printf("\n");
+    a.lastShown = shown(t.last);
+    return a;
 }
 
 }  // namespace

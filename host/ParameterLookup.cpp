@@ -167,6 +167,7 @@ bool applyParameter(const CPluginModule& plugin, const SParamRequest& request, S
     }
     e->setParameter(e, applied.index, applied.value);
     const std::string label = plugin.parameterLabel(applied.index);
+    applied.name = plugin.parameterName(applied.index);
     applied.shown = plugin.parameterDisplay(applied.index) + (label.empty() ? "" : " " + label);
     return true;
 }

@@ -25,7 +25,7 @@ bool findParameterValue(const CPluginModule& plugin, int index, double number, f
 struct SAppliedParam {
     int index;
     float value;
-    std::string shown;  // the display text with its label, once set
+    std::string name, shown;  // shown: the display text with its label, once set
 };
 
 // Resolves one --param against the plug-in and sets it; false with a

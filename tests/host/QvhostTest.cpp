@@ -286,7 +286,7 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"param not finite", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=nan"}, 2, "bad --param"},
         {"negative param index", {"$G", "$D/in.wav", "$D/out.wav", "--param", "-1=0.5"}, 2, "bad --param"},
         {"unknown option", {"$G", "$D/in.wav", "$D/out.wav", "--fast"}, 2, "unknown or incomplete option '--fast'"},
-        {"json without info", {"$G", "$D/in.wav", "$D/out.wav", "--json"}, 2, "--json goes with --info"},
+        {"json with the editor", {"$G", "--editor", "--json"}, 2, "--json goes with --info or a run over files"},
         {"demo of no length", {"--demo", "0", "$D/demo.wav"}, 2, "bad --demo length"},
         {"unknown container", {"$G", "$D/in.wav", "$D/out.mp3"}, 2, "cannot tell the format of $D/out.mp3"},
         {"no extension", {"$G", "$D/in.wav", "$D/out"}, 2, "cannot tell the format of $D/out"},
