@@ -6,6 +6,7 @@
 #include "host/ParameterLookup.h"
 #include "host/PendingFile.h"
 #include "host/PluginInfo.h"
+#include "host/ProgressLine.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
 #include "host/RunSummary.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -33,6 +35,29 @@ double threadSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
+
+// Ctrl-C (or a TERM) during processing ends the run as an error would, so
+// that no temporary file is left behind; outside it the default stays.
+volatile std::sig_atomic_t interruptRequested = 0;
+
+class CInterruptWatch {
+public:
+    CInterruptWatch() {
+        interruptRequested = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int) { interruptRequested = 1; };
+        sigaction(SIGINT, &action, &oldInt);
+        sigaction(SIGTERM, &action, &oldTerm);
+    }
+    ~CInterruptWatch() {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
+    }
+    bool requested() const { return interruptRequested != 0; }
+
+private:
+    struct sigaction oldInt {}, oldTerm {};
+};
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
@@ -177,14 +202,22 @@ int COfflineRun::processBlocks() {
     AEffect* e = plugin.effect();
     const int fileChannels = reader.channels();
     SBuffers b(opt.block, fileChannels, e->numInputs, e->numOutputs, outChannels);
+    CProgressLine progress(reader.frames(), rate);
+    CInterruptWatch interrupt;
+    auto stop = [&](const std::string& message) {
+        progress.erase();
+        return fail(message);
+    };
     for (;;) {
+        if (interrupt.requested())
+            return stop("interrupted; " + opt.output + " was not written");
         int index;
         float value;
         if (variation && variation->nextParameter(index, value))
             e->setParameter(e, index, value);
         long long frames = reader.read(b.fileIn.data(), variation ? variation->nextBlock() : opt.block);
         if (frames < 0)
-            return fail("cannot read " + opt.input + ": " + reader.lastError());
+            return stop("cannot read " + opt.input + ": " + reader.lastError());
         if (frames == 0)
             return 0;
         // Mono feeds both inputs; inputs beyond the file's two get silence.
@@ -211,13 +244,14 @@ int COfflineRun::processBlocks() {
         inLoudness->add(b.fileIn.data(), frames);
         outLoudness->add(b.fileOut.data(), frames);
         if (!writer.write(b.fileOut.data(), frames))
-            return fail("cannot write " + opt.output + ": " + writer.lastError());
+            return stop("cannot write " + opt.output + ": " + writer.lastError());
         if (csv.isOpen())
             csv.writeBlock(totals.blocks, totals.frames, host.log, plugin);
         if (!opt.plot.empty())
             plot.addBlock(static_cast<double>(totals.frames + frames) / rate, host.log, plugin);
         totals.frames += frames;
         ++totals.blocks;
+        progress.update(totals.frames);
     }
 }
 

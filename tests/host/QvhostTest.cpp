@@ -147,6 +147,23 @@ TEST_F(Qvhost, ParametersGoByNameAndByTheirUnit) {
     }
 }
 
+// A person at a terminal sees the progress of a long run on one line that
+// is erased at the end; a log or a short file gets none.
+TEST_F(Qvhost, ProgressShowsOnlyOnATerminalAndForLongFiles) {
+    host.writeSound("long.wav", monoRamp(11 * 8000, 8000));
+    host.writeSound("short.wav", monoRamp(9 * 8000, 8000));
+    SRunResult r = host.runOnTerminal({kGain, host.path("long.wav"), host.path("out.wav"), "--block", "64"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("\rqvhost:   0%, ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("x real time\033[K"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K") << r.err;
+    EXPECT_EQ(r.err.find('\n'), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("qvhost: "), std::string::npos);
+
+    EXPECT_EQ(host.runOnTerminal({kGain, host.path("short.wav"), host.path("out.wav")}).err, "");
+    EXPECT_EQ(host.run({kGain, host.path("long.wav"), host.path("out.wav")}).err, "");
+}
+
 // A stereo DC signal stepping down: the meter (the peak of each half block)
 // is known for every block, and so is its display text.
 class QvhostMeters : public Qvhost {
