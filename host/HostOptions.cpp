@@ -110,13 +110,10 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0)
         return parseDemo(argc, argv, o, error);
-    if (argc < 2 || argv[1][0] == '-') {
-        error = "the first argument must be the plug-in";
-        return false;
-    }
-    o.plugin = argv[1];
+    // The plug-in is the first argument that is no option, wherever the
+    // options stand (qvhost --info PLUGIN.so); the files follow it.
     std::vector<std::string> files;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--info") {
@@ -179,6 +176,12 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         error = "--screenshot and --for go with --editor";
         return false;
     }
+    if (files.empty()) {
+        error = "give the plug-in (PLUGIN.so) to load";
+        return false;
+    }
+    o.plugin = files.front();
+    files.erase(files.begin());
     if (o.mode != SHostOptions::Mode::kProcess && o.bits) {
         error = "--bits goes with an output file";
         return false;

@@ -34,6 +34,8 @@ TEST_F(Qvhost, InfoShowsTheEffectAndItsParameters) {
                              "programs       1 (current \"Default\")", "parameters     2"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_NE(r.out.find("Gain                     dB       0.000000     0.5"), std::string::npos) << r.out;
+    // Options may come before the plug-in too.
+    EXPECT_EQ(host.run({"--info", kGain}).out, r.out);
 
     SRunResult json = host.run({kGain, "--info", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
@@ -293,7 +295,7 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"param without a name", {"$G", "$D/in.wav", "$D/out.wav", "--param", "=0.5"}, 2, "bad --param '=0.5'"},
         {"param value no number", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Gain=dB"}, 2, "bad --param"},
         {"no arguments", {}, 2, "usage: qvhost"},
-        {"option first", {"--info"}, 2, "the first argument must be the plug-in"},
+        {"no plug-in", {"--info"}, 2, "give the plug-in (PLUGIN.so) to load"},
         {"no output", {"$G", "$D/in.wav"}, 2, "give IN.wav and OUT.wav"},
         {"block 0", {"$G", "$D/in.wav", "$D/out.wav", "--block", "0"}, 2, "bad --block '0'"},
         {"block not a number", {"$G", "$D/in.wav", "$D/out.wav", "--block", "12x"}, 2, "bad --block"},
