@@ -247,11 +247,12 @@ TEST_F(Qvhost, HelpAndVersionAnswerOnStandardOutput) {
         for (const char* fragment : c.out)
             EXPECT_NE(r.out.find(fragment), std::string::npos) << fragment << "\n" << r.out;
     }
-    // Every option of the help has a line of its own.
+    // Every option of the help has a line of its own, and only one.
     const std::string help = host.run({"--help"}).out;
-    for (const char* option : {"--info", "--json", "--rate", "--block", "--param", "--meters", "--plot", "--reenter",
+    for (const char* option : {"--info", "--json", "--rate", "--block", "--param", "--bits", "--meters", "--plot", "--reenter",
                                "--vary", "--editor", "--screenshot", "--for", "--demo", "-h, --help", "--version"})
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    EXPECT_EQ(help.find("\n      ", help.find("options:")), std::string::npos) << help;
 }
 
 struct SErrorCase {

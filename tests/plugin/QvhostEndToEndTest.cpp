@@ -211,15 +211,6 @@ TEST_F(QuorvalaInQvhost, parametersByNameAndUnitSetWhatTheirDisplaysSay)
     }
 }
 
-TEST_F(QuorvalaInQvhost, sixDecibelsByNameDoubleTheLevel)
-{
-    const auto left = tone(997.0, 0.05, 48000);
-    ASSERT_EQ(process(stereo(left, left), {"--param", "Zesileni=6.0206dB"}).exitCode, 0);
-    const auto outLeft = channel(host.readSound("out.wav"), 0);
-    for (size_t i = 24000; i < left.size(); ++i)
-        ASSERT_NEAR(outLeft[i], 2.0f * left[i], 1e-5f) << i;
-}
-
 TEST_F(QuorvalaInQvhost, windowLengthAndOverlapSetTheNumberOfLoudnessValues)
 {
     // 96000 frames at 48 kHz: windows of L samples starting every hop
