@@ -14,6 +14,12 @@ struct SParamRequest {
     std::string unit;  // "" for a normalised value
 };
 
+// --automate INDEX=FROM:TO: parameter INDEX ramps from FROM to TO over the run.
+struct SAutomationLane {
+    int index;
+    float from, to;
+};
+
 struct SHostOptions {
     enum class Mode { kInfo, kProcess, kDemo, kEditor, kHelp, kVersion };
     Mode mode = Mode::kProcess;
@@ -29,6 +35,7 @@ struct SHostOptions {
     double demoSeconds = 0.0;
     double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)
     std::vector<SParamRequest> params;  // in the order given
+    std::vector<SAutomationLane> automations;  // at most one per parameter
 };
 
 constexpr int kMinRate = 8000, kMaxRate = 384000;

@@ -1,5 +1,6 @@
 #include "host/OfflineRun.h"
 
+#include "host/AutomationRamp.h"
 #include "host/HostContext.h"
 #include "host/LoudnessScan.h"
 #include "host/MetersCsv.h"
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<CRunVariation> variation;
     std::vector<SAppliedParam> applied;
     std::unique_ptr<CLoudnessScan> inLoudness, outLoudness;
+    CAutomationRamp ramp; // over the file's frames
     int rate = 0, outChannels = 0;
     SRunTotals totals;
 };
@@ -170,6 +172,9 @@ int COfflineRun::prepare() {
         return fail("plug-in " + opt.plugin + " has no outputs");
     if (e->numInputs == 1 && reader.channels() == 2)
         return fail("plug-in " + opt.plugin + " has one input and " + opt.input + " is stereo");
+    if (!CAutomationRamp::checkIndices(opt.automations, e->numParams, error))
+        return fail(error);
+    ramp = CAutomationRamp(opt.automations, static_cast<double>(reader.frames()));
     if (sameFile(opt.input, opt.output))
         return fail(opt.output + " is the input file; choose another output");
     outChannels = std::min(e->numOutputs, 2);
@@ -215,6 +220,7 @@ int COfflineRun::processBlocks() {
         float value;
         if (variation && variation->nextParameter(index, value))
             e->setParameter(e, index, value);
+        ramp.apply(e, static_cast<double>(totals.frames));
         long long frames = reader.read(b.fileIn.data(), variation ? variation->nextBlock() : opt.block);
         if (frames < 0)
             return stop("cannot read " + opt.input + ": " + reader.lastError());
@@ -272,6 +278,8 @@ SRunSummary COfflineRun::summary() {
     for (VstInt32 i = 0; i < host.log.size(); ++i)
         if (host.log.totals(i).calls)
             s.automated.push_back(automated(i));
+    for (const SAutomationLane& lane : opt.automations)
+        s.lanes.push_back({lane.index, plugin.parameterName(lane.index), lane.from, lane.to});
     s.varied = variation != nullptr;
     s.variedChanges = variation ? variation->changes : 0;
     s.seed = opt.varySeed;

@@ -76,6 +76,8 @@ void printRunSummary(const SRunSummary& s, std::FILE* out) {
                          a.maximumShown.c_str());
         std::fprintf(out, "\n");
     }
+    for (const auto& lane : s.lanes)
+        std::fprintf(out, "  automated     %d %s from %g to %g\n", lane.index, lane.name.c_str(), lane.from, lane.to);
     if (s.varied)
         std::fprintf(out, "  varied        %lld parameter changes (seed %u)\n", s.variedChanges, s.seed);
     if (s.reentered)
@@ -112,7 +114,12 @@ void printRunSummaryJson(const SRunSummary& s, std::FILE* out) {
                          jsonNumber(a.maximum).c_str(), jsonString(a.maximumShown).c_str());
         std::fprintf(out, "}");
     }
-    std::fprintf(out, "%s]", s.automated.empty() ? "" : "\n  ");
+    std::fprintf(out, "%s],\n  \"lanes\": [", s.automated.empty() ? "" : "\n  ");
+    for (size_t i = 0; i < s.lanes.size(); ++i)
+        std::fprintf(out, "%s{\"index\": %d, \"name\": %s, \"from\": %s, \"to\": %s}", i ? ", " : "", s.lanes[i].index,
+                     jsonString(s.lanes[i].name).c_str(), jsonNumber(s.lanes[i].from).c_str(),
+                     jsonNumber(s.lanes[i].to).c_str());
+    std::fprintf(out, "]");
     if (s.varied)
         std::fprintf(out, ",\n  \"variedChanges\": %lld,\n  \"seed\": %u", s.variedChanges, s.seed);
     if (s.reentered)

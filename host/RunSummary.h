@@ -1,7 +1,7 @@
 #pragma once
 // What qvhost reports after an offline run, as aligned text or as one JSON
 // object: the files with their peaks and loudness, the processing time, the
-// parameters set and what the plug-in automated.
+// parameters set, what the plug-in automated and the host's lanes.
 #include "host/LoudnessScan.h"
 #include "host/ParameterLookup.h"
 
@@ -27,6 +27,13 @@ struct SRunSummary {
         bool ranged;  // minimum and maximum were seen
     };
 
+    // An --automate lane.
+    struct Lane {
+        int index;
+        std::string name;
+        float from, to;
+    };
+
     std::string plugin, effect;
     File input, output;
     long long frames = 0, blocks = 0;
@@ -35,6 +42,7 @@ struct SRunSummary {
     std::vector<SAppliedParam> parameters;  // the --param settings
     long long automationCalls = 0, outOfRange = 0;
     std::vector<Automated> automated;
+    std::vector<Lane> lanes;
     bool varied = false, reentered = false;
     long long variedChanges = 0, reentries = 0;
     uint32_t seed = 0;
