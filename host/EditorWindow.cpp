@@ -4,6 +4,7 @@
 #include "host/AutomationRamp.h"
 #include "host/Drawing.h"
 #include "host/HostContext.h"
+#include "host/InterruptWatch.h"
 #include "host/MetersCsv.h"
 #include "host/ParameterLookup.h"
 #include "host/PendingFile.h"
@@ -263,8 +264,9 @@ int CEditorRun::showEditor() {
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.forSeconds));
     auto next = start;
     int code = 0;
+    const CInterruptWatch interrupt;  // Ctrl-C closes the window as its close button would
     for (long long idle = 0;; ++idle) {
-        if (windowClosed()) break;
+        if (windowClosed() || interrupt.requested()) break;
         const auto now = Clock::now();
         const bool done = timed ? now >= end : !opt.screenshot.empty() && idle + 1 >= kFirstDrawIdles;
         // The lane reaches its end value by the last idle.

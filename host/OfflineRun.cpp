@@ -2,6 +2,7 @@
 
 #include "host/AutomationRamp.h"
 #include "host/HostContext.h"
+#include "host/InterruptWatch.h"
 #include "host/LoudnessScan.h"
 #include "host/MetersCsv.h"
 #include "host/ParameterLookup.h"
@@ -17,7 +18,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -36,29 +36,6 @@ double threadSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
-
-// Ctrl-C (or a TERM) during processing ends the run as an error would, so
-// that no temporary file is left behind; outside it the default stays.
-volatile std::sig_atomic_t interruptRequested = 0;
-
-class CInterruptWatch {
-public:
-    CInterruptWatch() {
-        interruptRequested = 0;
-        struct sigaction action {};
-        action.sa_handler = [](int) { interruptRequested = 1; };
-        sigaction(SIGINT, &action, &oldInt);
-        sigaction(SIGTERM, &action, &oldTerm);
-    }
-    ~CInterruptWatch() {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
-    }
-    bool requested() const { return interruptRequested != 0; }
-
-private:
-    struct sigaction oldInt {}, oldTerm {};
-};
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;

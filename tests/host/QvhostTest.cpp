@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -367,6 +370,36 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         // No output, not even a partial or temporary one, is left behind.
         EXPECT_EQ(host.files(), before) << c.what;
     }
+}
+
+// Ctrl-C in the middle of a run: an error like any other, nothing left behind.
+TEST_F(Qvhost, AnInterruptedRunLeavesNoFiles) {
+    host.writeSound("in.wav", monoRamp(600 * 8000, 8000));
+    const std::vector<std::string> before = host.files();
+    const std::string in = host.path("in.wav"), out = host.path("out.wav"), err = host.path("stderr.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+        freopen(err.c_str(), "w", stderr);
+        freopen("/dev/null", "w", stdout);
+        execl(QVHOST_PATH, QVHOST_PATH, kGain.c_str(), in.c_str(), out.c_str(), "--block", "1", nullptr);
+        _exit(127);
+    }
+    // Once the temporary output holds some audio, the run is in its block loop.
+    int status = 0;
+    for (bool inLoop = false; !inLoop; usleep(10000)) {
+        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "qvhost ended before the interrupt";
+        for (const std::string& name : host.files()) {
+            struct stat s;
+            inLoop = inLoop || (name.rfind(".out.wav.qvhost-", 0) == 0 && stat(host.path(name).c_str(), &s) == 0 &&
+                                s.st_size > 100000);
+        }
+    }
+    kill(child, SIGINT);
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(host.readText("stderr.txt"), "qvhost: interrupted; " + out + " was not written\n");
+    EXPECT_EQ(host.files(), before);
 }
 
 TEST_F(Qvhost, AFailedRunLeavesAnEarlierOutputAsItWas) {
