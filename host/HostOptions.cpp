@@ -11,8 +11,8 @@ const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--json] [--bits 16|24|32] [--block N] [--rate HZ] [--param P=VALUE ...]"
     " [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
-    "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
-    " [--param P=VALUE ...] [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
+    "       qvhost PLUGIN.so --editor [--scale S] [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N]"
+    " [--rate HZ] [--param P=VALUE ...] [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
     "       qvhost --demo SECONDS OUT.wav\n"
     "       qvhost --help | --version\n";
 
@@ -31,6 +31,7 @@ const char* const kHostOptionsHelp =
     "  --reenter           call back into the plug-in from the host callback, as some hosts do\n"
     "  --vary SEED         change the block size every block and a random parameter every few\n"
     "  --editor            open the plug-in's editor in a window; with IN.wav, loop it through\n"
+    "  --scale S           with --editor: ask the editor for a content scale of S, 1 to 4 (HiDPI)\n"
     "  --screenshot FILE.png  with --editor: write the window to a picture and close\n"
     "  --for SECONDS       with --editor: keep the window open that long\n"
     "  --demo SECONDS OUT.wav  write a stereo 48 kHz demo signal of stepping levels\n"
@@ -142,6 +143,11 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
                 error = std::string("bad --for '") + argv[i] + "' (seconds, at most 3600)";
                 return false;
             }
+        } else if (arg == "--scale" && hasValue) {
+            if (!parseFloat(argv[++i], o.scale) || o.scale < kMinScale || o.scale > kMaxScale) {
+                error = std::string("bad --scale '") + argv[i] + "' (a factor, 1 to 4)";
+                return false;
+            }
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg == "--reenter") {
@@ -199,8 +205,8 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             files.push_back(arg);
         }
     }
-    if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0)) {
-        error = "--screenshot and --for go with --editor";
+    if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0 || o.scale > 0)) {
+        error = "--scale, --screenshot and --for go with --editor";
         return false;
     }
     if (files.empty()) {

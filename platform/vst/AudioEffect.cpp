@@ -126,6 +126,10 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
         audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
 }
 
+bool AudioEffect::sizeWindow(VstInt32 width, VstInt32 height) {
+    return audioMaster && audioMaster(&cEffect, audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
+
 void AudioEffect::setEditor(AEffEditor* newEditor) {
     editor = newEditor;
     setFlag(effFlagsHasEditor, editor != nullptr);
@@ -184,5 +188,5 @@ void AudioEffect::dB2string(float value, char* text, VstInt32 maxLen) {
 }
 
 void AudioEffect::ms2string(float samples, char* text, VstInt32 maxLen) const {
-    float2string(static_cast<float>(samples * 1000.0 / sampleRate), text, maxLen);
+    float2string(static_cast<float>(samples * 1000.0 / getSampleRate()), text, maxLen);
 }

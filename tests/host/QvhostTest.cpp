@@ -268,7 +268,7 @@ TEST_F(Qvhost, HelpAndVersionAnswerOnStandardOutput) {
     // Every option of the help has a line of its own, and only one.
     const std::string help = host.run({"--help"}).out;
     for (const char* option : {"--info", "--json", "--rate", "--block", "--param", "--automate", "--bits", "--meters", "--plot", "--reenter",
-                               "--vary", "--editor", "--screenshot", "--for", "--demo", "-h, --help", "--version"})
+                               "--vary", "--editor", "--scale", "--screenshot", "--for", "--demo", "-h, --help", "--version"})
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     EXPECT_EQ(help.find("\n      ", help.find("options:")), std::string::npos) << help;
 }
