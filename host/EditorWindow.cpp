@@ -4,7 +4,10 @@
 #include "host/AutomationRamp.h"
 #include "host/Drawing.h"
 #include "host/HostContext.h"
+#include "host/InterruptWatch.h"
 #include "host/MetersCsv.h"
+#include "host/ParameterLookup.h"
+#include "host/PendingFile.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
 #include "host/WavFile.h"
@@ -110,6 +113,7 @@ private:
     std::vector<float> lastSeen;
     CMetersCsv csv;
     CPlotWriter plot;
+    CPendingFile metersFile, plotFile;
 };
 
 CEditorRun::~CEditorRun() {
@@ -119,10 +123,13 @@ CEditorRun::~CEditorRun() {
 
 int CEditorRun::run() {
     if (int code = prepare()) return code;
-    AEffect* e = plugin.effect();
     plugin.start(static_cast<float>(rate), opt.block);
-    for (const auto& [index, value] : opt.params) e->setParameter(e, index, value);
-    int code = openWindow();
+    int code = 0;
+    std::string error;
+    SAppliedParam applied;
+    for (const SParamRequest& request : opt.params)
+        if (code == 0 && !applyParameter(plugin, request, applied, error)) code = fail(error);
+    if (code == 0) code = openWindow();
     if (code == 0) {
         if (!sound.empty()) {
             playing = true;
@@ -134,9 +141,10 @@ int CEditorRun::run() {
     }
     plugin.stop();
     if (code == 0 && !csv.close()) code = fail("cannot complete " + opt.meters);
-    std::string error;
-    if (code == 0 && !opt.plot.empty() && !plot.write(opt.plot, plugin.text(effGetEffectName) + " at the window", error))
-        code = fail(error);
+    if (code == 0 && !opt.plot.empty() && !plot.write(plotFile.path(), plugin.text(effGetEffectName) + " at the window", error))
+        code = fail("cannot complete " + opt.plot);
+    for (CPendingFile* file : {&metersFile, &plotFile})
+        if (code == 0 && !file->commit(error)) code = fail(error);
     if (code == 0) {
         const float peak = outPeak.load();
         std::printf("qvhost: editor of %s, %d x %d\n", plugin.text(effGetEffectName).c_str(), width, height);
@@ -181,10 +189,6 @@ int CEditorRun::prepare() {
     if (!(e->flags & effFlagsHasEditor)) return fail("plug-in " + opt.plugin + " has no editor");
     if (!sound.empty() && (!(e->flags & effFlagsCanReplacing) || !e->processReplacing))
         return fail("plug-in " + opt.plugin + " cannot processReplacing (32-bit float)");
-    for (const auto& param : opt.params)
-        if (param.first >= e->numParams)
-            return fail("--param " + std::to_string(param.first) + ": the plug-in has " + std::to_string(e->numParams) +
-                        " parameters");
     if (!CAutomationRamp::checkIndices(opt.automations, e->numParams, error)) return fail(error);
     // Over --for or the file, whichever is shorter.
     const double fileSeconds = sound.empty() ? 0.0 : static_cast<double>(sound.size() / fileChannels) / rate;
@@ -192,7 +196,9 @@ int CEditorRun::prepare() {
                            : opt.forSeconds > 0 ? std::min(opt.forSeconds, fileSeconds)
                                                 : fileSeconds;
     ramp = CAutomationRamp(opt.automations, seconds);
-    if (!opt.meters.empty() && !csv.open(opt.meters)) return fail("cannot write " + opt.meters);
+    if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
+        return fail(error.empty() ? "cannot write " + opt.meters : error);
+    if (!opt.plot.empty() && !plotFile.create(opt.plot, error)) return fail(error);
     seen.resize(e->numParams);
     lastSeen.assign(e->numParams, NAN);
     return 0;
@@ -284,8 +290,9 @@ int CEditorRun::showEditor() {
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.forSeconds));
     auto next = start;
     int code = 0;
+    const CInterruptWatch interrupt;  // Ctrl-C closes the window as its close button would
     for (long long idle = 0;; ++idle) {
-        if (windowClosed()) break;
+        if (windowClosed() || interrupt.requested()) break;
         const auto now = Clock::now();
         const bool done = timed ? now >= end : !opt.screenshot.empty() && idle + 1 >= kFirstDrawIdles;
         // The lane reaches its end value by the last idle.

@@ -2,8 +2,17 @@
 // qvhost's command line.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+// --param PARAMETER=VALUE: the parameter by its index or its name, the value
+// as a normalised number or as a number in the parameter's unit.
+struct SParamRequest {
+    std::string text;  // as given, for messages
+    int index = -1;  // -1: found by name
+    std::string name;
+    double number = 0.0;
+    std::string unit;  // "" for a normalised value
+};
 
 // --automate INDEX=FROM:TO: parameter INDEX ramps from FROM to TO over the run.
 struct SAutomationLane {
@@ -12,7 +21,7 @@ struct SAutomationLane {
 };
 
 struct SHostOptions {
-    enum class Mode { kInfo, kProcess, kDemo, kEditor };
+    enum class Mode { kInfo, kProcess, kDemo, kEditor, kHelp, kVersion };
     Mode mode = Mode::kProcess;
     std::string plugin, input, output, meters, plot, screenshot;
     bool json = false;
@@ -21,11 +30,13 @@ struct SHostOptions {
     uint32_t varySeed = 0;
     int block = 512;
     int rate = 0;  // 0: the input file's rate
+    int bits = 0;  // --bits: 0 for the output container's default
+    int outputFormat = 0;  // libsndfile's, from the output's extension and --bits
     double demoSeconds = 0.0;
     double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)
     double scale = 0.0;       // --editor --scale: the content scale asked of the editor; 0 asks none
-    std::vector<std::pair<int, float>> params;  // in the order given
-    std::vector<SAutomationLane> automations;   // at most one per parameter
+    std::vector<SParamRequest> params;  // in the order given
+    std::vector<SAutomationLane> automations;  // at most one per parameter
 };
 
 constexpr int kMinRate = 8000, kMaxRate = 384000;
@@ -33,7 +44,9 @@ constexpr int kMaxBlock = 1 << 20;
 constexpr double kMaxDemoSeconds = 3600.0;
 constexpr double kMinScale = 1.0, kMaxScale = 4.0;
 
+// The synopsis, printed with every argument error; the help adds one line per option.
 extern const char* const kHostUsage;
+extern const char* const kHostOptionsHelp;
 
 // False with a one-line reason; the caller adds the usage.
 bool parseHostOptions(int argc, char** argv, SHostOptions& options, std::string& error);

@@ -10,6 +10,7 @@ packages=(
   libebur128-dev
   clang libclang-rt-dev
   xvfb xdotool x11-utils time
+  dpkg-dev file
   lsp-plugins-vst
 )
 
