@@ -189,13 +189,14 @@ int CEditorRun::prepare() {
     if (!(e->flags & effFlagsHasEditor)) return fail("plug-in " + opt.plugin + " has no editor");
     if (!sound.empty() && (!(e->flags & effFlagsCanReplacing) || !e->processReplacing))
         return fail("plug-in " + opt.plugin + " cannot processReplacing (32-bit float)");
-    if (!CAutomationRamp::checkIndices(opt.automations, e->numParams, error)) return fail(error);
+    std::vector<SAutomationLane> lanes = opt.automations;
+    if (!CAutomationRamp::resolve(lanes, plugin, error)) return fail(error);
     // Over --for or the file, whichever is shorter.
     const double fileSeconds = sound.empty() ? 0.0 : static_cast<double>(sound.size() / fileChannels) / rate;
     const double seconds = sound.empty()          ? opt.forSeconds
                            : opt.forSeconds > 0 ? std::min(opt.forSeconds, fileSeconds)
                                                 : fileSeconds;
-    ramp = CAutomationRamp(opt.automations, seconds);
+    ramp = CAutomationRamp(lanes, seconds);
     if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
         return fail(error.empty() ? "cannot write " + opt.meters : error);
     if (!opt.plot.empty() && !plotFile.create(opt.plot, error)) return fail(error);

@@ -10,9 +10,9 @@
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--json] [--bits 16|24|32] [--block N] [--rate HZ] [--param P=VALUE ...]"
-    " [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
+    " [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
     "       qvhost PLUGIN.so --editor [--scale S] [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N]"
-    " [--rate HZ] [--param P=VALUE ...] [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
+    " [--rate HZ] [--param P=VALUE ...] [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
     "       qvhost --demo SECONDS OUT.wav\n"
     "       qvhost --help | --version\n";
 
@@ -24,7 +24,7 @@ const char* const kHostOptionsHelp =
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
     "  --param P=VALUE     set parameter P (an index or a name) to a normalised VALUE or one in its unit: 6dB, \"10 ms\"\n"
-    "  --automate INDEX=FROM:TO  ramp a parameter from FROM to TO (normalised) over the run\n"
+    "  --automate P=FROM:TO  ramp a parameter from FROM to TO (normalised) over the run\n"
     "  --bits 16|24|32     output sample format, 32 is float; OUT's extension picks .wav .flac .aif .aiff or .ogg\n"
     "  --meters FILE.csv   write every automated parameter, one row per parameter per block\n"
     "  --plot FILE.png     draw what the plug-in reported over the run\n"
@@ -83,16 +83,21 @@ bool parseParam(const char* text, SParamRequest& param) {
     return !errno && end != equals + 1 && std::isfinite(param.number) && std::fabs(param.number) <= 3.0e38;
 }
 
-// INDEX=FROM:TO with FROM and TO in 0..1.
+// PARAMETER=FROM:TO with FROM and TO in 0..1; a parameter that is a whole
+// number is an index, anything else a name.
 bool parseAutomation(const char* text, SAutomationLane& lane) {
     const char* equals = std::strchr(text, '=');
     const char* colon = equals ? std::strchr(equals, ':') : nullptr;
     if (!colon)
         return false;
-    std::string index(text, equals), from(equals + 1, colon);
+    lane.name = trimmed(std::string(text, equals));
+    const std::string from(equals + 1, colon);
     double a, b;
-    if (!parseInt(index.c_str(), 0, 1 << 30, lane.index) || !parseFloat(from.c_str(), a) || !parseFloat(colon + 1, b) ||
-        a < 0 || a > 1 || b < 0 || b > 1)
+    if (lane.name.empty() || !parseFloat(from.c_str(), a) || !parseFloat(colon + 1, b) || a < 0 || a > 1 || b < 0 ||
+        b > 1)
+        return false;
+    const bool numeric = lane.name.find_first_not_of("0123456789") == std::string::npos;
+    if (numeric && !parseInt(lane.name.c_str(), 0, 1 << 30, lane.index))
         return false;
     lane.from = static_cast<float>(a);
     lane.to = static_cast<float>(b);
@@ -177,11 +182,11 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         } else if (arg == "--automate" && hasValue) {
             SAutomationLane lane;
             if (!parseAutomation(argv[++i], lane)) {
-                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO, normalised values 0 to 1)";
+                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO or NAME=FROM:TO, normalised values 0 to 1)";
                 return false;
             }
             for (const SAutomationLane& other : o.automations)
-                if (other.index == lane.index) {
+                if (lane.index >= 0 && other.index == lane.index) {
                     error = "--automate " + std::to_string(lane.index) + " is given twice";
                     return false;
                 }

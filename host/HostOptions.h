@@ -14,10 +14,12 @@ struct SParamRequest {
     std::string unit;  // "" for a normalised value
 };
 
-// --automate INDEX=FROM:TO: parameter INDEX ramps from FROM to TO over the run.
+// --automate PARAMETER=FROM:TO: the parameter, by its index or its name,
+// ramps from FROM to TO over the run.
 struct SAutomationLane {
-    int index;
-    float from, to;
+    int index = -1;  // -1: found by name once the plug-in is loaded
+    std::string name;
+    float from = 0.0f, to = 0.0f;
 };
 
 struct SHostOptions {

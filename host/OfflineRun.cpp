@@ -149,9 +149,10 @@ int COfflineRun::prepare() {
         return fail("plug-in " + opt.plugin + " has no outputs");
     if (e->numInputs == 1 && reader.channels() == 2)
         return fail("plug-in " + opt.plugin + " has one input and " + opt.input + " is stereo");
-    if (!CAutomationRamp::checkIndices(opt.automations, e->numParams, error))
+    std::vector<SAutomationLane> lanes = opt.automations;
+    if (!CAutomationRamp::resolve(lanes, plugin, error))
         return fail(error);
-    ramp = CAutomationRamp(opt.automations, static_cast<double>(reader.frames()));
+    ramp = CAutomationRamp(lanes, static_cast<double>(reader.frames()));
     if (sameFile(opt.input, opt.output))
         return fail(opt.output + " is the input file; choose another output");
     outChannels = std::min(e->numOutputs, 2);
@@ -255,7 +256,7 @@ SRunSummary COfflineRun::summary() {
     for (VstInt32 i = 0; i < host.log.size(); ++i)
         if (host.log.totals(i).calls)
             s.automated.push_back(automated(i));
-    for (const SAutomationLane& lane : opt.automations)
+    for (const SAutomationLane& lane : ramp.getLanes())
         s.lanes.push_back({lane.index, plugin.parameterName(lane.index), lane.from, lane.to});
     s.varied = variation != nullptr;
     s.variedChanges = variation ? variation->changes : 0;
