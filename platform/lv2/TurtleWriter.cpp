@@ -83,9 +83,11 @@ std::string pluginData(const SLv2PluginData& d)
 {
     std::ostringstream t;
     t << kPrefixes;
-    t << "<" << d.uri << ">\n    a lv2:Plugin , lv2:" << d.category << " ;\n"
+    t << "<" << d.uri << "#project>\n    a doap:Project ;\n    doap:name " << quoted(d.name) << " ;\n"
+      << "    doap:maintainer [ a foaf:Organization ; foaf:name " << quoted(d.vendor) << " ] .\n\n";
+    t << "<" << d.uri << ">\n    a lv2:" << d.category << " ;\n"
       << "    doap:name " << quoted(d.name) << " ;\n"
-      << "    doap:maintainer [ foaf:name " << quoted(d.vendor) << " ] ;\n"
+      << "    lv2:project <" << d.uri << "#project> ;\n"
       << "    lv2:minorVersion " << d.minorVersion << " ;\n    lv2:microVersion " << d.microVersion << " ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n"
       << "    ui:ui <" << d.uri << "#ui> ;\n    lv2:port";
