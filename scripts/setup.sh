@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev
   xvfb xdotool x11-utils time
   lsp-plugins-vst
+  lv2-dev lilv-utils sordi jalv jackd2
 )
 
 missing=()

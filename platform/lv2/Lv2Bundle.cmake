@@ -2,7 +2,8 @@
 # Builds the bundle NAME.lv2 beside the target's other outputs: NAME.so (the
 # sources with the VST entry and the LV2 glue, only the two descriptors
 # exported) and its data, which DATA_TOOL writes at build time together with
-# the glue's port table (DATA_TOOL BUNDLE_DIR PORT_TABLE.cpp).
+# the glue's port table (DATA_TOOL BUNDLE_DIR PORT_TABLE.cpp). cmake --install
+# puts the bundle under lib/lv2, where LV2 hosts look.
 function(qv_add_lv2_bundle target)
   set(exports ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exports.map)
   cmake_parse_arguments(P "" "NAME;DATA_TOOL" "SOURCES;LIBS" ${ARGN})
@@ -23,4 +24,6 @@ function(qv_add_lv2_bundle target)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${exports})
   target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -Wl,--no-undefined)
+  install(TARGETS ${target} LIBRARY DESTINATION lib/lv2/${P_NAME}.lv2)
+  install(FILES ${bundle}/manifest.ttl ${bundle}/${P_NAME}.ttl DESTINATION lib/lv2/${P_NAME}.lv2)
 endfunction()
