@@ -7,7 +7,9 @@
 
 namespace {
 
-thread_local CLv2Ui* callingUi = nullptr;
+// Read by the effect's host callback on the audio thread too: static TLS, so
+// that a thread's first read allocates nothing (a module's dynamic TLS would).
+thread_local CLv2Ui* callingUi __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Marks the UI as the caller of the effect for the length of one call.
 class CCallingUi {
