@@ -1,43 +1,12 @@
-// run() must not allocate, also while the host moves every control input:
-// this executable replaces the global allocation functions with counting ones
-// and exports them, so that the module loaded at run time allocates through
-// them too.
-#include <atomic>
+// run() must not allocate, also while the host moves every control input.
+// This executable exports its counting allocation functions, so that the
+// module it loads allocates through them too.
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include <gtest/gtest.h>
 
+#include "tests/plugin/CountingAllocator.h"
 #include "tests/platform/lv2/Lv2TestHost.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(size_t size)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void release(void* p)
-{
-    if (p && counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    std::free(p);
-}
-} // namespace
-
-void* operator new(size_t size) { return allocate(size); }
-void* operator new[](size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, size_t) noexcept { release(p); }
-void operator delete[](void* p, size_t) noexcept { release(p); }
 
 namespace {
 
@@ -60,11 +29,9 @@ TEST(Lv2Allocation, runAllocatesNothingWhileEveryInputMoves)
         }
     };
     play(4); // the effect sizes its storage in its first blocks
-    allocations = 0;
-    counting = true;
+    startCountingAllocations();
     play(200);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(stopCountingAllocations(), 0);
 }
 
 } // namespace
