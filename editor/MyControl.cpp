@@ -58,6 +58,7 @@ bool CMyHorizontalFader::tryGrab(int32_t x, int32_t y) {
         return false;
     grabOffsetX = knobRect.left - x;
     stripeColour = activeColour;
+    dragging = true;
     return true;
 }
 

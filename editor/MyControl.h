@@ -17,7 +17,7 @@ public:
     virtual void draw(VSTGUI::CDrawContext* context) = 0;
     virtual bool tryGrab(int32_t x, int32_t y) = 0;
     virtual float dragTo(int32_t x, int32_t y) = 0;
-    virtual void endDrag() { grabOffsetX = 0; grabOffsetY = 0; }
+    virtual void endDrag() { grabOffsetX = 0; grabOffsetY = 0; dragging = false; }
     virtual void setKnobPosition(int32_t x) = 0;
     virtual ~CMyControl() = default;
 
@@ -25,6 +25,7 @@ public:
     float getValue() const { return value; }
     void setValue(float v) { value = v; } // the caller then sends updateKnob
     int32_t getGrabOffsetX() const { return grabOffsetX; }
+    bool isDragging() const { return dragging; } // from a grab to its endDrag
 
 protected:
     int32_t paramIndex;
@@ -32,6 +33,7 @@ protected:
     int32_t minX = 0, maxX = 0;   // leftmost and rightmost left edge of the knob
     int32_t grabOffsetX = 0;      // knob left edge minus mouse x at the grab
     int32_t grabOffsetY = 0;      // always 0: the faders move horizontally only
+    bool dragging = false;
     VSTGUI::CColor trackColour;
 };
 

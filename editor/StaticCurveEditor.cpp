@@ -109,7 +109,10 @@ void CStaticCurveEditor::buildLayout() {
 bool CStaticCurveEditor::open(void* parentWindow) {
     if (frame) close(); // a host that opens twice gets one window, not a leaked one
     AEffGUIEditor::open(parentWindow);
-    for (PendingMeter& meter : pendingMeters) meter.dirty.store(false, std::memory_order_relaxed);
+    for (PendingRow& row : pendingRows) row.dirty.store(false, std::memory_order_relaxed);
+    // Open for flags before the rows are read: a value the host sets while
+    // they are read is shown at the first idle instead of being lost.
+    windowOpen.store(true, std::memory_order_release);
     frame = new CFrame(CRect(0, 0, kWidth, kHeight), parentWindow, this);
     frame->setBackgroundColor(kWhiteCColor);
     frame->setTransparency(false);
@@ -118,7 +121,6 @@ bool CStaticCurveEditor::open(void* parentWindow) {
     // the plug-in runs with, not what it had when the editor was built.
     for (int32_t row = 0; row < kRows; ++row) refreshRow(row, effect->getParameter(row));
     buildViews();
-    windowOpen.store(true, std::memory_order_release);
     return true;
 }
 
@@ -161,23 +163,26 @@ CStaticCurveView* CStaticCurveEditor::getView() const {
 }
 
 void CStaticCurveEditor::idle() {
-    applyPendingMeters();
+    applyPendingRows();
     AEffGUIEditor::idle();
 }
 
-// Tracking loops idle through here: meters keep moving while the user drags.
+// Tracking loops idle through here: meters and the host's values keep moving
+// while the user drags.
 void CStaticCurveEditor::doIdleStuff() {
-    applyPendingMeters();
+    applyPendingRows();
     AEffGUIEditor::doIdleStuff();
 }
 
-void CStaticCurveEditor::applyPendingMeters() {
+void CStaticCurveEditor::applyPendingRows() {
     CStaticCurveView* view = getView();
     if (!view) return;
     bool any = false;
     for (int32_t row = 0; row < kRows; ++row) {
-        if (!pendingMeters[row].dirty.exchange(false, std::memory_order_acquire)) continue;
-        refreshRow(row, pendingMeters[row].value.load(std::memory_order_relaxed));
+        const bool meter = isMeter(row);
+        if (!meter && faders[row]->isDragging()) continue; // stays flagged for after the release
+        if (!pendingRows[row].dirty.exchange(false, std::memory_order_acquire)) continue;
+        refreshRow(row, meter ? pendingRows[row].value.load(std::memory_order_relaxed) : effect->getParameter(row));
         any = true;
     }
     if (any) view->setDirty(true);
@@ -194,8 +199,8 @@ void CStaticCurveEditor::setParameter(int32_t index, float value) {
     if (isMeter(index)) {
         // Audio thread: store and flag only; the next idle shows it.
         if (!windowOpen.load(std::memory_order_acquire)) return;
-        pendingMeters[index].value.store(value, std::memory_order_relaxed);
-        pendingMeters[index].dirty.store(true, std::memory_order_release);
+        pendingRows[index].value.store(value, std::memory_order_relaxed);
+        pendingRows[index].dirty.store(true, std::memory_order_release);
         return;
     }
     CStaticCurveView* view = getView();
@@ -225,6 +230,13 @@ void CStaticCurveEditor::setParameter(int32_t index, float value) {
         refreshRow(index, value);
         break;
     }
+}
+
+void CStaticCurveEditor::parameterChanged(int32_t index) {
+    if (index < 0 || index >= kRows || isMeter(index)) return;
+    if (!windowOpen.load(std::memory_order_acquire)) return; // the next open reads every row
+    pendingRows[index].dirty.store(true, std::memory_order_release);
+    if (index == 7) pendingRows[8].dirty.store(true, std::memory_order_release); // the length re-snaps the overlap
 }
 
 void CStaticCurveEditor::showSegmentPrecision(float precision) {

@@ -9,7 +9,9 @@
 // twice per sample. There the editor only stores the latest value per meter in
 // an atomic and raises that meter's dirty flag; the next idle, on the
 // user-interface thread, fetches the display text, moves the knob and marks
-// the view dirty. Everything else runs on the user-interface thread.
+// the view dirty. The other parameters, set by the host on any thread, take
+// the same road with a flag only: the idle reads the plug-in's value. Nothing
+// else runs off the user-interface thread.
 #include "editor/DynamicsSwitches.h"
 #include "editor/LayoutMetrics.h"
 #include "platform/gui/AEffGUIEditor.h"
@@ -41,6 +43,12 @@ public:
     void doIdleStuff() override;
     // Called by the plug-in for meter values (any thread) and by the view.
     void setParameter(int32_t index, float value);
+    // Called by the plug-in, on whichever thread set it, after it applied
+    // parameter 0, 1, 2, 4, 7 or 8 (by the host or by this editor's own
+    // faders). Only flags the row: the next idle shows the plug-in's value
+    // there, unless the user is dragging that row's fader, whose drag wins
+    // until the release. Never calls the host.
+    void parameterChanged(int32_t index);
     // Shows a segment's precision on row 4 without applying it (none for -1).
     void showSegmentPrecision(float precision);
 
@@ -58,10 +66,10 @@ private:
     void buildLayout();
     void buildViews();
     void refreshRow(int32_t row, float faderValue);
-    void applyPendingMeters();
+    void applyPendingRows();
 
-    struct PendingMeter {
-        std::atomic<float> value{0.0f};
+    struct PendingRow {
+        std::atomic<float> value{0.0f}; // a meter's latest value; the other rows read the plug-in
         std::atomic<bool> dirty{false};
     };
 
@@ -76,6 +84,6 @@ private:
     char units[kRows][8] = {};
     LayoutMetrics metrics;
 
-    PendingMeter pendingMeters[kRows];   // only the meter rows are used
-    std::atomic<bool> windowOpen{false}; // read by the audio thread's meter path
+    PendingRow pendingRows[kRows];
+    std::atomic<bool> windowOpen{false}; // read by the threads that flag rows
 };

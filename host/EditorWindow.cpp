@@ -1,6 +1,7 @@
 #include "host/EditorWindow.h"
 
 #include "host/AutomationLog.h"
+#include "host/AutomationRamp.h"
 #include "host/Drawing.h"
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
@@ -93,6 +94,7 @@ private:
     std::atomic<bool> playing{false};
     std::atomic<long long> framesPlayed{0};
     std::atomic<float> outPeak{0.0f};
+    CAutomationRamp ramp; // in seconds: before each block with a file, else before each idle
     CAutomationLog seen; // parameter changes seen at each idle
     std::vector<float> lastSeen;
     CMetersCsv csv;
@@ -129,6 +131,7 @@ int CEditorRun::run() {
         std::printf("qvhost: editor of %s, %d x %d\n", plugin.text(effGetEffectName).c_str(), width, height);
         std::printf("  audio         %lld frames (%.3f s) played at %d Hz, output peak %.2f dBFS\n", framesPlayed.load(),
                     static_cast<double>(framesPlayed.load()) / rate, rate, peak > 0 ? 20 * std::log10(peak) : -INFINITY);
+        ramp.print(plugin, stdout);
         if (!opt.screenshot.empty()) std::printf("  screenshot    %s\n", opt.screenshot.c_str());
     }
     plugin.close();
@@ -169,6 +172,13 @@ int CEditorRun::prepare() {
         if (param.first >= e->numParams)
             return fail("--param " + std::to_string(param.first) + ": the plug-in has " + std::to_string(e->numParams) +
                         " parameters");
+    if (!CAutomationRamp::checkIndices(opt.automations, e->numParams, error)) return fail(error);
+    // Over --for or the file, whichever is shorter.
+    const double fileSeconds = sound.empty() ? 0.0 : static_cast<double>(sound.size() / fileChannels) / rate;
+    const double seconds = sound.empty()          ? opt.forSeconds
+                           : opt.forSeconds > 0 ? std::min(opt.forSeconds, fileSeconds)
+                                                : fileSeconds;
+    ramp = CAutomationRamp(opt.automations, seconds);
     if (!opt.meters.empty() && !csv.open(opt.meters)) return fail("cannot write " + opt.meters);
     seen.resize(e->numParams);
     lastSeen.assign(e->numParams, NAN);
@@ -250,9 +260,12 @@ int CEditorRun::showEditor() {
     int code = 0;
     for (long long idle = 0;; ++idle) {
         if (windowClosed()) break;
+        const auto now = Clock::now();
+        const bool done = timed ? now >= end : !opt.screenshot.empty() && idle + 1 >= kFirstDrawIdles;
+        // The lane reaches its end value by the last idle.
+        if (sound.empty()) ramp.apply(plugin.effect(), std::chrono::duration<double>(now - start).count());
         plugin.dispatch(effEditIdle);
         record(idle);
-        const bool done = timed ? Clock::now() >= end : !opt.screenshot.empty() && idle + 1 >= kFirstDrawIdles;
         if (done) {
             std::string error;
             if (!opt.screenshot.empty() && !writeScreenshot(display, window, width, height, opt.screenshot, error))
@@ -280,6 +293,7 @@ void CEditorRun::play() {
     long long position = 0;
     float peak = 0.0f;
     while (playing.load(std::memory_order_relaxed)) {
+        ramp.apply(e, static_cast<double>(framesPlayed.load(std::memory_order_relaxed)) / rate);
         for (int i = 0; i < opt.block; ++i, position = (position + 1) % frames)
             for (int c = 0; c < e->numInputs; ++c)
                 in[c][i] = c < 2 ? sound[position * fileChannels + std::min(c, fileChannels - 1)] : 0.0f;

@@ -8,9 +8,9 @@
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
-    " [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
+    " [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
     "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
-    " [--param INDEX=VALUE ...] [--meters FILE.csv] [--plot FILE.png]\n"
+    " [--param INDEX=VALUE ...] [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
     "       qvhost --demo SECONDS OUT.wav\n";
 
 namespace {
@@ -42,6 +42,22 @@ bool parseParam(const char* text, std::pair<int, float>& param) {
         std::fabs(value) > 3.0e38)
         return false;
     param.second = static_cast<float>(value);
+    return true;
+}
+
+// INDEX=FROM:TO with FROM and TO in 0..1.
+bool parseAutomation(const char* text, SAutomationLane& lane) {
+    const char* equals = std::strchr(text, '=');
+    const char* colon = equals ? std::strchr(equals, ':') : nullptr;
+    if (!colon)
+        return false;
+    std::string index(text, equals), from(equals + 1, colon);
+    double a, b;
+    if (!parseInt(index.c_str(), 0, 1 << 30, lane.index) || !parseFloat(from.c_str(), a) || !parseFloat(colon + 1, b) ||
+        a < 0 || a > 1 || b < 0 || b > 1)
+        return false;
+    lane.from = static_cast<float>(a);
+    lane.to = static_cast<float>(b);
     return true;
 }
 
@@ -105,6 +121,18 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
                 return false;
             }
             o.params.push_back(param);
+        } else if (arg == "--automate" && hasValue) {
+            SAutomationLane lane;
+            if (!parseAutomation(argv[++i], lane)) {
+                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO, normalised values 0 to 1)";
+                return false;
+            }
+            for (const SAutomationLane& other : o.automations)
+                if (other.index == lane.index) {
+                    error = "--automate " + std::to_string(lane.index) + " is given twice";
+                    return false;
+                }
+            o.automations.push_back(lane);
         } else if (arg == "--meters" && hasValue) {
             o.meters = argv[++i];
         } else if (arg == "--vary" && hasValue) {
@@ -129,7 +157,7 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         return false;
     }
     if (o.mode == SHostOptions::Mode::kInfo) {
-        if (!files.empty() || !o.params.empty() || !o.meters.empty() || !o.plot.empty()) {
+        if (!files.empty() || !o.params.empty() || !o.automations.empty() || !o.meters.empty() || !o.plot.empty()) {
             error = "--info takes no files, parameters, meters or plot";
             return false;
         }
@@ -145,6 +173,10 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             return false;
         }
         o.input = files.empty() ? "" : files[0];
+        if (!o.automations.empty() && o.input.empty() && o.forSeconds <= 0) {
+            error = "--automate with --editor needs --for or IN.wav: the ramp runs over their length";
+            return false;
+        }
         return true;
     }
     if (files.size() != 2) {

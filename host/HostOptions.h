@@ -5,6 +5,12 @@
 #include <utility>
 #include <vector>
 
+// --automate INDEX=FROM:TO: parameter INDEX ramps from FROM to TO over the run.
+struct SAutomationLane {
+    int index;
+    float from, to;
+};
+
 struct SHostOptions {
     enum class Mode { kInfo, kProcess, kDemo, kEditor };
     Mode mode = Mode::kProcess;
@@ -18,6 +24,7 @@ struct SHostOptions {
     double demoSeconds = 0.0;
     double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)
     std::vector<std::pair<int, float>> params;  // in the order given
+    std::vector<SAutomationLane> automations;   // at most one per parameter
 };
 
 constexpr int kMinRate = 8000, kMaxRate = 384000;

@@ -1,5 +1,6 @@
 #include "host/OfflineRun.h"
 
+#include "host/AutomationRamp.h"
 #include "host/HostContext.h"
 #include "host/MetersCsv.h"
 #include "host/PluginInfo.h"
@@ -82,6 +83,7 @@ private:
     CMetersCsv csv;
     CPlotWriter plot;
     std::unique_ptr<CRunVariation> variation;
+    CAutomationRamp ramp; // over the file's frames
     int rate = 0, outChannels = 0;
     SRunTotals totals;
 };
@@ -137,6 +139,9 @@ int COfflineRun::prepare() {
         if (param.first >= e->numParams)
             return fail("--param " + std::to_string(param.first) + ": the plug-in has " +
                         std::to_string(e->numParams) + " parameters");
+    if (!CAutomationRamp::checkIndices(opt.automations, e->numParams, error))
+        return fail(error);
+    ramp = CAutomationRamp(opt.automations, static_cast<double>(reader.frames()));
     if (sameFile(opt.input, opt.output))
         return fail(opt.output + " is the input file; choose another output");
     outChannels = std::min(e->numOutputs, 2);
@@ -158,6 +163,7 @@ int COfflineRun::processBlocks() {
         float value;
         if (variation && variation->nextParameter(index, value))
             e->setParameter(e, index, value);
+        ramp.apply(e, static_cast<double>(totals.frames));
         long long frames = reader.read(b.fileIn.data(), variation ? variation->nextBlock() : opt.block);
         if (frames < 0)
             return fail("cannot read " + opt.input + ": " + reader.lastError());
@@ -215,6 +221,7 @@ void COfflineRun::printSummary() {
     for (VstInt32 i = 0; i < host.log.size(); ++i)
         if (host.log.totals(i).calls)
             printParameter(i);
+    ramp.print(plugin, stdout);
     if (variation)
         std::printf("  varied        %lld parameter changes (seed %u)\n", variation->changes, opt.varySeed);
     if (opt.reenter)

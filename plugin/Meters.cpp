@@ -138,10 +138,14 @@ void CMeters::setParameter(int32_t index, float value)
     case kLoudness:
     case kTruePeak:
         showMeter(index, value);
-        break;
+        return;
     default:
-        break;
+        return;
     }
+    // Whoever set it (the host's automation, on any thread, or the editor's
+    // own fader), the open window shows it at its next idle.
+    if (curveEditor)
+        curveEditor->parameterChanged(index);
 }
 
 void CMeters::applyWindowLength(float value)

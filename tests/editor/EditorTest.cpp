@@ -139,6 +139,42 @@ TEST_F(EditorParameters, MeterUpdatesShowAtTheNextIdleWithTheLatestValue) {
     EXPECT_FALSE(view()->isDirty());
 }
 
+TEST_F(EditorParameters, HostValuesShowAtTheNextIdleAndSendNothingBack) {
+    render();
+    for (int32_t row : {0, 1, 2, 4, 7, 8}) {
+        effect.sent.clear();
+        effect.setParameter(row, 0.5f); // the host's call on the plug-in, not through the editor
+        EXPECT_NE(knobLeft(row), 245) << row;
+        editor->idle();
+        EXPECT_EQ(knobLeft(row), 245) << row;
+        EXPECT_STREQ(editor->getText(3 * row + 1), "0.5000") << row;
+        // Only the plug-in's own re-send of the overlap after a new length.
+        EXPECT_EQ(effect.sent.size(), row == 7 ? 2u : 1u) << row;
+        EXPECT_FALSE(view()->isDirty()) << row;
+    }
+}
+
+TEST_F(EditorParameters, ADragOnARowWinsOverTheHostUntilTheRelease) {
+    // The host's automation lane writes 0.25 right after every drag step.
+    effect.onAutomated = [&](int32_t index) {
+        if (index == 2) effect.setParameter(2, 0.25f);
+    };
+    std::vector<int32_t> knobsWhileDragging;
+    effect.onHostIdle = [&] { knobsWhileDragging.push_back(knobLeft(2)); };
+    effect.setParameter(0, 0.5f); // another row follows the host during the drag
+    drag(CPoint(105, 466), {CPoint(200, 466), CPoint(300, 466), CPoint(5000, 466)});
+    effect.onHostIdle = nullptr;
+    effect.onAutomated = nullptr;
+    ASSERT_EQ(knobsWhileDragging.size(), 3u);
+    EXPECT_EQ(knobsWhileDragging[1], 295);
+    EXPECT_EQ(knobsWhileDragging[2], 390);
+    EXPECT_EQ(knobLeft(0), 245);
+    EXPECT_EQ(knobLeft(2), 390);
+    editor->idle(); // released: the plug-in runs with the host's last value, and shows it
+    EXPECT_EQ(knobLeft(2), 172);
+    EXPECT_STREQ(editor->getText(7), "0.2500");
+}
+
 TEST_F(EditorParameters, CloseAndReopenKeepTextsFadersAndCurve) {
     editor->setParameter(0, 0.5f);
     effect.setParameter(9, 0.75f);

@@ -13,7 +13,9 @@ bool isMeter(int32_t i) { return i == 3 || i == 5 || i == 6 || i == 9 || i == 10
 
 VstIntPtr FakeEffect::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     auto* fake = effect ? dynamic_cast<FakeEffect*>(static_cast<AudioEffect*>(effect->object)) : nullptr;
-    if (fake && opcode == audioMasterIdle && fake->closeOnHostIdle) fake->ui()->close();
+    if (!fake || opcode != audioMasterIdle) return 0;
+    if (fake->closeOnHostIdle) fake->ui()->close();
+    if (fake->onHostIdle) fake->onHostIdle();
     return 0;
 }
 
@@ -33,13 +35,16 @@ void FakeEffect::setParameter(VstInt32 index, float value) {
     values[index] = value;
     if (index == 4) curve->setSelectedPrecision(20.0f - 19.0f * value);
     if (index == 7) setParameterAutomated(8, values[8]); // the plug-in re-applies the overlap
-    if (isMeter(index) && editor) ui()->setParameter(index, value);
+    if (!editor) return;
+    if (isMeter(index)) ui()->setParameter(index, value);
+    else ui()->parameterChanged(index);
 }
 
 void FakeEffect::setParameterAutomated(VstInt32 index, float value) {
     automating = true;
     setParameter(index, value);
     automating = false;
+    if (onAutomated) onAutomated(index);
 }
 
 void FakeEffect::getParameterName(VstInt32 index, char* text) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
 
     // The host closes the editor from inside its idle (as some hosts do).
     bool closeOnHostIdle = false;
+    // Run at every host idle (the tracking loop of a drag idles the host),
+    // and after every automated change, where the host would hear of it.
+    std::function<void()> onHostIdle;
+    std::function<void(int32_t index)> onAutomated;
 
     std::atomic<float> values[11];
     std::vector<Sent> sent; // user-interface thread only

@@ -3,6 +3,7 @@
 // window.
 #include "tests/editor/MetersEditorFixture.h"
 #include <cmath>
+#include <thread>
 
 using namespace VSTGUI;
 
@@ -33,6 +34,33 @@ TEST_F(PluginEditor, MetersOfTheAudioPassShowAtTheNextIdle) {
         EXPECT_EQ(editor->getFader(meter)->getValue(), meters.getParameter(meter)) << meter;
         EXPECT_GT(knobLeft(meter), 100) << meter;
     }
+    EXPECT_FALSE(view()->isDirty()); // and drawn
+}
+
+TEST_F(PluginEditor, ValuesAHostThreadSetsShowAtTheNextIdle) {
+    render();
+    auto fromHostThread = [&](int32_t index, float value) {
+        std::thread([&] { host.setParameter(index, value); }).join();
+    };
+    host.record.clear();
+    fromHostThread(kGain, 1.0f);
+    EXPECT_STREQ(editor->getText(7), "0.000000"); // nothing formatted on the host's thread
+    editor->idle();
+    EXPECT_STREQ(editor->getText(7), "20.00000");
+    EXPECT_EQ(knobLeft(2), 390);
+    EXPECT_EQ(host.record.total, 0); // nothing sent back to the host
+
+    fromHostThread(kWindowOverlap, 1.0f);
+    editor->idle();
+    const std::string overlapBefore = editor->getText(25);
+    fromHostThread(kWindowLength, 1.0f);
+    editor->idle();
+    EXPECT_STREQ(editor->getText(22), "1000.000");
+    EXPECT_EQ(knobLeft(7), 390);
+    // The new length re-snaps the overlap, and its row follows.
+    EXPECT_NE(editor->getText(25), overlapBefore);
+    EXPECT_EQ(editor->getText(25), host.display(8));
+    EXPECT_EQ(editor->getFader(8)->getValue(), meters.getParameter(8));
     EXPECT_FALSE(view()->isDirty()); // and drawn
 }
 

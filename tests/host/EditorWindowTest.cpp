@@ -41,11 +41,13 @@ VstIntPtr VSTCALLBACK versionOnly(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
-// The offscreen render of a fresh plug-in at 44.1 kHz, the state qvhost shows without a file.
-void renderFreshEditor(const std::string& path) {
+// The offscreen render of a fresh plug-in at 44.1 kHz, the state qvhost shows
+// without a file, with the gain set to the value given.
+void renderFreshEditor(const std::string& path, float gain = 0.0f) {
     CMeters* meters = new CMeters(versionOnly);
     AEffect* e = meters->getAeffect();
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->setParameter(e, kGain, gain);
     ASSERT_TRUE(writeEditorPng(*static_cast<CStaticCurveEditor*>(meters->getEditor()), path.c_str()));
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); // deletes the effect
 }
@@ -97,6 +99,28 @@ TEST_F(QvhostEditor, MetersMoveWhileAFilePlaysAndTheCurveStaysPut) {
     Surface a = readPng(host.path("played.png")), b = readPng(host.path("silent.png"));
     EXPECT_EQ(differences(a.get(), b.get(), 0, 0, 500, 390), 0) << "the plot changed";
     EXPECT_GT(differences(a.get(), b.get(), 400, 390, 500, 682), 100) << "the meter texts did not move";
+}
+
+TEST_F(QvhostEditor, AnAutomatedGainMovesItsFaderInTheOpenWindow) {
+    SRunResult r = host.run({QV_QUORVALA_PATH, "--editor", "--automate", "2=0:1", "--for", "3", "--screenshot",
+                             host.path("shot.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("automated     2 Zesileni from 0 to 1"), std::string::npos) << r.out;
+    // The lane's end: the window is the offscreen render of a gain of 1, its
+    // fader at the right end and "20.00000" beside it.
+    renderFreshEditor(host.path("offscreen.png"), 1.0f);
+    Surface shot = readPng(host.path("shot.png")), offscreen = readPng(host.path("offscreen.png"));
+    ASSERT_EQ(cairo_image_surface_get_width(shot.get()), 500);
+    EXPECT_EQ(differences(shot.get(), offscreen.get(), 0, 0, 500, 682), 0);
+
+    // With a file the lane runs over the file's second, set before each block
+    // on the audio thread, and then holds.
+    host.writeSound("tone.wav", tone(1.0));
+    SRunResult played = host.run({QV_QUORVALA_PATH, "--editor", "--automate", "2=0:1", "--for", "1.5", "--screenshot",
+                                  host.path("played.png"), host.path("tone.wav")});
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    Surface withFile = readPng(host.path("played.png"));
+    EXPECT_EQ(differences(withFile.get(), offscreen.get(), 100, 458, 460, 474), 0) << "the gain row";
 }
 
 // Debian's LSP Delay Compensator knows its editor size only once the editor is open.

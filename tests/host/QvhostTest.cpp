@@ -79,6 +79,21 @@ TEST_F(Qvhost, RateOptionOverridesTheFileRate) {
     }
 }
 
+TEST_F(Qvhost, AutomateRampsAParameterFromTheHostsSideBeforeEachBlock) {
+    const SSound in = monoRamp(1000);
+    host.writeSound("in.wav", in);
+    SRunResult r = host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--block", "100", "--automate", "0=0.5:0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("automated     0 Gain from 0.5 to 0"), std::string::npos) << r.out;
+    SSound out = host.readSound("out.wav");
+    ASSERT_EQ(out.frames(), in.frames());
+    for (long long i = 0; i < in.frames(); ++i) {
+        // The lane's value at the block's first frame: unity gain down to silence.
+        const float value = static_cast<float>(0.5 - 0.5 * (i / 100 * 100) / 1000.0);
+        ASSERT_EQ(out.samples[2 * i], 2.0f * value * in.samples[i]) << "frame " << i;
+    }
+}
+
 // A stereo DC signal stepping down: the meter (the peak of each half block)
 // is known for every block, and so is its display text.
 class QvhostMeters : public Qvhost {
@@ -182,6 +197,17 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"param without value", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0"}, 2, "bad --param '0'"},
         {"param not finite", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=nan"}, 2, "bad --param"},
         {"negative param index", {"$G", "$D/in.wav", "$D/out.wav", "--param", "-1=0.5"}, 2, "bad --param"},
+        {"automate without a range", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=0.5"}, 2,
+         "bad --automate '0=0.5' (INDEX=FROM:TO, normalised values 0 to 1)"},
+        {"automate beyond 0..1", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=0:1.5"}, 2, "bad --automate"},
+        {"automate not a number", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=x:1"}, 2, "bad --automate"},
+        {"automate twice", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "1=0:1", "--automate", "1=1:0"}, 2,
+         "--automate 1 is given twice"},
+        {"automate beyond the plug-in", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "2=0:1"}, 1,
+         "--automate 2: the plug-in has 2 parameters"},
+        {"automate with info", {"$G", "--info", "--automate", "0=0:1"}, 2, "--info takes no"},
+        {"automate at a window of no length", {"$G", "--editor", "--automate", "0=0:1"}, 2,
+         "--automate with --editor needs --for or IN.wav"},
         {"unknown option", {"$G", "$D/in.wav", "$D/out.wav", "--fast"}, 2, "unknown or incomplete option '--fast'"},
         {"json without info", {"$G", "$D/in.wav", "$D/out.wav", "--json"}, 2, "--json goes with --info"},
         {"demo of no length", {"--demo", "0", "$D/demo.wav"}, 2, "bad --demo length"},

@@ -1,8 +1,9 @@
 // One thread runs the audio pass on noise while another changes every kind
-// of parameter, as a host's automation thread and the editor do. Run under
+// of parameter, as a host's automation thread and the editor do, and a third
+// idles the open window, as the host's user-interface thread does. Run under
 // ThreadSanitizer, this shows that the values crossing threads are atomics,
 // that the window and curve changes never tear what the pass reads, and
-// that the meters reach the open editor without a race.
+// that the meters and the host's values reach the open editor without a race.
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -12,6 +13,8 @@
 
 #include "curve/ControlPointSet.h"
 #include "curve/StaticCurve.h"
+#include "editor/MyControl.h"
+#include "editor/StaticCurveEditor.h"
 #include "plugin/Meters.h"
 #include "tests/plugin/TestHost.h"
 
@@ -48,6 +51,10 @@ TEST(ParameterStress, parametersChangeWhileTheAudioPassRuns)
     ASSERT_EQ(dispatch(effEditOpen, 0, 0.0f), 1);
 
     std::atomic<bool> done{false};
+    std::thread window([&] {
+        while (!done.load())
+            dispatch(effEditIdle, 0, 0.0f);
+    });
     std::thread audio([&] {
         auto left = noise(0.5, 512, seed), right = noise(0.5, 512, seed + 1);
         std::vector<float> outLeft(512), outRight(512);
@@ -72,12 +79,17 @@ TEST(ParameterStress, parametersChangeWhileTheAudioPassRuns)
         case 1: meters->selectRmsDetector(); break;
         case 2: meters->setBypass(!meters->isBypassed()); break;
         case 3: effect->setParameter(effect, kPrecision, unit(random) - 2.0f); break;
-        case 4: dispatch(effEditIdle, 0, 0.0f); break;
         default: break;
         }
         ++changes;
     }
     audio.join();
+    window.join();
+    // With every thread stopped, the next idle shows what the host set last.
+    dispatch(effEditIdle, 0, 0.0f);
+    auto* editor = static_cast<CStaticCurveEditor*>(meters->getEditor());
+    for (int32_t index : changed)
+        EXPECT_EQ(editor->getFader(index)->getValue(), effect->getParameter(effect, index)) << index;
     dispatch(effEditClose, 0, 0.0f);
 
     for (int32_t i = 0; i < kNumParameters; ++i)

@@ -1,5 +1,6 @@
 // quorvala.so as a user meets it: loaded by qvhost, asked for its
 // parameters, and run over sound files with parameters and a meters file.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -187,6 +188,25 @@ TEST_F(QuorvalaInQvhost, fullGainAddsTwentyDecibels)
     const auto outLeft = channel(host.readSound("out.wav"), 0);
     for (size_t i = 24000; i < left.size(); ++i)
         ASSERT_NEAR(outLeft[i], 10.0f * left[i], 1e-5f) << i;
+}
+
+TEST_F(QuorvalaInQvhost, automatedGainRisesFromZeroToTwentyDecibelsAcrossTheFile)
+{
+    const auto left = tone(997.0, 0.05, 96000);
+    ASSERT_EQ(process(stereo(left, left), {"--automate", "2=0:1"}).exitCode, 0);
+    const auto outLeft = channel(host.readSound("out.wav"), 0);
+    // Blocks of 512: a block's make-up gain is 9 v + 1 for the lane's value v
+    // at its first frame, v = frame / 96000.
+    struct Point { size_t frame; double decibels; } points[] = {
+        {2048, 1.53}, {24064, 10.25}, {48128, 14.83}, {72192, 17.81}, {95744, 19.98}}; // the last block has 256 frames
+    for (const Point& p : points) {
+        double peakIn = 0.0, peakOut = 0.0;
+        for (size_t i = p.frame; i < std::min(p.frame + 512, left.size()); ++i) {
+            peakIn = std::max(peakIn, double(std::fabs(left[i])));
+            peakOut = std::max(peakOut, double(std::fabs(outLeft[i])));
+        }
+        EXPECT_NEAR(20.0 * std::log10(peakOut / peakIn), p.decibels, 0.01) << p.frame;
+    }
 }
 
 TEST_F(QuorvalaInQvhost, windowLengthAndOverlapSetTheNumberOfLoudnessValues)
