@@ -1,6 +1,7 @@
-// The editor as an LV2 X11 UI: it embeds in the host's window, idles, and a
+// The editor as an LV2 X11 UI: it embeds in the host's window, idles, a
 // fader the user moves goes to the host through the write function, in the
-// port's units, as the value the effect already took.
+// port's units, as the value the effect already took, and a value the host
+// sets reaches the open window.
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None) would break its declarations.
@@ -9,13 +10,16 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "lv2/instance-access/instance-access.h"
 #include "lv2/ui/ui.h"
+#include "tests/host/QvhostRunner.h"
 #include "tests/platform/lv2/Lv2TestHost.h"
+#include "tests/platform/lv2/WindowPixels.h"
 
 namespace {
 
@@ -133,6 +137,25 @@ TEST_F(Lv2Ui, aFaderTheUserMovesGoesToTheHostInThePortsUnits)
     EXPECT_GT(last->value, 5.0f) << "the fader moved right";
     EXPECT_EQ(last->value, unitsFor(kLv2ControlPorts[2], fx->getParameter(fx, 2), 48000.0))
         << "the host's port and the effect agree after the drag";
+}
+
+// The window then looks as the VST editor does when qvhost sets the gain.
+TEST_F(Lv2Ui, aValueTheHostSetsReachesTheOpenWindow)
+{
+    // First, so that its window is gone before ours is read.
+    char gain[32];
+    std::snprintf(gain, sizeof gain, "2=%.9g", normalisedFor(kLv2ControlPorts[2], 12.0f, 48000.0));
+    CQvhostRunner qvhost;
+    qvhost.writeSound("silence.wav", SSound{2, 48000, std::vector<float>(2 * 48000)});
+    ASSERT_EQ(qvhost.run({QUORVALA_PATH, "--editor", "--screenshot", qvhost.path("vst.png"), "--param", gain,
+                          qvhost.path("silence.wav")})
+                  .exitCode,
+              0);
+    open();
+    idleFor(3);
+    host.control("gain") = 12.0f;
+    idleFor(10);
+    EXPECT_EQ(differingPixels(display, Window(uintptr_t(widget)), qvhost.path("vst.png"), 500, 682), 0);
 }
 
 } // namespace
