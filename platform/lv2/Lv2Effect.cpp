@@ -50,13 +50,14 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
     AEffect* fx = VSTPluginMain(callback);
     if (!fx)
         return nullptr;
-    if (fx->magic != kEffectMagic || !fx->processReplacing || fx->numInputs != 2 || fx->numOutputs != 2) {
+    bool fits = fx->magic == kEffectMagic && fx->processReplacing && fx->numInputs == 2 && fx->numOutputs == 2;
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        fits = fits && kLv2ControlPorts[c].parameter < fx->numParams;
+    if (!fits) {
         fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
         return nullptr;
     }
     self->fx = fx;
-    fx->user = self.get();
-
     self->controls = std::make_unique<float*[]>(kLv2ControlPortCount);
     self->lastSeen = std::make_unique<float[]>(kLv2ControlPortCount);
     self->reports = std::make_unique<std::atomic<float>[]>(fx->numParams);
@@ -66,6 +67,7 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
     }
     for (int32_t i = 0; i < fx->numParams; ++i)
         self->reports[i].store(fx->getParameter(fx, i), std::memory_order_relaxed);
+    fx->user = self.get(); // from here on the callback reaches us
 
     fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
     fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, float(rate));
