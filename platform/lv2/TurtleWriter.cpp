@@ -74,7 +74,7 @@ std::string manifest(const SLv2PluginData& d)
     t << kPrefixes;
     t << "<" << d.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << d.binary << ".so> ;\n"
       << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n\n";
-    t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n    ui:binary <" << d.binary << ".so> ;\n"
+    t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n    lv2:binary <" << d.binary << ".so> ;\n"
       << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n";
     return t.str();
 }

@@ -262,8 +262,13 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
         editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682);
     }
     ASSERT_NE(editor, 0u) << "jalv shows no 500 x 682 editor\n" << host.readText("jalv.log");
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // idles draw it and the meters settle
-    EXPECT_EQ(differingPixels(display, editor, host.path("vst.png"), 500, 682), 0);
+    // jalv's idles draw it and the meters settle: a few seconds at most.
+    long differing = -1;
+    for (int i = 0; i < 50 && differing != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        differing = differingPixels(display, editor, host.path("vst.png"), 500, 682);
+    }
+    EXPECT_EQ(differing, 0);
     XCloseDisplay(display);
 
     EXPECT_EQ(jalv.stop(SIGINT), 0) << "jalv did not close cleanly\n" << host.readText("jalv.log");
