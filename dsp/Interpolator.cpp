@@ -86,7 +86,7 @@ void CInterpolator::run(const float* samples, int32_t n, float* out, float* filt
     const PreFilterStep preFilter = preFilterStep();
     float state = preFilterState; // a local: `filtered` may alias it
     const int32_t f = F > 0 ? F : currentFactor;
-    // The specified pair has 4 input samples per phase: a fixed count there.
+    // The published pair has 4 input samples per phase: a fixed count there.
     const int32_t steps = F == 4 ? 4 : tapsPerPhase;
     const float* allTaps = taps.data();
     std::array<float, 2 * kHistory> recentInputs = history;

@@ -7,7 +7,7 @@
 // The pre-filter/interpolator pair of the true-peak meter for one
 // oversampling factor F, and the interpolator's history of input samples.
 //
-// Factor 4 is the specified pair: the emphasis pre-filter and the 15-tap FIR
+// Factor 4 is the published pair: the emphasis pre-filter and the 15-tap FIR
 // over the zero-stuffed signal, summed tap by tap from the newest value in
 // single precision. Inserted zeros add exact zeros to that sum, so the
 // filter runs polyphase over the input samples alone and gives identical

@@ -7,11 +7,13 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 }
 
-CSimpleFilter::CSimpleFilter(float attackTime, float releaseTime, float rate, float initialState)
-    : attackCoefficient(coefficientFor(attackTime, rate)),
-      releaseCoefficient(coefficientFor(releaseTime, rate)),
+CSimpleFilter::CSimpleFilter(float attack, float release, float rate, float initialState)
+    : attackCoefficient(coefficientFor(attack, rate)),
+      releaseCoefficient(coefficientFor(release, rate)),
       state(initialState),
-      sampleRate(rate)
+      sampleRate(rate),
+      attackTime(attack),
+      releaseTime(release)
 {
 }
 
@@ -30,14 +32,22 @@ float CSimpleFilter::coefficientFor(float time, float rate)
 
 void CSimpleFilter::setAttack(float time, float rate)
 {
+    attackTime.store(time, relaxed);
     sampleRate.store(rate, relaxed);
     attackCoefficient.store(coefficientFor(time, rate), relaxed);
 }
 
 void CSimpleFilter::setRelease(float time, float rate)
 {
+    releaseTime.store(time, relaxed);
     sampleRate.store(rate, relaxed);
     releaseCoefficient.store(coefficientFor(time, rate), relaxed);
+}
+
+void CSimpleFilter::setSampleRate(float rate)
+{
+    setAttack(getAttackTime(), rate);
+    setRelease(getReleaseTime(), rate);
 }
 
 void CSimpleFilter::resetNonFinite()

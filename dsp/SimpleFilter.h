@@ -17,10 +17,13 @@ void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n
 // smooths the curve gain. The base holds an attack and a release coefficient
 // derived from times in seconds and a sample rate, and the output memory.
 //
-// The coefficients and the rate are written by whatever thread sets the
-// attack and release parameters while the audio thread reads them: each is
-// one 32-bit atomic, read and written relaxed, so a new time applies from
-// some sample on without a torn value.
+// The filter keeps its two times in seconds, so that a new host rate
+// redesigns both coefficients for the same times.
+//
+// The coefficients, the times and the rate are written by whatever thread
+// sets the attack and release parameters or the rate while the audio thread
+// reads them: each is one 32-bit atomic, read and written relaxed, so a new
+// time or rate applies from some sample on without a torn value.
 class CSimpleFilter
 {
 public:
@@ -37,10 +40,14 @@ public:
 
     void setAttack(float time, float sampleRate);
     void setRelease(float time, float sampleRate);
+    // Recomputes both coefficients from the current times for a new rate.
+    void setSampleRate(float sampleRate);
 
     float getAttackCoefficient() const { return attackCoefficient.load(std::memory_order_relaxed); }
     float getReleaseCoefficient() const { return releaseCoefficient.load(std::memory_order_relaxed); }
     float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    float getAttackTime() const { return attackTime.load(std::memory_order_relaxed); }
+    float getReleaseTime() const { return releaseTime.load(std::memory_order_relaxed); }
     float getState() const { return state; }
 
     // 1 - exp(-2.2 / (time * rate)) with the rounding steps of the design.
@@ -51,6 +58,8 @@ protected:
     std::atomic<float> releaseCoefficient;
     float state;
     std::atomic<float> sampleRate;
+    std::atomic<float> attackTime;
+    std::atomic<float> releaseTime;
 };
 
 // Attack/release smoothing of the curve gain: the attack coefficient applies

@@ -54,7 +54,7 @@ void CSingleChannelLKFS::setSampleRate(float rate)
 {
     // At 48 kHz (and for rates that cannot be designed for: not finite, or
     // with the shelf at or above Nyquist) the published coefficients hold,
-    // so the filter there behaves bit for bit as specified.
+    // so the filter there behaves bit for bit by design.
     if (rate == 48000.0f || !std::isfinite(rate) || rate <= 2.0 * kShelfFrequency)
     {
         setCoefficients(shelf, 1.5351249, -2.6916962, 1.1983929, -1.6906593, 0.73248076);

@@ -11,7 +11,7 @@
 // held peak rises to every new maximum above it and otherwise decays.
 //
 // The pre-filter/interpolator pair depends on the oversampling factor: at
-// factor 4 (44.1 and 48 kHz) it is the specified emphasis filter and 15-tap
+// factor 4 (44.1 and 48 kHz) it is the published emphasis filter and 15-tap
 // FIR; other factors get a pair designed for them (see CInterpolator).
 //
 // Used only on the audio thread; nothing here allocates after construction
@@ -31,10 +31,10 @@ public:
 
     // The whole true-peak step of one block: factor from the rate, flush,
     // preFilter (samples in place), interpolate into oversampled[1..F*n]
-    // with `carried` at [0], and findPeaks over those F*n + 1 values. The
-    // caller reports oversampled[k] for each k appended to `positions`, then
-    // heldPeak. `oversampled` grows to F*n + 1 only when its capacity is
-    // short; `positions` is appended to.
+    // with `carried` at [0], and findPeaks over those F*n + 1 values: each
+    // k appended to `positions` is where oversampled[k] became the held
+    // peak. `oversampled` grows to F*n + 1 only when its capacity is short;
+    // `positions` is appended to.
     void processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
                       std::vector<int32_t>& positions);
 

@@ -18,14 +18,14 @@ static constexpr int32_t kLargestPresizedBlock = 1 << 16;
 
 void CMeters::resume()
 {
-    buffers.prepare(std::min(blockSize, kLargestPresizedBlock), CTruePeak::factorForRate(sampleRate));
+    buffers.prepare(std::min(blockSize, kLargestPresizedBlock), CTruePeak::factorForRate(getSampleRate()));
 }
 
 void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
     const int32_t n = std::max(frames, 0);
     followHostRate();
-    buffers.prepare(n, truePeak->getOversamplingFactor());
+    buffers.prepare(n);
 
     // Read once, so that the gain stage and both meters agree on what left
     // the plug-in in this block.
@@ -70,12 +70,12 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
 
 // The dynamics stage runs in chunks of frames, each step over the whole
 // chunk before the next: both detectors, the curve's gains, the smoother and
-// the outputs, then the chunk's meter reports. Every value is the one the
-// frame-by-frame order gives (each filter advances once per frame, in order,
-// and reads its coefficients and the make-up gain at every frame); the host
-// only hears of a chunk's meters once its frames are computed. Independent
-// steps of neighbouring frames can then overlap in the processor instead of
-// waiting on each other's maths calls.
+// the outputs. Every value is the one the frame-by-frame order gives (each
+// filter advances once per frame, in order, and reads its coefficients and
+// the make-up gain at every frame). Independent steps of neighbouring frames
+// can then overlap in the processor instead of waiting on each other's maths
+// calls. The host hears of the two meters once per block: their values at
+// its last frame.
 void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 {
     constexpr int32_t kChunk = 64;
@@ -97,12 +97,11 @@ void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
             outLeft[i] = k * l;
             outRight[i] = k * r;
         }
-        const int32_t levelMeter = rms ? kRmsLevel : kPeakLevel;
-        const CMeterScale& levelScale = rms ? kRmsScale : kPeakScale;
-        for (int32_t i = 0; i < count; ++i) {
-            reportMeter(kControlSignal, levelToMeter(gain[i], kPeakScale));
-            reportMeter(levelMeter, levelToMeter(level[i], levelScale));
-        }
+    }
+    if (n > 0) {
+        const int32_t last = (n - 1) % kChunk; // the last frame's place in the last chunk
+        reportMeter(kControlSignal, levelToMeter(gain[last], kPeakScale));
+        reportMeter(rms ? kRmsLevel : kPeakLevel, levelToMeter(level[last], rms ? kRmsScale : kPeakScale));
     }
 }
 
@@ -114,9 +113,10 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
 
     buffers.loudnessValues.clear();
     window->feed(scratch, uint32_t(n), window->getLength(), buffers.loudnessValues);
-    for (const float meanSquare : buffers.loudnessValues) {
+    // The meter shows the last window that ended in the block.
+    if (!buffers.loudnessValues.empty()) {
         // BS.1770 loudness in LUFS, each step rounded to single precision.
-        const float lg = float(std::log10(double(meanSquare)));
+        const float lg = float(std::log10(double(buffers.loudnessValues.back())));
         const float loudness = float(10.0f * lg) - 0.691f;
         const float amplitude = float(std::pow(10.0, double(loudness / 20.0f)));
         reportMeter(kLoudness, levelToMeter(amplitude, kRmsScale));
@@ -124,24 +124,34 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
     buffers.loudnessValues.clear();
 }
 
+// A rate announced while processing runs may need more oversampled values
+// than the buffers hold; the block is then measured in parts that fit, as
+// the audio thread does not grow the buffers for a rate.
 void CMeters::measureTruePeak(const float* signal, int32_t n)
 {
     float* scratch = buffers.scratch.data();
     std::copy(signal, signal + n, scratch);
+    const int32_t part = buffers.framesAt(CTruePeak::factorForRate(measuredRate));
+    int32_t done = 0;
+    do {
+        const int32_t count = std::min(part, n - done);
+        buffers.peakPositions.clear();
+        truePeak->processBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions);
+        done += count;
+    } while (done < n);
     buffers.peakPositions.clear();
-    truePeak->processBlock(scratch, n, sampleRate, buffers.oversampled, buffers.peakPositions);
-    for (const int32_t k : buffers.peakPositions)
-        reportMeter(kTruePeak, levelToMeter(buffers.oversampled[size_t(k)], kPeakScale));
+    // Every new peak of the block is held: the held peak is the latest value.
     reportMeter(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
-    buffers.peakPositions.clear();
 }
 
 // The K-weighting is designed for the rate it measures at; a new host rate
 // takes effect at the next block (the true-peak path follows it by itself).
+// The rate is read once here, so that a block is measured at one rate.
 void CMeters::followHostRate()
 {
-    if (sampleRate == measuredRate)
+    const float rate = getSampleRate();
+    if (rate == measuredRate)
         return;
-    measuredRate = sampleRate;
-    kWeighting->setSampleRate(sampleRate);
+    measuredRate = rate;
+    kWeighting->setSampleRate(rate);
 }

@@ -1,5 +1,7 @@
 #include "plugin/BlockBuffers.h"
 
+#include <algorithm>
+
 // The shortest loudness hop is a quarter of the shortest window (64
 // samples); a few more values come from windows still open across blocks.
 static size_t loudnessCapacityFor(size_t frames) { return frames / 16 + 8; }
@@ -8,6 +10,7 @@ void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
 {
     const size_t n = frames > 0 ? size_t(frames) : 0;
     const size_t over = oversampling > 0 ? size_t(oversampling) : 1;
+    preparedOversampling = int32_t(over);
     if (n > frameCapacity) {
         frameCapacity = n;
         scratch.resize(n);
@@ -18,6 +21,13 @@ void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
         oversampled.reserve(oversampledCapacity);
         peakPositions.reserve(oversampledCapacity);
     }
+}
+
+int32_t CBlockBuffers::framesAt(int32_t oversampling) const
+{
+    const size_t over = oversampling > 0 ? size_t(oversampling) : 1;
+    const size_t frames = oversampledCapacity > 0 ? (oversampledCapacity - 1) / over : 0;
+    return int32_t(std::clamp<size_t>(frames, 1, INT32_MAX));
 }
 
 void CBlockBuffers::prepareDouble(int32_t frames)

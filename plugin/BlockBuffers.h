@@ -4,7 +4,9 @@
 // oversampled block, and float copies of a double-precision block. Sized
 // ahead for a block size and oversampling factor; prepare() grows it only
 // when a larger block arrives, so the audio thread allocates at most once
-// per new maximum and never in steady state.
+// per new maximum and never in steady state. A new rate never grows them on
+// the audio thread: the oversampled block may then hold fewer frames than a
+// block has, and the true-peak path measures the block in parts.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,6 +15,11 @@ class CBlockBuffers {
 public:
     // Makes room for blocks of `frames` at `oversampling` values per frame.
     void prepare(int32_t frames, int32_t oversampling);
+    // The same at the oversampling last prepared for.
+    void prepare(int32_t frames) { prepare(frames, preparedOversampling); }
+    // The most frames whose oversampled block at `oversampling` values per
+    // frame (and the one carried value) fits in the storage; at least 1.
+    int32_t framesAt(int32_t oversampling) const;
     // Makes room for the float copies of a double-precision block.
     void prepareDouble(int32_t frames);
 
@@ -26,4 +33,5 @@ private:
     size_t frameCapacity = 0;
     size_t oversampledCapacity = 0;
     size_t doubleCapacity = 0;
+    int32_t preparedOversampling = 1;
 };

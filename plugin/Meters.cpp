@@ -65,16 +65,16 @@ CMeters::CMeters(audioMasterCallback host)
     setUniqueID(('Q' << 24) | ('v' << 16) | ('l' << 8) | 'a');
     std::strcpy(programName, "Default");
 
-    maxWindowLength.store(samplesFrom(sampleRate, kShortestWindow, kHighestRate), std::memory_order_relaxed);
+    maxWindowLength.store(samplesFrom(getSampleRate(), kShortestWindow, kHighestRate), std::memory_order_relaxed);
     for (int32_t i = 0; i < kNumParameters; ++i)
         store(i, parameterInfo(i)->defaultValue);
 
-    kWeighting = std::make_unique<CSingleChannelLKFS>(0, sampleRate);
-    const float initialLength = float((sampleRate - 64) * 0.33333334f + 64);
+    kWeighting = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
+    const float initialLength = float((getSampleRate() - 64) * 0.33333334f + 64);
     window = std::make_unique<CFloatingWindow>(
         samplesFrom(initialLength, kShortestWindow, kHighestRate), 0.0f);
-    truePeak = std::make_unique<CTruePeak>(sampleRate);
-    measuredRate = sampleRate;
+    truePeak = std::make_unique<CTruePeak>(getSampleRate());
+    measuredRate = getSampleRate();
     buffers.prepare(blockSize, truePeak->getOversamplingFactor());
 
     // The editor attaches itself to the effect and builds the default curve,
@@ -99,11 +99,11 @@ void CMeters::setParameter(int32_t index, float value)
     switch (index) {
     case kAttack:
         store(index, value);
-        smoother->setAttack(smootherTimeFor(attackTimeFor(value)), sampleRate);
+        smoother->setAttack(smootherTimeFor(attackTimeFor(value)), getSampleRate());
         break;
     case kRelease:
         store(index, value);
-        smoother->setRelease(smootherTimeFor(releaseTimeFor(value)), sampleRate);
+        smoother->setRelease(smootherTimeFor(releaseTimeFor(value)), getSampleRate());
         break;
     case kGain:
         store(index, value);
@@ -148,10 +148,27 @@ void CMeters::setParameter(int32_t index, float value)
         curveEditor->parameterChanged(index);
 }
 
+// Every time constant holds in seconds at every rate: the detectors keep
+// their design times, the smoother the current attack and release; at
+// 48000 Hz the coefficients are those of construction. Only atomics change
+// (the coefficients, the window's length and hop), so a host may tell the
+// rate while the audio thread runs.
+void CMeters::setSampleRate(float rate)
+{
+    const bool changed = rate != getSampleRate();
+    AudioEffectX::setSampleRate(rate);
+    smoother->setSampleRate(rate);
+    peakDetector->setSampleRate(rate);
+    rmsDetector->setSampleRate(rate);
+    // One "Delka okna" value means one duration at every rate.
+    if (changed)
+        applyWindowLength(stored(kWindowLength));
+}
+
 void CMeters::applyWindowLength(float value)
 {
     minWindowLength.store(kShortestWindow, std::memory_order_relaxed);
-    const uint32_t longest = samplesFrom(sampleRate, kShortestWindow, kHighestRate);
+    const uint32_t longest = samplesFrom(getSampleRate(), kShortestWindow, kHighestRate);
     maxWindowLength.store(longest, std::memory_order_relaxed);
     store(kWindowLength, value);
     window->setNextStart(0);

@@ -5,13 +5,15 @@
 // defines the eleven host parameters and runs the audio pass.
 //
 // Threads: the host's audio thread runs processReplacing, which reports the
-// meters through setParameterAutomated; setParameter also arrives from the
-// host's parameter thread and from the editor. Every value that more than one
-// thread reads or writes is a relaxed 32-bit atomic (the stored parameter
-// values, rmsMode, bypass, makeUpGain, the window length bounds). The work
-// buffers belong to the audio thread alone.
+// meters to the host at the end of each block; setParameter and the rate
+// also arrive from the host's other threads, setParameter from the editor.
+// Every value that more than one thread reads or writes is a relaxed 32-bit
+// atomic (the stored parameter values, rmsMode, bypass, makeUpGain, the
+// window length bounds, the base's sample rate). The work buffers belong to
+// the audio thread alone.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "dsp/SimpleFilter.h"
@@ -35,6 +37,9 @@ public:
     // Sizes the audio pass's buffers for the announced block size and rate;
     // processing has not started yet (or is suspended) when the host calls it.
     void resume() override;
+    // Redesigns the detectors' and the smoother's coefficients for the new
+    // rate, whether processing runs or not, and keeps the window's duration.
+    void setSampleRate(float rate) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
 
@@ -70,10 +75,14 @@ private:
     void resendGain();
     void applyWindowLength(float value);
     void followHostRate();
-    // The meter paths are inline: the audio pass reports two meters a frame.
-    // showMeter stores a meter and hands it to the editor; reportMeter is
-    // what setParameterAutomated does for a meter, without its two virtual
-    // calls: the meter's case of setParameter, then the host's automate call.
+    // showMeter stores a meter and hands it to the editor. reportMeter is
+    // how the audio pass tells of a meter, once per block with its latest
+    // value: what setParameterAutomated does for a meter (the meter's case
+    // of setParameter, then the host's automate call), except that the host
+    // is called only when the value differs from the stored one, which is
+    // what the host last heard (a report, its own setParameter, a detector
+    // switch). No host needs a meter more often, and each call may cost it
+    // a redraw or mark its session as modified.
     void showMeter(int32_t index, float value)
     {
         store(index, value);
@@ -82,10 +91,13 @@ private:
     }
     void reportMeter(int32_t index, float value)
     {
+        const bool changed = !sameBits(value, stored(index));
         showMeter(index, value);
-        if (audioMaster)
+        if (changed && audioMaster)
             audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
     }
+    // Bit for bit, so that a NaN meter is not sent again either.
+    static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     void copyThrough(float** inputs, float** outputs, int32_t frames);
     void runDynamics(float** inputs, float** outputs, int32_t frames);
     void measureLoudness(const float* signal, int32_t frames);

@@ -184,5 +184,5 @@ void AudioEffect::dB2string(float value, char* text, VstInt32 maxLen) {
 }
 
 void AudioEffect::ms2string(float samples, char* text, VstInt32 maxLen) const {
-    float2string(static_cast<float>(samples * 1000.0 / sampleRate), text, maxLen);
+    float2string(static_cast<float>(samples * 1000.0 / getSampleRate()), text, maxLen);
 }

@@ -7,6 +7,7 @@
 #include "platform/vst/AEffEditor.h"
 #include "platform/vst/AEffect.h"
 
+#include <atomic>
 #include <cstddef>
 
 // Copies at most maxLen characters, pads with zeros, terminates at maxLen:
@@ -35,7 +36,7 @@ public:
     virtual void close() {}
     virtual void suspend() {}
     virtual void resume() {}
-    virtual void setSampleRate(float newSampleRate) { sampleRate = newSampleRate; }
+    virtual void setSampleRate(float newSampleRate) { sampleRate.store(newSampleRate, std::memory_order_relaxed); }
     virtual void setBlockSize(VstInt32 newBlockSize) { blockSize = newBlockSize; }
 
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
@@ -63,7 +64,7 @@ public:
 
     AEffect* getAeffect() { return &cEffect; }
     audioMasterCallback getMasterCallback() const { return audioMaster; }
-    float getSampleRate() const { return sampleRate; }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
     VstInt32 getBlockSize() const { return blockSize; }
 
     void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
@@ -88,7 +89,8 @@ protected:
 
     audioMasterCallback audioMaster;
     AEffEditor* editor = nullptr;
-    float sampleRate = 44100.0f;
+    // Atomic: hosts may announce a new rate while the audio thread runs.
+    std::atomic<float> sampleRate{44100.0f};
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
     VstInt32 numParams;

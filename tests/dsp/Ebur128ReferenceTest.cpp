@@ -191,7 +191,7 @@ TEST(Ebur128Reference, TruePeakWithinTolerancePerRate)
         float rate;
         double low, high; // allowed ours - theirs, dB
     };
-    // The specified factor-4 pair reads a little high as frequency rises;
+    // The published factor-4 pair reads a little high as frequency rises;
     // the designed pairs at other factors are held to +-0.5 dB.
     const Rate rates[] = {{44100, -0.05, 0.35}, {48000, -0.05, 0.35}, {32000, -0.5, 0.5}, {22050, -0.5, 0.5},
                           {88200, -0.5, 0.5},   {96000, -0.5, 0.5},   {192000, -0.5, 0.5}, {8000, -0.5, 0.5}};
@@ -199,7 +199,7 @@ TEST(Ebur128Reference, TruePeakWithinTolerancePerRate)
     {
         // Sines and noise up to 10 kHz, and up to a little under a quarter of
         // the rate where that is lower: near Nyquist the two meters'
-        // interpolators differ by design (the specified pair reads much
+        // interpolators differ by design (the published pair reads much
         // higher above about 15 kHz), so full-band white noise is no fair
         // comparison.
         const double top = std::min(10000.0, 0.23 * r.rate);

@@ -114,7 +114,7 @@ TEST(TruePeak, OversamplingFactorFollowsTheRate)
         EXPECT_EQ(CTruePeak::factorForRate(rate), factor) << rate;
 }
 
-TEST(TruePeak, Factor4IsTheSpecifiedSchemeBitForBit)
+TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
 {
     // Random blocks, including empty ones, and a stretch of repeated values
     // (flat steps give a NaN slope sign).

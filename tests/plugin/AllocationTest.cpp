@@ -53,10 +53,9 @@ TEST(RealTime, noAllocationAfterTheFirstBlockOfASize)
                 TestHost host;
                 s.apply(host);
                 countWhileProcessing(host, frames, 1, nanInput);
-                host.record.clear();
                 EXPECT_EQ(countWhileProcessing(host, frames, 300, nanInput), 0)
                     << frames << " frames, " << s.name << (nanInput ? ", NaN input" : "");
-                EXPECT_GE(host.record.count[kTruePeak], 300); // the meters kept reporting
+                EXPECT_GT(host.plugin().getParameter(kTruePeak), 0.0f); // the meters kept measuring
             }
         }
     }
@@ -69,6 +68,17 @@ TEST(RealTime, aLargerBlockGrowsTheBuffersOnce)
     EXPECT_GT(countWhileProcessing(host, 8192, 1), 0);
     EXPECT_EQ(countWhileProcessing(host, 8192, 20), 0);
     EXPECT_EQ(countWhileProcessing(host, 512, 20), 0);
+}
+
+TEST(RealTime, aRateToldWhileProcessingRunsAllocatesNothingOnTheAudioThread)
+{
+    TestHost host; // 48 kHz, processing on
+    countWhileProcessing(host, 512, 1);
+    // Lower rates oversample the true peak more than the buffers were sized for.
+    for (float rate : {22050.0f, 8000.0f, 96000.0f, 44100.0f, 192000.0f}) {
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        EXPECT_EQ(countWhileProcessing(host, 512, 20), 0) << rate;
+    }
 }
 
 TEST(RealTime, doublePrecisionBlocksDoNotAllocateEither)

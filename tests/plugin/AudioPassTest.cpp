@@ -61,22 +61,71 @@ TEST(AudioPass, metersShowControlSignalLevelLoudnessAndTruePeak)
     EXPECT_LT(meterDb(host, kPeakLevel), -19.5);
 }
 
-TEST(AudioPass, eachFrameReportsControlSignalAndTheActiveDetectorOnly)
+// The host hears of a meter at most once a block, with its value at the
+// block's end: the value a host with one-frame blocks has at that frame.
+TEST(AudioPass, eachMeterReachesTheHostAtMostOnceABlockWithItsLatestValue)
 {
-    for (bool rms : {true, false}) {
-        TestHost host;
-        if (!rms)
-            host.plugin().selectPeakDetector();
-        host.record.clear();
-        const auto left = noise(0.3, 512, 1);
-        host.run(left, left);
-        SCOPED_TRACE(rms ? "rms" : "peak");
-        EXPECT_EQ(host.record.count[kControlSignal], 512);
-        EXPECT_EQ(host.record.count[kRmsLevel], rms ? 512 : 0);
-        EXPECT_EQ(host.record.count[kPeakLevel], rms ? 0 : 512);
-        EXPECT_LE(host.record.count[kLoudness], 1);
-        EXPECT_GE(host.record.count[kTruePeak], 1);
+    constexpr int kBlocks = 12;
+    const int32_t meters[] = {kControlSignal, kRmsLevel, kPeakLevel, kLoudness, kTruePeak};
+    for (int block : {64, 512, 4096}) {
+        for (bool rms : {true, false}) {
+            SCOPED_TRACE(testing::Message() << block << (rms ? " frames, rms" : " frames, peak"));
+            TestHost host(float(kRate), block), frameByFrame(float(kRate), 1);
+            for (TestHost* h : {&host, &frameByFrame}) {
+                if (!rms)
+                    h->plugin().selectPeakDetector();
+                h->setParameter(kWindowLength, 0.0f); // windows of 64 samples, 75 % overlap:
+                h->setParameter(kWindowOverlap, 1.0f); // several end in every block
+            }
+            const auto left = noise(0.3, size_t(block) * kBlocks, 1);
+            for (int b = 0; b < kBlocks; ++b) {
+                const std::vector<float> part(left.begin() + b * block, left.begin() + (b + 1) * block);
+                host.record.clear();
+                host.run(part, part, block);
+                frameByFrame.run(part, part, 1);
+                for (int32_t meter : meters) {
+                    EXPECT_LE(host.record.count[meter], 1) << meter;
+                    // The loudness window sums by blocks: the last bits may differ.
+                    EXPECT_FLOAT_EQ(host.plugin().getParameter(meter), frameByFrame.plugin().getParameter(meter))
+                        << meter;
+                    if (host.record.count[meter]) {
+                        EXPECT_EQ(host.record.last[meter], host.plugin().getParameter(meter)) << meter;
+                    }
+                }
+                EXPECT_EQ(host.record.count[rms ? kPeakLevel : kRmsLevel], 0);
+            }
+        }
     }
+}
+
+TEST(AudioPass, aMeterThatDoesNotChangeIsNotSentAgain)
+{
+    TestHost host;
+    const std::vector<float> silence(512, 0.0f);
+    for (int b = 0; b < 10; ++b) // the control signal settles at the curve's -40 dB
+        host.run(silence, silence);
+    host.record.clear();
+    for (int b = 0; b < 10; ++b)
+        host.run(silence, silence);
+    EXPECT_EQ(host.record.total, 0);
+    // A value the host itself wrote is what it last heard: the next block
+    // sends the meter again.
+    host.setParameter(kRmsLevel, 0.5f);
+    host.run(silence, silence);
+    EXPECT_EQ(host.record.count[kRmsLevel], 1);
+    EXPECT_EQ(host.record.last[kRmsLevel], 0.0f);
+}
+
+TEST(AudioPass, aHostWithEightFrameBlocksSeesTheLoudnessChange)
+{
+    TestHost host(float(kRate), 8);
+    const std::vector<float> silence(96000, 0.0f);
+    auto loudnessDb = [&host] { return 20.0 * std::log10(meterToLevel(host.record.last[kLoudness], kRmsScale)); };
+    host.run(sine(997.0, 0.1, kRate, 96000), silence, 8);
+    EXPECT_NEAR(loudnessDb(), -23.01, 0.05);
+    host.run(sine(997.0, 0.1 / std::sqrt(10.0), kRate, 96000), silence, 8);
+    EXPECT_NEAR(loudnessDb(), -33.01, 0.05);
+    EXPECT_GE(host.record.count[kLoudness], 10); // windows of a third of a second: 11 in 4 s
 }
 
 TEST(AudioPass, signalOnTheRightOnlyIsNeverDetected)
@@ -152,7 +201,9 @@ TEST(AudioPass, everyHostRateMeasuresLoudnessAndTruePeak)
         const auto left = sine(997.0, 0.1, rate, frames);
         const auto out = host.run(left, left);
         SCOPED_TRACE(rate);
-        EXPECT_LT(worstRelativeError(out[0], left, 1.0, frames / 2), 1e-5);
+        // The smoother settles to within half a float step over its
+        // coefficient: a few 1e-5 with a 15 ms release at 192 kHz and above.
+        EXPECT_LT(worstRelativeError(out[0], left, 1.0, frames / 2), 1e-4);
         EXPECT_NEAR(meterDb(host, kLoudness), -23.01, 0.05);
         EXPECT_NEAR(meterDb(host, kTruePeak), -20.0, 0.1);
     }

@@ -1,5 +1,6 @@
 // What the audio pass does with what real hosts send: bad samples, odd
 // block sizes, calls in an unusual order, and a callback that calls back.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -55,14 +56,16 @@ TEST(BadInput, oddBlockSizesAreProcessedWhole)
         const auto out = host.run(left, right, block);
         SCOPED_TRACE(block);
         EXPECT_TRUE(allFinite(out[0]) && allFinite(out[1]));
-        // At least one loudness value per 16042 samples, finite.
-        EXPECT_GE(host.record.count[kLoudness], 8);
+        // A loudness value per 16042 samples (at most one per block), finite.
+        const int blocks = (131072 + block - 1) / block;
+        EXPECT_GE(host.record.count[kLoudness], std::min(8, blocks));
         EXPECT_GT(host.plugin().getParameter(kLoudness), 0.0f);
-        EXPECT_EQ(host.record.count[kControlSignal], 131072);
+        EXPECT_GE(host.record.count[kControlSignal], 1);
+        EXPECT_LE(host.record.count[kControlSignal], blocks);
     }
 }
 
-TEST(BadInput, anEmptyBlockOnlyReportsTheHeldTruePeak)
+TEST(BadInput, anEmptyBlockChangesNoMeter)
 {
     TestHost host;
     host.run(noise(0.5, 4096, 8), noise(0.5, 4096, 9));
@@ -70,13 +73,10 @@ TEST(BadInput, anEmptyBlockOnlyReportsTheHeldTruePeak)
     host.record.clear();
     float* none[2] = {nullptr, nullptr};
     host.effect()->processReplacing(host.effect(), none, none, 0);
-    EXPECT_EQ(host.record.total, 1);
-    EXPECT_EQ(host.record.count[kTruePeak], 1);
-    EXPECT_EQ(host.record.last[kTruePeak], held);
-    // A negative count is taken as empty: at most the held peak again.
+    // A negative count is taken as empty too.
     host.effect()->processReplacing(host.effect(), none, none, -5);
-    EXPECT_LE(host.record.total, 2);
-    EXPECT_EQ(host.record.total, host.record.count[kTruePeak]);
+    EXPECT_EQ(host.record.total, 0);
+    EXPECT_EQ(host.plugin().getParameter(kTruePeak), held);
 }
 
 TEST(HostQuirks, processingBeforeAnyRateOrResumeWorks)

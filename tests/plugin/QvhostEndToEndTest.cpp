@@ -155,9 +155,9 @@ TEST_F(QuorvalaInQvhost, identityCurvePassesTheFileAndTheMetersShowIt)
     EXPECT_EQ(last[3].display, "-0.00002");
     EXPECT_NEAR(std::stod(last[5].display), -23.01, 0.1);
     EXPECT_NEAR(std::stod(last[9].display), -23.01, 0.02);
-    // One loudness value per window: still 14742 samples, the length made
-    // at the base's 44100 Hz, since parameter 7 was not set at this rate.
-    EXPECT_EQ(automationCalls(r.out, 9), 96000 / 14742);
+    // One loudness value per window: the default third of a second, 16042
+    // samples at this rate.
+    EXPECT_EQ(automationCalls(r.out, 9), 96000 / 16042);
     // The true peak of the left channel, against libebur128's.
     const double reference = 20.0 * std::log10(truePeakOf(outLeft, 48000));
     EXPECT_NEAR(std::stod(last[10].display), reference, 0.05);
@@ -176,9 +176,10 @@ TEST_F(QuorvalaInQvhost, aSignalOnTheRightOnlyLeavesTheMetersSilent)
 {
     const std::vector<float> silence(48000, 0.0f);
     ASSERT_EQ(process(stereo(silence, tone(440.0, 0.5, 48000))).exitCode, 0);
+    // A meter that never leaves "-oo" is never reported again.
     auto last = lastRows(readMeters(host.readText("meters.csv")));
     for (int meter : {5, 9, 10})
-        EXPECT_EQ(last[meter].display, "-oo") << meter;
+        EXPECT_TRUE(!last.count(meter) || last[meter].display == "-oo") << meter << " " << last[meter].display;
 }
 
 TEST_F(QuorvalaInQvhost, fullGainAddsTwentyDecibels)
@@ -212,7 +213,9 @@ TEST_F(QuorvalaInQvhost, automatedGainRisesFromZeroToTwentyDecibelsAcrossTheFile
 TEST_F(QuorvalaInQvhost, windowLengthAndOverlapSetTheNumberOfLoudnessValues)
 {
     // 96000 frames at 48 kHz: windows of L samples starting every hop
-    // samples, each reported in the block where it ends.
+    // samples, each reported in the block where it ends. Blocks of 16
+    // frames, the shortest hop, give every window a block of its own, and a
+    // rising level keeps any two windows from reading the same.
     struct Case { const char* length; const char* overlap; long reports; } cases[] = {
         {"7=0.33333334", "8=0", 5},      // 16042 samples, hop 16042
         {"7=0.33333334", "8=1", 20},     // hop 4011: starts 0 .. 19 * 4011
@@ -220,9 +223,12 @@ TEST_F(QuorvalaInQvhost, windowLengthAndOverlapSetTheNumberOfLoudnessValues)
         {"7=0", "8=1", 5997},            // hop 16
         {"7=1", "8=0.6666667", 3},       // 48000 samples, hop 24000
     };
-    const auto left = tone(997.0, 0.1, 96000);
+    auto left = tone(997.0, 0.1, 96000);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] *= float(1.0 + double(i) / 96000.0);
     for (const Case& c : cases) {
-        const SRunResult r = process(stereo(left, left), {"--param", c.length, "--param", c.overlap});
+        const SRunResult r =
+            process(stereo(left, left), {"--block", "16", "--param", c.length, "--param", c.overlap});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(automationCalls(r.out, 9), c.reports) << c.length << " " << c.overlap << "\n" << r.out;
     }
