@@ -60,13 +60,10 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
     self->fx = fx;
     self->controls = std::make_unique<float*[]>(kLv2ControlPortCount);
     self->lastSeen = std::make_unique<float[]>(kLv2ControlPortCount);
-    self->reports = std::make_unique<std::atomic<float>[]>(fx->numParams);
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c) {
         self->controls[c] = nullptr;
         self->lastSeen[c] = kLv2ControlPorts[c].defaultValue; // what the effect starts with
     }
-    for (int32_t i = 0; i < fx->numParams; ++i)
-        self->reports[i].store(fx->getParameter(fx, i), std::memory_order_relaxed);
     fx->user = self.get(); // from here on the callback reaches us
 
     fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
@@ -132,10 +129,11 @@ void CLv2Effect::applyControl(uint32_t c)
     fx->setParameter(fx, port.parameter, normalisedFor(port, units, sampleRate));
 }
 
+// The effect's stored meter is the last value it reported.
 void CLv2Effect::writeMeter(uint32_t c)
 {
     const SLv2ControlPort& port = kLv2ControlPorts[c];
-    const float units = unitsFor(port, reports[port.parameter].load(std::memory_order_relaxed), sampleRate);
+    const float units = unitsFor(port, fx->getParameter(fx, port.parameter), sampleRate);
     *controls[c] = units >= port.minimum ? units : port.minimum; // "-oo" and NaN read the minimum
 }
 
@@ -147,10 +145,7 @@ VstIntPtr VSTCALLBACK CLv2Effect::callback(AEffect* effect, VstInt32 opcode, Vst
     case audioMasterVersion:
         return kVstVersion;
     case audioMasterAutomate:
-        if (!self || index < 0 || index >= effect->numParams)
-            return 0;
-        self->reports[index].store(opt, std::memory_order_relaxed);
-        if (CLv2Ui* ui = CLv2Ui::onThisThread())
+        if (CLv2Ui* ui = self ? CLv2Ui::onThisThread() : nullptr)
             ui->automated(index, opt);
         return 0;
     case audioMasterGetSampleRate:

@@ -5,10 +5,8 @@
 //
 // Threads: run() belongs to the audio thread. The editor (CLv2Ui) calls the
 // effect from the UI thread, and the effect's automate calls made on that
-// thread go to the UI. The meters' last reports are relaxed 32-bit atomics,
-// stored by the callback on whichever thread the effect reports from and
-// read by run().
-#include <atomic>
+// thread go to the UI; the others (the meters, from run()) need no answer:
+// run() reads the meters from the effect.
 #include <cstdint>
 #include <memory>
 
@@ -43,7 +41,6 @@ private:
     double sampleRate;
     int32_t blockSize = 4096; // unless the host tells its largest block
     float* audio[kLv2AudioPorts] = {};
-    std::unique_ptr<float*[]> controls;            // per control port, the host's value
-    std::unique_ptr<float[]> lastSeen;             // per control port, its input value at the last run
-    std::unique_ptr<std::atomic<float>[]> reports; // per parameter, the effect's last report
+    std::unique_ptr<float*[]> controls; // per control port, the host's value
+    std::unique_ptr<float[]> lastSeen; // per control port, its input value at the last run
 };
