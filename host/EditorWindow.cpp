@@ -40,6 +40,15 @@ int fail(const std::string& message) {
 bool writeScreenshot(Display* display, Window window, int width, int height, const std::string& path,
                      std::string& error) {
     XSync(display, False);
+    // The server reads a window's pixels only where it is on the screen.
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    if (width > screenWidth || height > screenHeight) {
+        error = "the window (" + std::to_string(width) + " x " + std::to_string(height) +
+                ") is larger than the screen (" + std::to_string(screenWidth) + " x " + std::to_string(screenHeight) +
+                "): no screenshot";
+        return false;
+    }
     XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!image) {
         error = "cannot read the window's pixels for " + path;
@@ -76,6 +85,7 @@ public:
 private:
     int prepare();
     bool editorSize();
+    bool resizeWindow(int newWidth, int newHeight);
     int openWindow();
     int showEditor();
     bool windowClosed();
@@ -89,6 +99,7 @@ private:
     Window window = 0;
     Atom deleteMessage = 0;
     int width = 0, height = 0, rate = 44100, fileChannels = 0;
+    bool scaleTaken = false;
     std::vector<float> sound; // the whole input file, interleaved
     std::thread audio;
     std::atomic<bool> playing{false};
@@ -129,6 +140,8 @@ int CEditorRun::run() {
     if (code == 0) {
         const float peak = outPeak.load();
         std::printf("qvhost: editor of %s, %d x %d\n", plugin.text(effGetEffectName).c_str(), width, height);
+        if (opt.scale > 0)
+            std::printf("  scale         %g asked, %s\n", opt.scale, scaleTaken ? "taken" : "not taken by the plug-in");
         std::printf("  audio         %lld frames (%.3f s) played at %d Hz, output peak %.2f dBFS\n", framesPlayed.load(),
                     static_cast<double>(framesPlayed.load()) / rate, rate, peak > 0 ? 20 * std::log10(peak) : -INFINITY);
         ramp.print(plugin, stdout);
@@ -195,7 +208,28 @@ bool CEditorRun::editorSize() {
     return true;
 }
 
+// The plug-in's audioMasterSizeWindow: the window follows, as a DAW's does.
+bool CEditorRun::resizeWindow(int newWidth, int newHeight) {
+    if (!window || newWidth <= 0 || newHeight <= 0 || newWidth > 16384 || newHeight > 16384) return false;
+    width = newWidth;
+    height = newHeight;
+    XSizeHints* hints = XAllocSizeHints(); // the editor has a fixed size
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+    XResizeWindow(display, window, width, height);
+    XSync(display, False);
+    return true;
+}
+
 int CEditorRun::openWindow() {
+    // The content-scale request goes before the size is asked: the editor
+    // then reports and opens at its scaled size.
+    if (opt.scale > 0)
+        scaleTaken = plugin.dispatch(effVendorSpecific, kVstContentScaleIndex, kVstContentScaleValue, nullptr,
+                                     static_cast<float>(opt.scale)) != 0;
     // Some plug-ins know their size only once the editor is open: they get a
     // provisional window, resized after the open.
     const bool sized = editorSize();
@@ -209,18 +243,10 @@ int CEditorRun::openWindow() {
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     XSync(display, False);
+    host.sizeWindow = [this](int w, int h) { return resizeWindow(w, h); };
     plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window));
-    if (!sized) {
-        if (!editorSize()) return fail("plug-in " + opt.plugin + " reports no editor size");
-        XResizeWindow(display, window, width, height);
-    }
-    XSizeHints* hints = XAllocSizeHints(); // the editor has a fixed size
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
-    XSync(display, False);
+    if (!sized && !editorSize()) return fail("plug-in " + opt.plugin + " reports no editor size");
+    resizeWindow(width, height);
     return 0;
 }
 
@@ -276,6 +302,7 @@ int CEditorRun::showEditor() {
         std::this_thread::sleep_until(next);
     }
     plugin.dispatch(effEditClose); // also after the window was destroyed: the editor lets its frame go
+    host.sizeWindow = nullptr;
     return code;
 }
 

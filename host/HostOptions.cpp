@@ -9,8 +9,8 @@ const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
     " [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
-    "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
-    " [--param INDEX=VALUE ...] [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
+    "       qvhost PLUGIN.so --editor [--scale S] [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N]"
+    " [--rate HZ] [--param INDEX=VALUE ...] [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
     "       qvhost --demo SECONDS OUT.wav\n";
 
 namespace {
@@ -100,6 +100,11 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
                 error = std::string("bad --for '") + argv[i] + "' (seconds, at most 3600)";
                 return false;
             }
+        } else if (arg == "--scale" && hasValue) {
+            if (!parseFloat(argv[++i], o.scale) || o.scale < kMinScale || o.scale > kMaxScale) {
+                error = std::string("bad --scale '") + argv[i] + "' (a factor, 1 to 4)";
+                return false;
+            }
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg == "--reenter") {
@@ -152,8 +157,8 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             files.push_back(arg);
         }
     }
-    if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0)) {
-        error = "--screenshot and --for go with --editor";
+    if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0 || o.scale > 0)) {
+        error = "--scale, --screenshot and --for go with --editor";
         return false;
     }
     if (o.mode == SHostOptions::Mode::kInfo) {

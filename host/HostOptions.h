@@ -23,6 +23,7 @@ struct SHostOptions {
     int rate = 0;  // 0: the input file's rate
     double demoSeconds = 0.0;
     double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)
+    double scale = 0.0;       // --editor --scale: the content scale asked of the editor; 0 asks none
     std::vector<std::pair<int, float>> params;  // in the order given
     std::vector<SAutomationLane> automations;   // at most one per parameter
 };
@@ -30,6 +31,7 @@ struct SHostOptions {
 constexpr int kMinRate = 8000, kMaxRate = 384000;
 constexpr int kMaxBlock = 1 << 20;
 constexpr double kMaxDemoSeconds = 3600.0;
+constexpr double kMinScale = 1.0, kMaxScale = 4.0;
 
 extern const char* const kHostUsage;
 

@@ -6,6 +6,7 @@
 // saw at the window must show the louder curve first and then the input
 // passing through unchanged.
 #include "tests/host/QvhostRunner.h"
+#include "tests/plugin/WindowScreenshots.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -21,53 +22,11 @@
 
 namespace {
 
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using namespace std::chrono_literals;
-
-Surface readPng(const std::string& path) {
-    return Surface(cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
-}
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb pixel(cairo_surface_t* s, int x, int y) {
-    const unsigned char* p = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x;
-    return {p[2], p[1], p[0]};
-}
-
-bool isCurveBlue(Rgb c) { return c.b > 150 && c.r < 120 && c.g < 120; }
-
-// The topmost row of column x inside the plot where the curve is drawn, or -1.
-int curveTop(cairo_surface_t* s, int x) {
-    for (int y = 71; y < 369; ++y)
-        if (isCurveBlue(pixel(s, x, y))) return y;
-    return -1;
-}
 
 void xdotool(const std::string& args) {
     const std::string command = "xdotool " + args + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// The root-window geometry "+X+Y" of the popup (a child of the root) whose top-left corner is at x, y.
-bool popupRight(int x, int y, int& right) {
-    std::FILE* list = popen("xwininfo -root -children", "r");
-    if (!list) return false;
-    char line[512];
-    const std::string corner = "+" + std::to_string(x) + "+" + std::to_string(y);
-    bool found = false;
-    while (std::fgets(line, sizeof line, list)) {
-        std::string l = line;
-        const size_t at = l.find(corner + " ");
-        if (at == std::string::npos) continue;
-        const size_t start = l.rfind(' ', at) + 1;
-        right = x + std::atoi(l.substr(start).c_str()); // "WxH+X+Y": W
-        found = true;
-    }
-    pclose(list);
-    return found;
 }
 
 struct MeterRow {
