@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils time
   dpkg-dev file
   lsp-plugins-vst
+  lv2-dev lilv-utils sordi jalv jackd2
 )
 
 missing=()

@@ -5,6 +5,7 @@
 // package depends on: dpkg's own database says which package holds each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -59,6 +60,8 @@ protected:
         SCommand info = sh(root + "/bin/qvhost --info " + root + lib + "/vst/quorvala.so");
         EXPECT_EQ(info.exitCode, 0) << info.out;
         EXPECT_NE(info.out.find("effect         Quorvala"), std::string::npos) << info.out;
+        SCommand lv2 = sh("LV2_PATH='" + root + lib + "/lv2' lv2ls");
+        EXPECT_EQ(lv2.out, "urn:tervane:quorvala\n") << "the LV2 bundle where hosts look";
     }
 
     std::string dir;
@@ -67,7 +70,8 @@ protected:
 TEST_F(Package, InstallPutsThePluginAndQvhostUnderThePrefix) {
     SCommand install = sh(QV_CMAKE " --install '" + kBuild + "' --prefix '" + dir + "/p'");
     ASSERT_EQ(install.exitCode, 0) << install.out;
-    EXPECT_EQ(sh("cd '" + dir + "/p' && find . -type f | sort").out, "./bin/qvhost\n./lib/vst/quorvala.so\n");
+    EXPECT_EQ(sh("cd '" + dir + "/p' && find . -type f | sort").out, "./bin/qvhost\n./lib/lv2/quorvala.lv2/manifest.ttl\n./lib/lv2/quorvala.lv2/quorvala.so\n"
+              "./lib/lv2/quorvala.lv2/quorvala.ttl\n./lib/vst/quorvala.so\n");
     expectWorking(dir + "/p", "/lib");
 }
 
@@ -92,12 +96,16 @@ TEST_F(Package, DebianPackageHoldsBothAndDependsOnWhatTheyLink) {
     for (const std::string& line : lines(sh("dpkg-deb -c '" + deb + "'").out))
         if (line[0] == '-')
             files.push_back(line.substr(line.rfind(' ') + 1));
-    EXPECT_EQ(files, (std::vector<std::string>{"./usr/bin/qvhost", "./usr/lib/vst/quorvala.so"}));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"./usr/bin/qvhost", "./usr/lib/lv2/quorvala.lv2/manifest.ttl",
+                                               "./usr/lib/lv2/quorvala.lv2/quorvala.so",
+                                               "./usr/lib/lv2/quorvala.lv2/quorvala.ttl", "./usr/lib/vst/quorvala.so"}));
 
     ASSERT_EQ(sh("dpkg-deb -x '" + deb + "' '" + dir + "/root'").exitCode, 0);
     expectWorking(dir + "/root/usr", "/lib");
 
-    for (const char* binary : {"/root/usr/bin/qvhost", "/root/usr/lib/vst/quorvala.so"})
+    for (const char* binary :
+         {"/root/usr/bin/qvhost", "/root/usr/lib/vst/quorvala.so", "/root/usr/lib/lv2/quorvala.lv2/quorvala.so"})
         for (const std::string& line : lines(sh("readelf -d '" + dir + binary + "'").out)) {
             const size_t open = line.find("(NEEDED)") == std::string::npos ? std::string::npos : line.find('[');
             if (open == std::string::npos)
