@@ -15,8 +15,6 @@ namespace {
 constexpr CColor kTrackBlue{0, 0, 255, 255};
 constexpr CColor kDragGreen{0, 192, 0, 255};
 
-bool isMeter(int32_t index) { return index == 3 || index == 5 || index == 6 || index == 9 || index == 10; }
-
 // Fetches a text through a scratch buffer larger than any the host interface
 // allows, so that a long answer is cut to the slot instead of overrunning it.
 template <size_t N, typename Fetch>

@@ -34,6 +34,9 @@ public:
     CStaticCurveEditor(AudioEffect* effect, CDynamicsSwitches* switches);
     ~CStaticCurveEditor() override;
 
+    // The rows that show meters: the plug-in writes them, the user does not.
+    static bool isMeter(int32_t index) { return index == 3 || index == 5 || index == 6 || index == 9 || index == 10; }
+
     CStaticCurve* getCurve() const { return curve; }
     CDynamicsSwitches* getSwitches() const { return switches; }
 

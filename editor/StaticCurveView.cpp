@@ -4,6 +4,7 @@
 #include "curve/StaticCurve.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/OptionMenu.h"
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -229,6 +230,20 @@ void CStaticCurveView::dragFader(CDrawContext* context, const CPoint& where) {
     }
     fader->endDrag();
     redrawRect(context, dragRect);
+}
+
+bool CStaticCurveView::onWheel(CDrawContext* context, const CPoint& where, float distance, int32_t buttons) {
+    if (!editor()) return false;
+    for (int32_t row = 0; row < CStaticCurveEditor::kRows; ++row) {
+        CMyHorizontalFader* fader = faders[row];
+        if (CStaticCurveEditor::isMeter(row) || !fader->getRect().pointInside(where)) continue;
+        const float step = (buttons & kShift) ? 0.001f : 0.01f;
+        const float value = std::clamp(fader->getValue() + distance * step, 0.0f, 1.0f);
+        editor()->setParameter(fader->getParamIndex(), value);
+        redrawRect(context, faderArea);
+        return true;
+    }
+    return false;
 }
 
 void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& where) {

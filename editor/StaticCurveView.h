@@ -30,6 +30,9 @@ public:
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where, int32_t buttons) override;
+    // Over a user parameter's fader, one notch moves it by 1 % of its range
+    // (0.1 % with Shift), sent as a drag sends it; meters do not move.
+    bool onWheel(CDrawContext* context, const CPoint& where, float distance, int32_t buttons) override;
 
     // The context menu's commands, on the point the menu was opened for.
     void setPendingPoint(int16_t index) { pendingPoint = index; }

@@ -1,16 +1,30 @@
 #include "host/AutomationRamp.h"
 
+#include "host/ParameterLookup.h"
 #include "host/PluginModule.h"
 
 #include <algorithm>
 
-bool CAutomationRamp::checkIndices(const std::vector<SAutomationLane>& lanes, VstInt32 numParams, std::string& error) {
-    for (const SAutomationLane& lane : lanes)
+bool CAutomationRamp::resolve(std::vector<SAutomationLane>& lanes, const CPluginModule& plugin, std::string& error) {
+    const VstInt32 numParams = plugin.effect()->numParams;
+    for (size_t k = 0; k < lanes.size(); ++k) {
+        SAutomationLane& lane = lanes[k];
+        if (lane.index < 0 && (lane.index = findParameter(plugin, lane.name, error)) < 0) {
+            error = "--automate " + lane.name + ": " + error;
+            return false;
+        }
         if (lane.index >= numParams) {
             error = "--automate " + std::to_string(lane.index) + ": the plug-in has " + std::to_string(numParams) +
                     " parameters";
             return false;
         }
+        for (size_t other = 0; other < k; ++other)
+            if (lanes[other].index == lane.index) {
+                error = "--automate " + lane.name + " and " + lanes[other].name + " both ramp parameter " +
+                        std::to_string(lane.index);
+                return false;
+            }
+    }
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// --automate INDEX=FROM:TO: the host's automation lanes. Each lane ramps one
+// --automate PARAMETER=FROM:TO: the host's automation lanes. Each lane ramps one
 // parameter linearly from FROM to TO (normalised values) over the run's
 // length and then holds TO. The host sets every lane's value from its own
 // side (the effect record's setParameter) before each block, as a DAW plays
@@ -19,11 +19,14 @@ public:
     // length: the run's length, in the unit of the positions given to apply.
     CAutomationRamp(const std::vector<SAutomationLane>& lanes, double length) : lanes(lanes), length(length) {}
 
-    // False with a one-line reason when a lane names a parameter the plug-in lacks.
-    static bool checkIndices(const std::vector<SAutomationLane>& lanes, VstInt32 numParams, std::string& error);
+    // Finds the lanes given by name and checks every index against the
+    // plug-in; false with a one-line reason when a lane names a parameter the
+    // plug-in lacks, or two lanes name the same one.
+    static bool resolve(std::vector<SAutomationLane>& lanes, const CPluginModule& plugin, std::string& error);
 
     // Sets every lane to its value at position (0 is the run's start).
     void apply(AEffect* effect, double position) const;
+    const std::vector<SAutomationLane>& getLanes() const { return lanes; }
     // One summary line per lane: index, name, FROM and TO.
     void print(const CPluginModule& plugin, FILE* out) const;
 

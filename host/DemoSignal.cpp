@@ -1,22 +1,33 @@
 #include "host/DemoSignal.h"
 
+#include "host/PendingFile.h"
 #include "host/WavFile.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-int writeDemoSignal(double seconds, const std::string& path) {
+namespace {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "qvhost: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int writeDemoSignal(double seconds, const std::string& path, int format) {
     const int rate = 48000;
     const double stepsDb[] = {-40, -30, -20, -12, -6, -1};
     const int numSteps = sizeof stepsDb / sizeof stepsDb[0];
     const double pi = std::acos(-1.0);
+    CPendingFile file;
     CWavWriter writer;
     std::string error;
-    if (!writer.open(path, 2, rate, error)) {
-        std::fprintf(stderr, "qvhost: %s\n", error.c_str());
-        return 1;
-    }
+    if (!file.create(path, error))
+        return fail(error);
+    if (!writer.open(file.path(), 2, rate, format, error))
+        return fail("cannot write " + path + ": " + error);
     const long long frames = std::llround(seconds * rate);
     std::vector<float> block(2 * rate);
     for (long long start = 0; start < frames; start += rate) {
@@ -26,15 +37,13 @@ int writeDemoSignal(double seconds, const std::string& path) {
             float x = static_cast<float>(level * std::sin(2.0 * pi * 997.0 * (start + i) / rate));
             block[2 * i] = block[2 * i + 1] = x;
         }
-        if (!writer.write(block.data(), count)) {
-            std::fprintf(stderr, "qvhost: cannot write %s: %s\n", path.c_str(), writer.lastError().c_str());
-            return 1;
-        }
+        if (!writer.write(block.data(), count))
+            return fail("cannot write " + path + ": " + writer.lastError());
     }
-    if (!writer.close()) {
-        std::fprintf(stderr, "qvhost: cannot complete %s\n", path.c_str());
-        return 1;
-    }
+    if (!writer.close())
+        return fail("cannot complete " + path);
+    if (!file.commit(error))
+        return fail(error);
     std::printf("qvhost: wrote %s: %lld frames (%.3f s) at %d Hz, stereo\n", path.c_str(), frames, seconds, rate);
     return 0;
 }

@@ -3,6 +3,7 @@
 // plug-in without a file of one's own.
 #include <string>
 
-// 48000 Hz stereo float WAV: a 997 Hz tone stepping through
-// -40, -30, -20, -12, -6 and -1 dBFS, one step per second, repeating.
-int writeDemoSignal(double seconds, const std::string& path);
+// 48000 Hz stereo in the output format (outputFormatFor): a 997 Hz tone
+// stepping through -40, -30, -20, -12, -6 and -1 dBFS, one step per second,
+// repeating.
+int writeDemoSignal(double seconds, const std::string& path, int format);

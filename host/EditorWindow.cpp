@@ -4,7 +4,10 @@
 #include "host/AutomationRamp.h"
 #include "host/Drawing.h"
 #include "host/HostContext.h"
+#include "host/InterruptWatch.h"
 #include "host/MetersCsv.h"
+#include "host/ParameterLookup.h"
+#include "host/PendingFile.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
 #include "host/WavFile.h"
@@ -40,6 +43,15 @@ int fail(const std::string& message) {
 bool writeScreenshot(Display* display, Window window, int width, int height, const std::string& path,
                      std::string& error) {
     XSync(display, False);
+    // The server reads a window's pixels only where it is on the screen.
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    if (width > screenWidth || height > screenHeight) {
+        error = "the window (" + std::to_string(width) + " x " + std::to_string(height) +
+                ") is larger than the screen (" + std::to_string(screenWidth) + " x " + std::to_string(screenHeight) +
+                "): no screenshot";
+        return false;
+    }
     XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!image) {
         error = "cannot read the window's pixels for " + path;
@@ -76,6 +88,7 @@ public:
 private:
     int prepare();
     bool editorSize();
+    bool resizeWindow(int newWidth, int newHeight);
     int openWindow();
     int showEditor();
     bool windowClosed();
@@ -89,6 +102,7 @@ private:
     Window window = 0;
     Atom deleteMessage = 0;
     int width = 0, height = 0, rate = 44100, fileChannels = 0;
+    bool scaleTaken = false;
     std::vector<float> sound; // the whole input file, interleaved
     std::thread audio;
     std::atomic<bool> playing{false};
@@ -99,6 +113,7 @@ private:
     std::vector<float> lastSeen;
     CMetersCsv csv;
     CPlotWriter plot;
+    CPendingFile metersFile, plotFile;
 };
 
 CEditorRun::~CEditorRun() {
@@ -108,10 +123,13 @@ CEditorRun::~CEditorRun() {
 
 int CEditorRun::run() {
     if (int code = prepare()) return code;
-    AEffect* e = plugin.effect();
     plugin.start(static_cast<float>(rate), opt.block);
-    for (const auto& [index, value] : opt.params) e->setParameter(e, index, value);
-    int code = openWindow();
+    int code = 0;
+    std::string error;
+    SAppliedParam applied;
+    for (const SParamRequest& request : opt.params)
+        if (code == 0 && !applyParameter(plugin, request, applied, error)) code = fail(error);
+    if (code == 0) code = openWindow();
     if (code == 0) {
         if (!sound.empty()) {
             playing = true;
@@ -123,12 +141,15 @@ int CEditorRun::run() {
     }
     plugin.stop();
     if (code == 0 && !csv.close()) code = fail("cannot complete " + opt.meters);
-    std::string error;
-    if (code == 0 && !opt.plot.empty() && !plot.write(opt.plot, plugin.text(effGetEffectName) + " at the window", error))
-        code = fail(error);
+    if (code == 0 && !opt.plot.empty() && !plot.write(plotFile.path(), plugin.text(effGetEffectName) + " at the window", error))
+        code = fail("cannot complete " + opt.plot);
+    for (CPendingFile* file : {&metersFile, &plotFile})
+        if (code == 0 && !file->commit(error)) code = fail(error);
     if (code == 0) {
         const float peak = outPeak.load();
         std::printf("qvhost: editor of %s, %d x %d\n", plugin.text(effGetEffectName).c_str(), width, height);
+        if (opt.scale > 0)
+            std::printf("  scale         %g asked, %s\n", opt.scale, scaleTaken ? "taken" : "not taken by the plug-in");
         std::printf("  audio         %lld frames (%.3f s) played at %d Hz, output peak %.2f dBFS\n", framesPlayed.load(),
                     static_cast<double>(framesPlayed.load()) / rate, rate, peak > 0 ? 20 * std::log10(peak) : -INFINITY);
         ramp.print(plugin, stdout);
@@ -168,18 +189,17 @@ int CEditorRun::prepare() {
     if (!(e->flags & effFlagsHasEditor)) return fail("plug-in " + opt.plugin + " has no editor");
     if (!sound.empty() && (!(e->flags & effFlagsCanReplacing) || !e->processReplacing))
         return fail("plug-in " + opt.plugin + " cannot processReplacing (32-bit float)");
-    for (const auto& param : opt.params)
-        if (param.first >= e->numParams)
-            return fail("--param " + std::to_string(param.first) + ": the plug-in has " + std::to_string(e->numParams) +
-                        " parameters");
-    if (!CAutomationRamp::checkIndices(opt.automations, e->numParams, error)) return fail(error);
+    std::vector<SAutomationLane> lanes = opt.automations;
+    if (!CAutomationRamp::resolve(lanes, plugin, error)) return fail(error);
     // Over --for or the file, whichever is shorter.
     const double fileSeconds = sound.empty() ? 0.0 : static_cast<double>(sound.size() / fileChannels) / rate;
     const double seconds = sound.empty()          ? opt.forSeconds
                            : opt.forSeconds > 0 ? std::min(opt.forSeconds, fileSeconds)
                                                 : fileSeconds;
-    ramp = CAutomationRamp(opt.automations, seconds);
-    if (!opt.meters.empty() && !csv.open(opt.meters)) return fail("cannot write " + opt.meters);
+    ramp = CAutomationRamp(lanes, seconds);
+    if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
+        return fail(error.empty() ? "cannot write " + opt.meters : error);
+    if (!opt.plot.empty() && !plotFile.create(opt.plot, error)) return fail(error);
     seen.resize(e->numParams);
     lastSeen.assign(e->numParams, NAN);
     return 0;
@@ -195,7 +215,28 @@ bool CEditorRun::editorSize() {
     return true;
 }
 
+// The plug-in's audioMasterSizeWindow: the window follows, as a DAW's does.
+bool CEditorRun::resizeWindow(int newWidth, int newHeight) {
+    if (!window || newWidth <= 0 || newHeight <= 0 || newWidth > 16384 || newHeight > 16384) return false;
+    width = newWidth;
+    height = newHeight;
+    XSizeHints* hints = XAllocSizeHints(); // the editor has a fixed size
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+    XResizeWindow(display, window, width, height);
+    XSync(display, False);
+    return true;
+}
+
 int CEditorRun::openWindow() {
+    // The content-scale request goes before the size is asked: the editor
+    // then reports and opens at its scaled size.
+    if (opt.scale > 0)
+        scaleTaken = plugin.dispatch(effVendorSpecific, kVstContentScaleIndex, kVstContentScaleValue, nullptr,
+                                     static_cast<float>(opt.scale)) != 0;
     // Some plug-ins know their size only once the editor is open: they get a
     // provisional window, resized after the open.
     const bool sized = editorSize();
@@ -209,18 +250,10 @@ int CEditorRun::openWindow() {
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     XSync(display, False);
+    host.sizeWindow = [this](int w, int h) { return resizeWindow(w, h); };
     plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window));
-    if (!sized) {
-        if (!editorSize()) return fail("plug-in " + opt.plugin + " reports no editor size");
-        XResizeWindow(display, window, width, height);
-    }
-    XSizeHints* hints = XAllocSizeHints(); // the editor has a fixed size
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
-    XSync(display, False);
+    if (!sized && !editorSize()) return fail("plug-in " + opt.plugin + " reports no editor size");
+    resizeWindow(width, height);
     return 0;
 }
 
@@ -258,8 +291,9 @@ int CEditorRun::showEditor() {
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.forSeconds));
     auto next = start;
     int code = 0;
+    const CInterruptWatch interrupt;  // Ctrl-C closes the window as its close button would
     for (long long idle = 0;; ++idle) {
-        if (windowClosed()) break;
+        if (windowClosed() || interrupt.requested()) break;
         const auto now = Clock::now();
         const bool done = timed ? now >= end : !opt.screenshot.empty() && idle + 1 >= kFirstDrawIdles;
         // The lane reaches its end value by the last idle.
@@ -276,6 +310,7 @@ int CEditorRun::showEditor() {
         std::this_thread::sleep_until(next);
     }
     plugin.dispatch(effEditClose); // also after the window was destroyed: the editor lets its frame go
+    host.sizeWindow = nullptr;
     return code;
 }
 

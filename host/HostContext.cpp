@@ -45,7 +45,7 @@ void CHostContext::reenterWith(VstInt32 index) {
     ++reentries;
 }
 
-VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
+VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                              void* ptr, float opt) {
     CHostContext* host = current;
     if (!host)
@@ -56,6 +56,10 @@ VstIntPtr VSTCALLBACK CHostContext::callback(AEffect* effect, VstInt32 opcode, V
     case audioMasterGetSampleRate: return static_cast<VstIntPtr>(host->sampleRate);
     case audioMasterGetBlockSize: return host->blockSize;
     case audioMasterGetVendorVersion: return 1000;
+    case audioMasterSizeWindow: // a user-interface call: from another thread it would race the window's Xlib calls
+        return hostThreadOf == host && host->sizeWindow && host->sizeWindow(index, static_cast<int>(value)) ? 1 : 0;
+    case audioMasterCanDo:
+        return ptr && host->sizeWindow && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0 ? 1 : 0;
     case audioMasterGetVendorString:
     case audioMasterGetProductString:
         if (!ptr)

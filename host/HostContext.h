@@ -7,6 +7,8 @@
 #include "host/AutomationLog.h"
 #include "platform/vst/AEffect.h"
 
+#include <functional>
+
 class CHostContext {
 public:
     CHostContext();
@@ -22,6 +24,9 @@ public:
     void setRecording(bool on) { recording = on; }
     // Answers each automate call with getParameter and setParameter of the same value, as some hosts do.
     void setReenter(bool on) { reenter = on; }
+
+    // audioMasterSizeWindow (width, height): resizes the editor's window, true when done; unset outside --editor.
+    std::function<bool(int, int)> sizeWindow;
 
     CAutomationLog log;
     float sampleRate = 44100.0f;

@@ -1,5 +1,7 @@
 #include "host/HostOptions.h"
 
+#include "host/WavFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -7,11 +9,34 @@
 
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
-    "       qvhost PLUGIN.so IN.wav OUT.wav [--block N] [--rate HZ] [--param INDEX=VALUE ...]"
-    " [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
-    "       qvhost PLUGIN.so --editor [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N] [--rate HZ]"
-    " [--param INDEX=VALUE ...] [--automate INDEX=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
-    "       qvhost --demo SECONDS OUT.wav\n";
+    "       qvhost PLUGIN.so IN.wav OUT.wav [--json] [--bits 16|24|32] [--block N] [--rate HZ] [--param P=VALUE ...]"
+    " [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
+    "       qvhost PLUGIN.so --editor [--scale S] [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N]"
+    " [--rate HZ] [--param P=VALUE ...] [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
+    "       qvhost --demo SECONDS OUT.wav\n"
+    "       qvhost --help | --version\n";
+
+const char* const kHostOptionsHelp =
+    "\n"
+    "options:\n"
+    "  --info              print the plug-in's identity and every parameter\n"
+    "  --json              print the information or the run's summary as JSON instead of text\n"
+    "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
+    "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
+    "  --param P=VALUE     set parameter P (an index or a name) to a normalised VALUE or one in its unit: 6dB, \"10 ms\"\n"
+    "  --automate P=FROM:TO  ramp a parameter from FROM to TO (normalised) over the run\n"
+    "  --bits 16|24|32     output sample format, 32 is float; OUT's extension picks .wav .flac .aif .aiff or .ogg\n"
+    "  --meters FILE.csv   write every automated parameter, one row per parameter per block\n"
+    "  --plot FILE.png     draw what the plug-in reported over the run\n"
+    "  --reenter           call back into the plug-in from the host callback, as some hosts do\n"
+    "  --vary SEED         change the block size every block and a random parameter every few\n"
+    "  --editor            open the plug-in's editor in a window; with IN.wav, loop it through\n"
+    "  --scale S           with --editor: ask the editor for a content scale of S, 1 to 4 (HiDPI)\n"
+    "  --screenshot FILE.png  with --editor: write the window to a picture and close\n"
+    "  --for SECONDS       with --editor: keep the window open that long\n"
+    "  --demo SECONDS OUT.wav  write a stereo 48 kHz demo signal of stepping levels\n"
+    "  -h, --help          print this help\n"
+    "  --version           print qvhost's version\n";
 
 namespace {
 
@@ -32,29 +57,47 @@ bool parseFloat(const char* text, double& value) {
     return !errno && end != text && !*end && std::isfinite(value);
 }
 
-bool parseParam(const char* text, std::pair<int, float>& param) {
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// PARAMETER=VALUE: a parameter that is a whole number is an index, anything
+// else a name; VALUE is a number, with the parameter's unit or without.
+bool parseParam(const char* text, SParamRequest& param) {
     const char* equals = std::strchr(text, '=');
     if (!equals)
         return false;
-    std::string index(text, equals);
-    double value;
-    if (!parseInt(index.c_str(), 0, 1 << 30, param.first) || !parseFloat(equals + 1, value) ||
-        std::fabs(value) > 3.0e38)
+    param.text = text;
+    param.name = trimmed(std::string(text, equals));
+    char* end = nullptr;
+    errno = 0;
+    long index = std::strtol(param.name.c_str(), &end, 10);
+    if (param.name.empty() || (!*end && (errno || index < 0 || index > 1 << 30)))
         return false;
-    param.second = static_cast<float>(value);
-    return true;
+    if (!*end)
+        param.index = static_cast<int>(index);
+    errno = 0;
+    param.number = std::strtod(equals + 1, &end);
+    param.unit = trimmed(end);
+    return !errno && end != equals + 1 && std::isfinite(param.number) && std::fabs(param.number) <= 3.0e38;
 }
 
-// INDEX=FROM:TO with FROM and TO in 0..1.
+// PARAMETER=FROM:TO with FROM and TO in 0..1; a parameter that is a whole
+// number is an index, anything else a name.
 bool parseAutomation(const char* text, SAutomationLane& lane) {
     const char* equals = std::strchr(text, '=');
     const char* colon = equals ? std::strchr(equals, ':') : nullptr;
     if (!colon)
         return false;
-    std::string index(text, equals), from(equals + 1, colon);
+    lane.name = trimmed(std::string(text, equals));
+    const std::string from(equals + 1, colon);
     double a, b;
-    if (!parseInt(index.c_str(), 0, 1 << 30, lane.index) || !parseFloat(from.c_str(), a) || !parseFloat(colon + 1, b) ||
-        a < 0 || a > 1 || b < 0 || b > 1)
+    if (lane.name.empty() || !parseFloat(from.c_str(), a) || !parseFloat(colon + 1, b) || a < 0 || a > 1 || b < 0 ||
+        b > 1)
+        return false;
+    const bool numeric = lane.name.find_first_not_of("0123456789") == std::string::npos;
+    if (numeric && !parseInt(lane.name.c_str(), 0, 1 << 30, lane.index))
         return false;
     lane.from = static_cast<float>(a);
     lane.to = static_cast<float>(b);
@@ -72,21 +115,26 @@ bool parseDemo(int argc, char** argv, SHostOptions& o, std::string& error) {
         return false;
     }
     o.output = argv[3];
-    return true;
+    return outputFormatFor(o.output, 0, o.outputFormat, error);
 }
 
 }  // namespace
 
 bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error) {
+    // Asking for help or the version wins over everything else on the line.
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "--version") {
+            o.mode = arg == "--version" ? SHostOptions::Mode::kVersion : SHostOptions::Mode::kHelp;
+            return true;
+        }
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0)
         return parseDemo(argc, argv, o, error);
-    if (argc < 2 || argv[1][0] == '-') {
-        error = "the first argument must be the plug-in";
-        return false;
-    }
-    o.plugin = argv[1];
+    // The plug-in is the first argument that is no option, wherever the
+    // options stand (qvhost --info PLUGIN.so); the files follow it.
     std::vector<std::string> files;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--info") {
@@ -98,6 +146,11 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         } else if (arg == "--for" && hasValue) {
             if (!parseFloat(argv[++i], o.forSeconds) || o.forSeconds <= 0 || o.forSeconds > kMaxDemoSeconds) {
                 error = std::string("bad --for '") + argv[i] + "' (seconds, at most 3600)";
+                return false;
+            }
+        } else if (arg == "--scale" && hasValue) {
+            if (!parseFloat(argv[++i], o.scale) || o.scale < kMinScale || o.scale > kMaxScale) {
+                error = std::string("bad --scale '") + argv[i] + "' (a factor, 1 to 4)";
                 return false;
             }
         } else if (arg == "--json") {
@@ -114,21 +167,26 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
                 error = std::string("bad --rate '") + argv[i] + "' (Hz, 8000 to 384000)";
                 return false;
             }
+        } else if (arg == "--bits" && hasValue) {
+            if (!parseInt(argv[++i], 16, 32, o.bits) || o.bits % 8 != 0) {
+                error = std::string("bad --bits '") + argv[i] + "' (16, 24 or 32)";
+                return false;
+            }
         } else if (arg == "--param" && hasValue) {
-            std::pair<int, float> param;
+            SParamRequest param;
             if (!parseParam(argv[++i], param)) {
-                error = std::string("bad --param '") + argv[i] + "' (INDEX=VALUE, a normalised float)";
+                error = std::string("bad --param '") + argv[i] + "' (INDEX=VALUE or NAME=VALUE, VALUE normalised or with its unit)";
                 return false;
             }
             o.params.push_back(param);
         } else if (arg == "--automate" && hasValue) {
             SAutomationLane lane;
             if (!parseAutomation(argv[++i], lane)) {
-                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO, normalised values 0 to 1)";
+                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO or NAME=FROM:TO, normalised values 0 to 1)";
                 return false;
             }
             for (const SAutomationLane& other : o.automations)
-                if (other.index == lane.index) {
+                if (lane.index >= 0 && other.index == lane.index) {
                     error = "--automate " + std::to_string(lane.index) + " is given twice";
                     return false;
                 }
@@ -152,8 +210,18 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             files.push_back(arg);
         }
     }
-    if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0)) {
-        error = "--screenshot and --for go with --editor";
+    if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0 || o.scale > 0)) {
+        error = "--scale, --screenshot and --for go with --editor";
+        return false;
+    }
+    if (files.empty()) {
+        error = "give the plug-in (PLUGIN.so) to load";
+        return false;
+    }
+    o.plugin = files.front();
+    files.erase(files.begin());
+    if (o.mode != SHostOptions::Mode::kProcess && o.bits) {
+        error = "--bits goes with an output file";
         return false;
     }
     if (o.mode == SHostOptions::Mode::kInfo) {
@@ -163,8 +231,8 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         }
         return true;
     }
-    if (o.json) {
-        error = "--json goes with --info";
+    if (o.json && o.mode == SHostOptions::Mode::kEditor) {
+        error = "--json goes with --info or a run over files";
         return false;
     }
     if (o.mode == SHostOptions::Mode::kEditor) {
@@ -185,5 +253,5 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     o.input = files[0];
     o.output = files[1];
-    return true;
+    return outputFormatFor(o.output, o.bits, o.outputFormat, error);
 }

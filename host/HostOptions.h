@@ -2,17 +2,28 @@
 // qvhost's command line.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
-// --automate INDEX=FROM:TO: parameter INDEX ramps from FROM to TO over the run.
+// --param PARAMETER=VALUE: the parameter by its index or its name, the value
+// as a normalised number or as a number in the parameter's unit.
+struct SParamRequest {
+    std::string text;  // as given, for messages
+    int index = -1;  // -1: found by name
+    std::string name;
+    double number = 0.0;
+    std::string unit;  // "" for a normalised value
+};
+
+// --automate PARAMETER=FROM:TO: the parameter, by its index or its name,
+// ramps from FROM to TO over the run.
 struct SAutomationLane {
-    int index;
-    float from, to;
+    int index = -1;  // -1: found by name once the plug-in is loaded
+    std::string name;
+    float from = 0.0f, to = 0.0f;
 };
 
 struct SHostOptions {
-    enum class Mode { kInfo, kProcess, kDemo, kEditor };
+    enum class Mode { kInfo, kProcess, kDemo, kEditor, kHelp, kVersion };
     Mode mode = Mode::kProcess;
     std::string plugin, input, output, meters, plot, screenshot;
     bool json = false;
@@ -21,17 +32,23 @@ struct SHostOptions {
     uint32_t varySeed = 0;
     int block = 512;
     int rate = 0;  // 0: the input file's rate
+    int bits = 0;  // --bits: 0 for the output container's default
+    int outputFormat = 0;  // libsndfile's, from the output's extension and --bits
     double demoSeconds = 0.0;
     double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)
-    std::vector<std::pair<int, float>> params;  // in the order given
-    std::vector<SAutomationLane> automations;   // at most one per parameter
+    double scale = 0.0;       // --editor --scale: the content scale asked of the editor; 0 asks none
+    std::vector<SParamRequest> params;  // in the order given
+    std::vector<SAutomationLane> automations;  // at most one per parameter
 };
 
 constexpr int kMinRate = 8000, kMaxRate = 384000;
 constexpr int kMaxBlock = 1 << 20;
 constexpr double kMaxDemoSeconds = 3600.0;
+constexpr double kMinScale = 1.0, kMaxScale = 4.0;
 
+// The synopsis, printed with every argument error; the help adds one line per option.
 extern const char* const kHostUsage;
+extern const char* const kHostOptionsHelp;
 
 // False with a one-line reason; the caller adds the usage.
 bool parseHostOptions(int argc, char** argv, SHostOptions& options, std::string& error);

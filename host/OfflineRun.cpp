@@ -2,10 +2,16 @@
 
 #include "host/AutomationRamp.h"
 #include "host/HostContext.h"
+#include "host/InterruptWatch.h"
+#include "host/LoudnessScan.h"
 #include "host/MetersCsv.h"
+#include "host/ParameterLookup.h"
+#include "host/PendingFile.h"
 #include "host/PluginInfo.h"
+#include "host/ProgressLine.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
+#include "host/RunSummary.h"
 #include "host/RunVariation.h"
 #include "host/WavFile.h"
 
@@ -37,14 +43,6 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-std::string dBFS(float peak) {
-    char text[32];
-    if (peak <= 0.0f)
-        return "-inf dBFS";
-    std::snprintf(text, sizeof text, "%.2f dBFS", 20.0 * std::log10(peak));
-    return text;
-}
-
 // Planar buffers for the plug-in and the interleaved ones for the files.
 struct SBuffers {
     SBuffers(int block, int fileChannels, int inputs, int outputs, int outChannels)
@@ -71,9 +69,11 @@ public:
 
 private:
     int prepare();
+    int applyParameters();
     int processBlocks();
-    void printSummary();
-    void printParameter(VstInt32 index);
+    int finish();
+    SRunSummary summary();
+    SRunSummary::Automated automated(VstInt32 index);
 
     const SHostOptions& opt;
     CHostContext host;
@@ -82,7 +82,10 @@ private:
     CWavWriter writer;
     CMetersCsv csv;
     CPlotWriter plot;
+    CPendingFile outputFile, metersFile, plotFile;
     std::unique_ptr<CRunVariation> variation;
+    std::vector<SAppliedParam> applied;
+    std::unique_ptr<CLoudnessScan> inLoudness, outLoudness;
     CAutomationRamp ramp; // over the file's frames
     int rate = 0, outChannels = 0;
     SRunTotals totals;
@@ -91,26 +94,37 @@ private:
 int COfflineRun::run() {
     if (int code = prepare())
         return code;
-    AEffect* e = plugin.effect();
     // As real hosts do: started first, then the user's values.
     plugin.start(static_cast<float>(rate), opt.block);
-    for (const auto& [index, value] : opt.params)
-        e->setParameter(e, index, value);
+    int code = applyParameters();
     host.setRecording(true);
-    int code = processBlocks();
+    if (code == 0)
+        code = processBlocks();
     host.setRecording(false);
     plugin.stop();
-    if (code == 0 && !writer.close())
-        code = fail("cannot complete " + opt.output + ": " + writer.lastError());
-    if (code == 0 && !csv.close())
-        code = fail("cannot complete " + opt.meters);
-    std::string error;
-    if (code == 0 && !opt.plot.empty() && !plot.write(opt.plot, plugin.text(effGetEffectName) + " over " + opt.input, error))
-        code = fail(error);
     if (code == 0)
-        printSummary();
+        code = finish();
+    if (code == 0) {
+        const SRunSummary s = summary();
+        (opt.json ? printRunSummaryJson : printRunSummary)(s, stdout);
+    }
     plugin.close();
     return code;
+}
+
+// Completes every file and only then moves them into place together.
+int COfflineRun::finish() {
+    if (!writer.close())
+        return fail("cannot complete " + opt.output + ": " + writer.lastError());
+    if (!csv.close())
+        return fail("cannot complete " + opt.meters);
+    std::string error;
+    if (!opt.plot.empty() && !plot.write(plotFile.path(), plugin.text(effGetEffectName) + " over " + opt.input, error))
+        return fail("cannot complete " + opt.plot);
+    for (CPendingFile* file : {&outputFile, &metersFile, &plotFile})
+        if (!file->commit(error))
+            return fail(error);
+    return 0;
 }
 
 int COfflineRun::prepare() {
@@ -135,22 +149,35 @@ int COfflineRun::prepare() {
         return fail("plug-in " + opt.plugin + " has no outputs");
     if (e->numInputs == 1 && reader.channels() == 2)
         return fail("plug-in " + opt.plugin + " has one input and " + opt.input + " is stereo");
-    for (const auto& param : opt.params)
-        if (param.first >= e->numParams)
-            return fail("--param " + std::to_string(param.first) + ": the plug-in has " +
-                        std::to_string(e->numParams) + " parameters");
-    if (!CAutomationRamp::checkIndices(opt.automations, e->numParams, error))
+    std::vector<SAutomationLane> lanes = opt.automations;
+    if (!CAutomationRamp::resolve(lanes, plugin, error))
         return fail(error);
-    ramp = CAutomationRamp(opt.automations, static_cast<double>(reader.frames()));
+    ramp = CAutomationRamp(lanes, static_cast<double>(reader.frames()));
     if (sameFile(opt.input, opt.output))
         return fail(opt.output + " is the input file; choose another output");
     outChannels = std::min(e->numOutputs, 2);
     if (opt.vary)
         variation = std::make_unique<CRunVariation>(opt.varySeed, opt.block, e->numParams);
-    if (!writer.open(opt.output, outChannels, rate, error))
+    inLoudness = std::make_unique<CLoudnessScan>(reader.channels(), rate);
+    outLoudness = std::make_unique<CLoudnessScan>(outChannels, rate);
+    if (!outputFile.create(opt.output, error))
         return fail(error);
-    if (!opt.meters.empty() && !csv.open(opt.meters))
-        return fail("cannot write " + opt.meters);
+    if (!writer.open(outputFile.path(), outChannels, rate, opt.outputFormat, error))
+        return fail("cannot write " + opt.output + ": " + error);
+    if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
+        return fail(error.empty() ? "cannot write " + opt.meters : error);
+    if (!opt.plot.empty() && !plotFile.create(opt.plot, error))
+        return fail(error);
+    return 0;
+}
+
+int COfflineRun::applyParameters() {
+    std::string error;
+    for (const SParamRequest& request : opt.params) {
+        applied.emplace_back();
+        if (!applyParameter(plugin, request, applied.back(), error))
+            return fail(error);
+    }
     return 0;
 }
 
@@ -158,7 +185,15 @@ int COfflineRun::processBlocks() {
     AEffect* e = plugin.effect();
     const int fileChannels = reader.channels();
     SBuffers b(opt.block, fileChannels, e->numInputs, e->numOutputs, outChannels);
+    CProgressLine progress(reader.frames(), rate);
+    CInterruptWatch interrupt;
+    auto stop = [&](const std::string& message) {
+        progress.erase();
+        return fail(message);
+    };
     for (;;) {
+        if (interrupt.requested())
+            return stop("interrupted; " + opt.output + " was not written");
         int index;
         float value;
         if (variation && variation->nextParameter(index, value))
@@ -166,7 +201,7 @@ int COfflineRun::processBlocks() {
         ramp.apply(e, static_cast<double>(totals.frames));
         long long frames = reader.read(b.fileIn.data(), variation ? variation->nextBlock() : opt.block);
         if (frames < 0)
-            return fail("cannot read " + opt.input + ": " + reader.lastError());
+            return stop("cannot read " + opt.input + ": " + reader.lastError());
         if (frames == 0)
             return 0;
         // Mono feeds both inputs; inputs beyond the file's two get silence.
@@ -190,69 +225,69 @@ int COfflineRun::processBlocks() {
                     totals.outPeak[c] = std::max(totals.outPeak[c], std::fabs(b.out[c][i]));
                 }
             }
+        inLoudness->add(b.fileIn.data(), frames);
+        outLoudness->add(b.fileOut.data(), frames);
         if (!writer.write(b.fileOut.data(), frames))
-            return fail("cannot write " + opt.output + ": " + writer.lastError());
+            return stop("cannot write " + opt.output + ": " + writer.lastError());
         if (csv.isOpen())
             csv.writeBlock(totals.blocks, totals.frames, host.log, plugin);
         if (!opt.plot.empty())
             plot.addBlock(static_cast<double>(totals.frames + frames) / rate, host.log, plugin);
         totals.frames += frames;
         ++totals.blocks;
+        progress.update(totals.frames);
     }
 }
 
-void COfflineRun::printSummary() {
-    const double seconds = static_cast<double>(totals.frames) / rate;
-    std::printf("qvhost: %s -> %s through %s\n", opt.input.c_str(), opt.output.c_str(),
-                plugin.text(effGetEffectName).c_str());
-    std::printf("  audio         %lld frames (%.3f s) at %d Hz, %d -> %d channels, %lld blocks of %s%d\n",
-                totals.frames, seconds, rate, reader.channels(), outChannels, totals.blocks,
-                variation ? "up to " : "", opt.block);
-    std::printf("  input peak    %s, %s\n", dBFS(totals.inPeak[0]).c_str(), dBFS(totals.inPeak[1]).c_str());
-    std::printf("  output peak   %s, %s\n", dBFS(totals.outPeak[0]).c_str(),
-                outChannels > 1 ? dBFS(totals.outPeak[1]).c_str() : "-");
-    std::printf("  processing    %.3f ms CPU in processReplacing, %.4f us per frame, %.0fx real time\n",
-                totals.cpuSeconds * 1e3, totals.frames ? totals.cpuSeconds * 1e6 / totals.frames : 0.0,
-                totals.cpuSeconds > 0 ? seconds / totals.cpuSeconds : 0.0);
-    std::printf("  automation    %lld calls", static_cast<long long>(host.log.totalCalls()));
-    if (host.log.outOfRange())
-        std::printf(", %lld with an index out of range", static_cast<long long>(host.log.outOfRange()));
-    std::printf("\n");
+SRunSummary COfflineRun::summary() {
+    SRunSummary s;
+    s.plugin = opt.plugin;
+    s.effect = plugin.text(effGetEffectName);
+    s.input = {opt.input, reader.channels(), {totals.inPeak[0], totals.inPeak[1]}, inLoudness->result()};
+    s.output = {opt.output, outChannels, {totals.outPeak[0], totals.outPeak[1]}, outLoudness->result()};
+    s.frames = totals.frames;
+    s.blocks = totals.blocks;
+    s.rate = rate;
+    s.block = opt.block;
+    s.cpuSeconds = totals.cpuSeconds;
+    s.parameters = applied;
+    s.automationCalls = host.log.totalCalls();
+    s.outOfRange = host.log.outOfRange();
     for (VstInt32 i = 0; i < host.log.size(); ++i)
         if (host.log.totals(i).calls)
-            printParameter(i);
-    ramp.print(plugin, stdout);
-    if (variation)
-        std::printf("  varied        %lld parameter changes (seed %u)\n", variation->changes, opt.varySeed);
-    if (opt.reenter)
-        std::printf("  reentered     %lld times\n", static_cast<long long>(host.reentries));
-    if (!opt.meters.empty())
-        std::printf("  meters        %s\n", opt.meters.c_str());
-    if (!opt.plot.empty())
-        std::printf("  plot          %s (%zu panels)\n", opt.plot.c_str(), plot.panelCount());
+            s.automated.push_back(automated(i));
+    for (const SAutomationLane& lane : ramp.getLanes())
+        s.lanes.push_back({lane.index, plugin.parameterName(lane.index), lane.from, lane.to});
+    s.varied = variation != nullptr;
+    s.variedChanges = variation ? variation->changes : 0;
+    s.seed = opt.varySeed;
+    s.reentered = opt.reenter;
+    s.reentries = host.reentries;
+    s.meters = opt.meters;
+    s.plot = opt.plot;
+    s.plotPanels = opt.plot.empty() ? 0 : plot.panelCount();
+    return s;
 }
 
 // The plug-in formats only its current value, so the extremes are shown by
 // setting them for a moment after processing; the last value is set back.
-void COfflineRun::printParameter(VstInt32 index) {
+SRunSummary::Automated COfflineRun::automated(VstInt32 index) {
     AEffect* e = plugin.effect();
     const CAutomationLog::Totals& t = host.log.totals(index);
-    std::string label = plugin.parameterLabel(index);
-    auto shown = [&] {
+    const std::string label = plugin.parameterLabel(index);
+    auto shown = [&](float value) {
+        e->setParameter(e, index, value);
         std::string text = plugin.parameterDisplay(index);
         return label.empty() ? text : text + " " + label;
     };
-    std::printf("    %d %s: %lld calls, last %.9g (%s)", index, plugin.parameterName(index).c_str(),
-                static_cast<long long>(t.calls), t.last, shown().c_str());
+    SRunSummary::Automated a{index, plugin.parameterName(index), static_cast<long long>(t.calls), t.last, t.minimum,
+                             t.maximum, "", "", "", t.ranged};
     if (t.ranged) {
-        e->setParameter(e, index, t.minimum);
-        std::string minText = shown();
-        e->setParameter(e, index, t.maximum);
-        std::string maxText = shown();
-        e->setParameter(e, index, t.last);
-        std::printf(", min %.9g (%s), max %.9g (%s)", t.minimum, minText.c_str(), t.maximum, maxText.c_str());
+        a.minimumShown = shown(t.minimum);
+        a.maximumShown = shown(t.maximum);
     }
-    std::printf("\n");
+    a.lastShown = shown(t.last);
+    return a;
 }
 
 }  // namespace

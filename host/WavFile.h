@@ -1,6 +1,7 @@
 #pragma once
-// Sound files through libsndfile: the input is read in blocks of
-// interleaved frames, the output written as 32-bit float WAV.
+// Sound files through libsndfile: the input (any format libsndfile reads)
+// is read in blocks of interleaved frames; the output's container follows
+// its file name.
 #include <sndfile.h>
 
 #include <string>
@@ -22,10 +23,18 @@ private:
     SF_INFO info{};
 };
 
+// The libsndfile format of an output file: the container from the name's
+// extension (.wav, .flac, .aif or .aiff, .ogg for Vorbis, in any case), the
+// sample format from bits (16, 24, or 32 for float; 0 for the container's
+// default: float WAV, 24-bit FLAC and AIFF). bits is 0, 16, 24 or 32.
+// False with a one-line reason.
+bool outputFormatFor(const std::string& path, int bits, int& format, std::string& error);
+
 class CWavWriter {
 public:
     ~CWavWriter();
-    bool open(const std::string& path, int channels, int sampleRate, std::string& error);
+    // format from outputFormatFor; false with libsndfile's reason.
+    bool open(const std::string& path, int channels, int sampleRate, int format, std::string& error);
     bool write(const float* interleaved, long long count);
     // Flushes and closes; false when the file could not be completed.
     bool close();

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     }
     int code = 0;
     switch (options.mode) {
-    case SHostOptions::Mode::kDemo: return writeDemoSignal(options.demoSeconds, options.output);
+    case SHostOptions::Mode::kHelp: std::printf("%s%s", kHostUsage, kHostOptionsHelp); return 0;
+    case SHostOptions::Mode::kVersion: std::printf("qvhost %s\n", QV_VERSION); return 0;
+    case SHostOptions::Mode::kDemo: return writeDemoSignal(options.demoSeconds, options.output, options.outputFormat);
     case SHostOptions::Mode::kInfo: return runInfo(options);
     case SHostOptions::Mode::kProcess: code = runOffline(options); break;
     case SHostOptions::Mode::kEditor: code = runEditor(options); break;

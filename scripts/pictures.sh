@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the pictures of the user guide into docs/: the editor offscreen in
-# three states (fresh; a Bezier and a polyline segment with a tone playing;
-# bypassed) and a qvhost --plot of the meters over the demo signal.
+# three states (fresh; a Bezier and a polyline segment with a tone playing,
+# also at scale 2; bypassed) and a qvhost --plot of the meters over the demo
+# signal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

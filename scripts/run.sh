@@ -3,16 +3,20 @@
 # where Linux VST hosts look for it, and runs it through qvhost over IN.wav
 # (or over a demo signal when no file is given), printing what qvhost reports.
 #   scripts/run.sh [--prefix DIR] [IN.wav]
-# The plug-in goes to --prefix DIR, else $QV_VST_DIR, else ~/.vst.
+# The plug-in goes to --prefix DIR, else $QV_VST_DIR, else ~/.vst; its LV2
+# bundle to $QV_LV2_DIR, else ~/.lv2.
 set -euo pipefail
 
 # The plug-in this script builds, installs and runs: its target and its file in the build.
 plugin_target=quorvala
 plugin_file=plugin/quorvala.so
+lv2_target=quorvala_lv2
+lv2_bundle=plugin/quorvala.lv2
 
 usage() { echo "usage: scripts/run.sh [--prefix DIR] [IN.wav]" >&2; }
 
 vst_dir=${QV_VST_DIR:-$HOME/.vst}
+lv2_dir=${QV_LV2_DIR:-$HOME/.lv2}
 input=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -30,19 +34,27 @@ if [ -n "$input" ]; then
   [ -f "$input" ] || { echo "run.sh: no such file: $input" >&2; exit 1; }
   input=$(realpath "$input")
 fi
-mkdir -p "$vst_dir"
+mkdir -p "$vst_dir" "$lv2_dir"
 vst_dir=$(realpath "$vst_dir")
+lv2_dir=$(realpath "$lv2_dir")
 
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE= >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qvhost "$plugin_target" -- --no-print-directory >/dev/null
+cmake --build "$build" -j "$(nproc)" --target qvhost "$plugin_target" "$lv2_target" -- --no-print-directory >/dev/null
 
 plugin="$vst_dir/$(basename "$plugin_file")"
 install -m 0644 "$build/$plugin_file" "$plugin"
 echo "installed $plugin"
+
+# The bundle is replaced whole: no file of an older build stays beside the new ones.
+bundle="$lv2_dir/$(basename "$lv2_bundle")"
+rm -rf "$bundle"
+install -d "$bundle"
+install -m 0644 "$build/$lv2_bundle"/manifest.ttl "$build/$lv2_bundle"/quorvala.ttl "$build/$lv2_bundle"/quorvala.so "$bundle"
+echo "installed $bundle"
 
 qvhost="$build/host/qvhost"
 work=build/run

@@ -10,7 +10,9 @@ packages=(
   libebur128-dev
   clang libclang-rt-dev
   xvfb xdotool x11-utils time
+  dpkg-dev file
   lsp-plugins-vst
+  lv2-dev lilv-utils sordi jalv jackd2
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // What the toolkit costs the editor per full redraw of its 500 x 682 window:
 // the frame background and an editor-like load of fills, outlines, dotted
-// lines and 42 texts, offscreen.
+// lines and 42 texts, offscreen, at content scales 1, 1.5 and 2 (the
+// argument, in quarters).
 #include "platform/gui/Frame.h"
 #include "platform/gui/OffscreenContext.h"
 #include <benchmark/benchmark.h>
@@ -35,11 +36,12 @@ public:
 
 void FullRedrawOffscreen(benchmark::State& state) {
     CFrame frame(CRect(0, 0, 500, 682), nullptr, nullptr);
+    frame.setScaling(CScaling{state.range(0) / 4.0});
     frame.addView(new EditorLikeView);
     for (auto _ : state) {
         frame.setDirty();
         frame.idle();
     }
 }
-BENCHMARK(FullRedrawOffscreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullRedrawOffscreen)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 } // namespace

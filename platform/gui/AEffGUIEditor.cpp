@@ -7,8 +7,33 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {
 }
 
 bool AEffGUIEditor::getRect(ERect** r) {
-    *r = &rect;
+    const VSTGUI::CScaling& s = getScaling();
+    scaledRect = ERect{int16_t(s.toDevice(rect.top)), int16_t(s.toDevice(rect.left)),
+                       int16_t(s.toDevice(rect.bottom)), int16_t(s.toDevice(rect.right))};
+    *r = &scaledRect;
     return true;
+}
+
+const VSTGUI::CScaling& AEffGUIEditor::getScaling() {
+    if (hostScale == 0.0 && environmentScale == 0.0) environmentScale = VSTGUI::CScaling::fromEnvironment();
+    scaling.factor = hostScale != 0.0 ? hostScale : environmentScale;
+    return scaling;
+}
+
+bool AEffGUIEditor::setContentScale(float factor) {
+    hostScale = VSTGUI::CScaling::snap(factor);
+    applyScaling();
+    return hostScale != 0.0;
+}
+
+void AEffGUIEditor::applyScaling() {
+    const VSTGUI::CScaling before = scaling;
+    const VSTGUI::CScaling& now = getScaling();
+    if (!frame || now == before) return;
+    frame->setScaling(now);
+    ERect* size = nullptr;
+    getRect(&size);
+    if (effect) effect->sizeWindow(size->right - size->left, size->bottom - size->top);
 }
 
 bool AEffGUIEditor::open(void* ptr) {

@@ -1,8 +1,9 @@
 #pragma once
 // The drawing surface the curve model and the editor draw on. The state
 // (colours, pen, font, offset, pen position) lives here; a backend only
-// implements the primitives, always in device pixels with the offset applied.
-// Pixel semantics every backend follows:
+// implements the primitives, always in window pixels with the offset applied
+// (a backend with a content scale maps them to its device pixels).
+// Pixel semantics every backend follows (at scale 1):
 //   drawRect  outlines left..right-1 x top..bottom-1;
 //   fillRect  fills    left+1..right-1 x top+1..bottom-1;
 //   lines are one pixel wide and not anti-aliased; kLineOnOffDash is a dotted pen;
@@ -56,7 +57,7 @@ public:
     virtual bool waitDrag() { return false; }
     virtual CPoint getMouseLocation() { return CPoint(); }
 
-    // Drawing outside the clip rectangle (device pixels) leaves no trace.
+    // Drawing outside the clip rectangle (window pixels, offset applied) leaves no trace.
     void setClipRect(const CRect& r) { clipRect = r; clipping = true; applyClip(); }
     void resetClipRect() { clipping = false; applyClip(); }
     bool getClipRect(CRect& r) const { r = clipRect; return clipping; }
@@ -64,7 +65,7 @@ public:
     CPoint offset; // added to every coordinate drawn
 
 protected:
-    // Backend primitives, device coordinates (offset applied).
+    // Backend primitives, window coordinates (offset applied).
     virtual void strokeLine(CPoint from, CPoint to) = 0;
     virtual void strokeRect(const CRect& r) = 0;
     virtual void paintRect(const CRect& r) = 0;
@@ -79,7 +80,7 @@ protected:
     int32_t lineWidth = 1;
     int32_t fontSize = 12;
     int32_t fontStyle = kNormalFace;
-    CPoint penLoc; // device coordinates
+    CPoint penLoc; // window coordinates, offset applied
     CRect clipRect;
     bool clipping = false;
 };

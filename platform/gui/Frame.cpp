@@ -9,11 +9,13 @@ namespace VSTGUI {
 
 CFrame::CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor)
     : CView(size), editor(editor), alive(std::make_shared<bool>(true)) {
+    const CScaling scaling = editor ? editor->getScaling() : CScaling();
     if (parentWindow)
-        window = CX11Window::open(this, reinterpret_cast<uintptr_t>(parentWindow), size.width(), size.height());
+        window = CX11Window::open(this, reinterpret_cast<uintptr_t>(parentWindow), size.width(), size.height(),
+                                  scaling);
     if (!window) {
         // No parent, no display or no such window: draw offscreen.
-        auto image = std::make_shared<COffscreenContext>(size.width(), size.height());
+        auto image = std::make_shared<COffscreenContext>(size.width(), size.height(), scaling);
         offscreen = image.get();
         window = image;
     }
@@ -79,11 +81,11 @@ void CFrame::draw(CDrawContext* context) {
 void CFrame::drawRect(CDrawContext* context, const CRect& rect) {
     CRect region = rect.intersection(size);
     if (region.isEmpty()) return;
-    CRect device = CRect(region).offset(context->offset.h, context->offset.v);
-    context->setClipRect(device);
+    CRect area = CRect(region).offset(context->offset.h, context->offset.v);
+    context->setClipRect(area);
     draw(context);
     context->resetClipRect();
-    if (context == window->getContext()) window->showPainted(device);
+    if (context == window->getContext()) window->showPainted(area);
 }
 
 void CFrame::drawDirty() {
@@ -110,6 +112,19 @@ void CFrame::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
     }
 }
 
+bool CFrame::onWheel(CDrawContext* context, const CPoint& where, float distance, int32_t buttons) {
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        CView* v = *it;
+        CRect area;
+        if (!v->getMouseEnabled() || !v->getMouseableArea(area).pointInside(where)) continue;
+        v->remember();
+        const bool taken = v->onWheel(context, where, distance, buttons);
+        v->forget();
+        return taken;
+    }
+    return false;
+}
+
 void CFrame::idle() {
     std::shared_ptr<bool> frameAlive = alive;
     std::shared_ptr<CPlatformWindow> backend = window;
@@ -119,12 +134,19 @@ void CFrame::idle() {
     } else {
         CPoint where;
         int32_t buttons = 0;
-        while (backend->nextMouseDown(where, buttons)) {
-            mouse(backend->getContext(), where, buttons);
+        float wheel = 0.0f;
+        while (backend->nextMouseDown(where, buttons, wheel)) {
+            if (wheel != 0.0f) onWheel(backend->getContext(), where, wheel, buttons);
+            else mouse(backend->getContext(), where, buttons);
             if (!*frameAlive) return;
         }
     }
     drawDirty();
+}
+
+void CFrame::setScaling(const CScaling& scaling) {
+    window->setScaling(scaling);
+    setDirty();
 }
 
 void CFrame::doIdleStuff() {

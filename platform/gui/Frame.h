@@ -6,7 +6,10 @@
 //     editor-open opcode): the frame is a child window of it, drawn with cairo;
 //   - a null parent (or no X display) gives the offscreen backend, a pixel
 //     buffer with a scripted mouse and menu (getOffscreen), for tests and images.
+// Both draw at the editor's content scale (1 without an editor); the views'
+// coordinates are those of the frame's size at every scale.
 #include "platform/gui/PlatformWindow.h"
+#include "platform/gui/Scaling.h"
 #include "platform/gui/View.h"
 #include <memory>
 #include <vector>
@@ -43,10 +46,15 @@ public:
     AEffGUIEditor* getEditor() const { return editor; }
 
     void draw(CDrawContext* context) override;   // background, then the views
-    // A click goes to the last-added view whose mouseable area holds it.
+    // A click or a wheel notch goes to the last-added view whose mouseable area holds it.
     void mouse(CDrawContext* context, CPoint& where, int32_t buttons = -1) override;
+    bool onWheel(CDrawContext* context, const CPoint& where, float distance, int32_t buttons) override;
     // Draws rect at once, clipped, background first, and shows it.
     void drawRect(CDrawContext* context, const CRect& rect);
+
+    // Resizes the window (and its back buffer) to the frame's size at the
+    // scale and redraws everything; the views keep their coordinates.
+    void setScaling(const CScaling& scaling);
 
     CDrawContext* getContext() const { return window->getContext(); }
     CPlatformWindow* getPlatformWindow() const { return window.get(); }

@@ -12,9 +12,29 @@ uint32_t packed(const CColor& c) {
 }
 } // namespace
 
-CImageDrawContext::CImageDrawContext(int32_t w, int32_t h)
-    : width(std::max(w, 1)), height(std::max(h, 1)),
-      surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)), cr(cairo_create(surface)) {
+CImageDrawContext::CImageDrawContext(int32_t w, int32_t h, const CScaling& scaling)
+    : designWidth(std::max(w, 1)), designHeight(std::max(h, 1)), scaling(scaling) {
+    createSurface();
+}
+
+CImageDrawContext::~CImageDrawContext() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+void CImageDrawContext::setScaling(const CScaling& newScaling) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    scaling = newScaling;
+    createSurface();
+    applyClip();
+}
+
+void CImageDrawContext::createSurface() {
+    width = std::max(scaling.toDevice(designWidth), 1);
+    height = std::max(scaling.toDevice(designHeight), 1);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cr = cairo_create(surface);
     // Grey anti-aliasing only: no colour fringes, the same pixels on any screen.
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -23,11 +43,6 @@ CImageDrawContext::CImageDrawContext(int32_t w, int32_t h)
     cairo_font_options_destroy(options);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-}
-
-CImageDrawContext::~CImageDrawContext() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
 }
 
 CColor CImageDrawContext::getPixel(int32_t x, int32_t y) {
@@ -46,7 +61,7 @@ bool CImageDrawContext::writePNG(const char* path) {
 // Lines and rectangles write the pixels directly: exact, never anti-aliased.
 CRect CImageDrawContext::drawable() const {
     CRect all(0, 0, width, height);
-    return clipping ? clipRect.intersection(all) : all;
+    return clipping ? scaling.toDevice(clipRect).intersection(all) : all;
 }
 
 void CImageDrawContext::plot(const CRect& limit, int32_t x, int32_t y, uint32_t rgb) {
@@ -68,23 +83,25 @@ void CImageDrawContext::fillDevice(const CRect& r, const CColor& colour) {
     cairo_surface_mark_dirty(surface);
 }
 
-// Bresenham from `from`, `steps` pixels long; the dotted pen sets every other pixel.
 void CImageDrawContext::strokeLine(CPoint from, CPoint to) {
-    strokeSpan(from, to, false);
+    strokeSpan(scaling.toDevice(from), scaling.toDevice(to), false);
 }
 
+// Bresenham in device pixels from `from`, `steps` pixels long; the dotted pen
+// sets one pen width in every two.
 void CImageDrawContext::strokeSpan(CPoint from, CPoint to, bool inclusive) {
     int32_t dx = std::abs(to.h - from.h), dy = std::abs(to.v - from.v);
     int32_t sx = to.h >= from.h ? 1 : -1, sy = to.v >= from.v ? 1 : -1;
     int32_t steps = std::max(dx, dy) + (inclusive ? 1 : 0);
     int32_t err = dx - dy;
     int32_t x = from.h, y = from.v;
-    int32_t pen = std::max(lineWidth, 1);
+    const int32_t unit = scaling.pen();
+    int32_t pen = std::max(lineWidth, 1) * unit;
     uint32_t rgb = packed(frameColor);
     CRect limit = drawable();
     cairo_surface_flush(surface);
     for (int32_t i = 0; i < steps; ++i) {
-        if (lineStyle != kLineOnOffDash || i % 2 == 0) {
+        if (lineStyle != kLineOnOffDash || i % (2 * unit) == 0) {
             // A wider pen sets a pen x pen square whose top-left is the point.
             for (int32_t py = 0; py < pen; ++py)
                 for (int32_t px = 0; px < pen; ++px) plot(limit, x + px, y + py, rgb);
@@ -96,9 +113,10 @@ void CImageDrawContext::strokeSpan(CPoint from, CPoint to, bool inclusive) {
     cairo_surface_mark_dirty(surface);
 }
 
-void CImageDrawContext::strokeRect(const CRect& r) {
-    if (r.isEmpty()) return;
-    int32_t right = r.right - 1, bottom = r.bottom - 1;
+void CImageDrawContext::strokeRect(const CRect& design) {
+    if (design.isEmpty()) return;
+    const CRect r = scaling.toDevice(design);
+    int32_t right = r.right - scaling.pen(), bottom = r.bottom - scaling.pen();
     strokeSpan(CPoint(r.left, r.top), CPoint(right, r.top), true);
     strokeSpan(CPoint(r.left, bottom), CPoint(right, bottom), true);
     strokeSpan(CPoint(r.left, r.top), CPoint(r.left, bottom), true);
@@ -106,23 +124,24 @@ void CImageDrawContext::strokeRect(const CRect& r) {
 }
 
 void CImageDrawContext::paintRect(const CRect& r) {
-    fillDevice(CRect(r.left + 1, r.top + 1, r.right, r.bottom), fillColor);
+    fillDevice(scaling.toDevice(CRect(r.left + 1, r.top + 1, r.right, r.bottom)), fillColor);
 }
 
 void CImageDrawContext::selectFont() {
     cairo_select_font_face(cr, "Arial", (fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            (fontStyle & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, fontSize);
+    cairo_set_font_size(cr, fontSize * scaling.factor);
 }
 
 int32_t CImageDrawContext::getStringWidth(const char* text) {
     selectFont();
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text ? text : "", &extents);
-    return static_cast<int32_t>(std::ceil(extents.x_advance));
+    return static_cast<int32_t>(std::ceil(extents.x_advance / scaling.factor));
 }
 
-void CImageDrawContext::paintText(const char* text, const CRect& r) {
+void CImageDrawContext::paintText(const char* text, const CRect& design) {
+    const CRect r = scaling.toDevice(design);
     cairo_save(cr);
     cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
     cairo_clip(cr);
@@ -143,7 +162,8 @@ void CImageDrawContext::paintText(const char* text, const CRect& r) {
 void CImageDrawContext::applyClip() {
     cairo_reset_clip(cr);
     if (clipping) {
-        cairo_rectangle(cr, clipRect.left, clipRect.top, clipRect.width(), clipRect.height());
+        const CRect device = scaling.toDevice(clipRect);
+        cairo_rectangle(cr, device.left, device.top, device.width(), device.height());
         cairo_clip(cr);
     }
 }

@@ -18,15 +18,21 @@ void COffscreenContext::release() {
     script.push_back({Event::kRelease, scriptedLocation, 0});
 }
 
-bool COffscreenContext::nextMouseDown(CPoint& where, int32_t& pressed) {
+void COffscreenContext::wheel(CPoint where, float notches, int32_t modifiers) {
+    script.push_back({Event::kWheel, where, modifiers, notches});
+    scriptedLocation = where;
+}
+
+bool COffscreenContext::nextMouseDown(CPoint& where, int32_t& pressed, float& wheel) {
     while (!script.empty()) {
         Event e = script.front();
         script.pop_front();
         location = e.where;
         buttons = e.kind == Event::kPress ? e.buttons : e.kind == Event::kRelease ? 0 : buttons;
-        if (e.kind == Event::kPress) {
+        if (e.kind == Event::kPress || e.kind == Event::kWheel) {
             where = e.where;
             pressed = e.buttons;
+            wheel = e.notches;
             return true;
         }
     }

@@ -2,8 +2,9 @@
 // COffscreenContext: the offscreen backend of a frame. It draws the frame into
 // a pixel buffer (CImageDrawContext: getPixel, writePNG) and stands in for the
 // user with a script:
-//   mouse:  press(where, buttons), moveTo(where), release(); the frame's idle
-//           delivers each scripted press to the views' mouse, and
+//   mouse:  press(where, buttons), moveTo(where), release(), wheel(where,
+//           notches, modifiers); the frame's idle delivers each scripted
+//           press to the views' mouse (a wheel to their onWheel), and
 //           getMouseButtons / waitDrag / getMouseLocation then follow the
 //           script. An exhausted script means every button is up.
 //   menu:   chooseMenuEntry({i}) or ({i, j}: entry j of the submenu at entry
@@ -19,13 +20,15 @@ namespace VSTGUI {
 
 class COffscreenContext : public CImageDrawContext, public CPlatformWindow {
 public:
-    COffscreenContext(int32_t width, int32_t height) : CImageDrawContext(width, height) {}
+    COffscreenContext(int32_t width, int32_t height, const CScaling& scaling = CScaling())
+        : CImageDrawContext(width, height, scaling) {}
 
     // Mouse script. buttons is a CButton mask (buttons and modifiers).
     void press(CPoint where, int32_t buttons = kLButton);
     void moveTo(CPoint where);
     void release();
     void click(CPoint where, int32_t buttons = kLButton) { press(where, buttons); release(); }
+    void wheel(CPoint where, float notches, int32_t modifiers = 0);
     bool scriptDone() const { return script.empty(); }
 
     // Menu script.
@@ -42,17 +45,19 @@ public:
 
     // CPlatformWindow
     CDrawContext* getContext() override { return this; }
-    bool nextMouseDown(CPoint& where, int32_t& pressed) override;
+    bool nextMouseDown(CPoint& where, int32_t& pressed, float& wheel) override;
     void showPainted(const CRect&) override {}
+    void setScaling(const CScaling& scaling) override { CImageDrawContext::setScaling(scaling); }
     // The frame is gone: the script ends, every button is up.
     void detach() override { script.clear(); buttons = 0; }
     bool popupMenu(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32_t& chosenIndex) override;
 
 private:
     struct Event {
-        enum Kind { kPress, kMove, kRelease } kind;
+        enum Kind { kPress, kMove, kRelease, kWheel } kind;
         CPoint where;
         int32_t buttons;
+        float notches = 0.0f;
     };
     std::deque<Event> script;
     std::deque<std::vector<int32_t>> menuAnswers;

@@ -2,6 +2,7 @@
 // The window system behind a frame: the offscreen backend (a pixel buffer
 // with a scripted mouse) or the X11 backend (a child window of the host's).
 #include "platform/gui/DrawContext.h"
+#include "platform/gui/Scaling.h"
 
 namespace VSTGUI {
 
@@ -15,7 +16,12 @@ public:
     virtual CDrawContext* getContext() = 0;
     // Handles the pending window events (exposes, ...). Returns true and the
     // press when a mouse button went down; the frame then calls it again.
-    virtual bool nextMouseDown(CPoint& where, int32_t& buttons) = 0;
+    // wheel is 0 for a click, or the notches of a turned wheel (positive away
+    // from the user; buttons then holds the modifiers only).
+    virtual bool nextMouseDown(CPoint& where, int32_t& buttons, float& wheel) = 0;
+    // The window and its context take the size of the same window pixels at
+    // another scale; what they showed is gone until the next draw.
+    virtual void setScaling(const CScaling& scaling) = 0;
     // Inside a tracking loop: handles exposes, leaves the pointer to the loop.
     virtual void serveEvents() {}
     // The frame is being destroyed; a running tracking loop may still hold

@@ -3,7 +3,8 @@
 // clicks. Views are reference-counted as the toolkit does: `new` gives one
 // reference, `remember` adds one, `forget` drops one and deletes the view at
 // zero. A frame takes over the caller's reference in addView.
-// Coordinates are window pixels (the frame has no nested containers).
+// Coordinates are window pixels of the design space at every content scale
+// (the frame has no nested containers).
 #include "platform/gui/DrawContext.h"
 #include <atomic>
 
@@ -27,6 +28,9 @@ public:
     virtual void draw(CDrawContext* context);
     // buttons: the CButton mask of the press.
     virtual void mouse(CDrawContext* context, CPoint& where, int32_t buttons = -1);
+    // A wheel turned over the view by distance notches (positive away from
+    // the user); buttons holds the modifiers. False when the view ignores it.
+    virtual bool onWheel(CDrawContext*, const CPoint&, float /*distance*/, int32_t /*buttons*/) { return false; }
 
     // The dirty mark may be set from any thread; the frame's idle draws it.
     virtual void setDirty(bool state = true) { dirty = state; }

@@ -10,8 +10,8 @@ class CX11Window;
 
 class CX11DrawContext : public CImageDrawContext {
 public:
-    CX11DrawContext(CX11Window& window, int32_t width, int32_t height)
-        : CImageDrawContext(width, height), window(window) {}
+    CX11DrawContext(CX11Window& window, int32_t width, int32_t height, const CScaling& scaling)
+        : CImageDrawContext(width, height, scaling), window(window) {}
 
     int32_t getMouseButtons() override;
     // Polls the pointer every few milliseconds, serving exposes and the

@@ -19,22 +19,26 @@ constexpr int32_t kTextInset = 8;
 constexpr int32_t kArrowWidth = 16;
 constexpr CColor kHighlight{0, 90, 200, 255};
 
-// One open menu: an override-redirect window at rect (root coordinates).
+// One open menu: an override-redirect window at rect (root coordinates,
+// device pixels), drawn in window pixels of width x height at the scale.
 struct Level {
     COptionMenu* menu;
+    CScaling scaling;
     CRect rect;
+    int32_t width = 0, height = 0;
     Window window = 0;
     std::unique_ptr<CImageDrawContext> image;
     int32_t highlight = -1;
 
     int32_t itemAt(CPoint p) const {
-        return rect.pointInside(p) ? (p.v - rect.top) / kItemHeight : -1;
+        return rect.pointInside(p) ? scaling.toDesign(p.v - rect.top) / kItemHeight : -1;
     }
 };
 
 class Popup {
 public:
-    Popup(CX11Window& owner) : owner(owner), display(owner.getDisplay()), root(DefaultRootWindow(display)) {}
+    Popup(CX11Window& owner)
+        : owner(owner), display(owner.getDisplay()), root(DefaultRootWindow(display)), scaling(owner.getScaling()) {}
     ~Popup() {
         // Every way out passes here: no grab and no window stays behind.
         XUngrabPointer(display, CurrentTime);
@@ -56,24 +60,29 @@ private:
     CX11Window& owner;
     Display* display;
     Window root;
+    const CScaling scaling; // the owner's: the menu is drawn at the editor's scale
     std::vector<std::unique_ptr<Level>> levels;
 };
 
 void Popup::open(COptionMenu* menu, int32_t x, int32_t y) {
     auto level = std::make_unique<Level>();
     level->menu = menu;
+    level->scaling = scaling;
     CImageDrawContext measure(1, 1);
     int32_t width = 60;
     for (int32_t i = 0; i < menu->getNbEntries(); ++i)
         width = std::max(width, measure.getStringWidth(menu->getEntryText(i)) + 2 * kTextInset + kArrowWidth);
-    int32_t height = std::max(1, menu->getNbEntries()) * kItemHeight;
+    level->width = width;
+    level->height = std::max(1, menu->getNbEntries()) * kItemHeight;
+    level->image = std::make_unique<CImageDrawContext>(level->width, level->height, scaling);
+    width = level->image->getWidth();
+    int32_t height = level->image->getHeight();
     // Stay on the screen: shift left or up where the menu would leave it.
     int32_t screenW = DisplayWidth(display, DefaultScreen(display));
     int32_t screenH = DisplayHeight(display, DefaultScreen(display));
     x = std::max(0, std::min(x, screenW - width));
     y = std::max(0, std::min(y, screenH - height));
     level->rect = CRect(x, y, x + width, y + height);
-    level->image = std::make_unique<CImageDrawContext>(width, height);
 
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -96,9 +105,9 @@ void Popup::closeFrom(size_t depth) {
 
 void Popup::paint(Level& level) {
     CImageDrawContext& c = *level.image;
-    int32_t width = level.rect.width();
+    int32_t width = level.width;
     c.setFillColor(kWhiteCColor);
-    c.fillRect(CRect(-1, -1, width, level.rect.height()));
+    c.fillRect(CRect(-1, -1, width, level.height));
     c.setFont(kNormalFont, 12, kNormalFace);
     for (int32_t i = 0; i < level.menu->getNbEntries(); ++i) {
         CRect item(0, i * kItemHeight, width, (i + 1) * kItemHeight);
@@ -114,10 +123,10 @@ void Popup::paint(Level& level) {
             c.drawString(">", CRect(width - kArrowWidth, item.top, width - kTextInset / 2, item.bottom));
     }
     c.setFrameColor(kBlackCColor);
-    c.drawRect(CRect(0, 0, width, level.rect.height()));
+    c.drawRect(CRect(0, 0, width, level.height));
     int screen = DefaultScreen(display);
     owner.blit(level.window, DefaultGC(display, screen), DefaultVisual(display, screen), DefaultDepth(display, screen),
-               c.getSurface(), CRect(0, 0, width, level.rect.height()));
+               c.getSurface(), CRect(0, 0, c.getWidth(), c.getHeight()));
     XFlush(display);
 }
 
@@ -157,8 +166,9 @@ void Popup::hover(CPoint p) {
             CImageDrawContext measure(1, 1);
             for (int32_t i = 0; i < sub->getNbEntries(); ++i)
                 subWidth = std::max(subWidth, measure.getStringWidth(sub->getEntryText(i)) + 2 * kTextInset + kArrowWidth);
+            subWidth = scaling.toDevice(subWidth);
             if (x + subWidth > DisplayWidth(display, DefaultScreen(display))) x = level.rect.left - subWidth;
-            open(sub, x, level.rect.top + item * kItemHeight);
+            open(sub, x, level.rect.top + scaling.toDevice(item * kItemHeight));
         }
     }
 }
@@ -166,7 +176,8 @@ void Popup::hover(CPoint p) {
 bool Popup::run(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32_t& chosenIndex) {
     int x = 0, y = 0;
     Window child;
-    XTranslateCoordinates(display, owner.getWindow(), root, where.h, where.v, &x, &y, &child);
+    const CPoint device = scaling.toDevice(where);
+    XTranslateCoordinates(display, owner.getWindow(), root, device.h, device.v, &x, &y, &child);
     // One pixel off the pointer, so that the release of the opening click
     // lands on no entry.
     open(menu, x + 1, y + 1);
@@ -210,7 +221,8 @@ bool Popup::run(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32
         default: {
             CPoint unused;
             int32_t none;
-            owner.handleEvent(event, unused, none); // exposes of the editor window
+            float noWheel;
+            owner.handleEvent(event, unused, none, noWheel); // exposes of the editor window
         }
         }
     }

@@ -68,15 +68,16 @@ int32_t buttonsFromState(unsigned int state) {
 }
 } // namespace
 
-std::unique_ptr<CX11Window> CX11Window::open(CFrame* frame, unsigned long parent, int32_t width, int32_t height) {
+std::unique_ptr<CX11Window> CX11Window::open(CFrame* frame, unsigned long parent, int32_t width, int32_t height,
+                                             const CScaling& scaling) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
     registerDisplay(display);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
-    Window child = XCreateWindow(display, parent, 0, 0, width, height, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    Window child = XCreateWindow(display, parent, 0, 0, scaling.toDevice(width), scaling.toDevice(height), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     XMapWindow(display, child);
     // Some hosts reparent or map their window late: make sure the server has
     // our child before the first draw, and learn now whether the parent exists.
@@ -88,11 +89,12 @@ std::unique_ptr<CX11Window> CX11Window::open(CFrame* frame, unsigned long parent
         XCloseDisplay(display);
         return nullptr;
     }
-    return std::unique_ptr<CX11Window>(new CX11Window(frame, display, child, width, height));
+    return std::unique_ptr<CX11Window>(new CX11Window(frame, display, child, width, height, scaling));
 }
 
-CX11Window::CX11Window(CFrame* frame, Display* display, unsigned long window, int32_t width, int32_t height)
-    : frame(frame), display(display), window(window), context(new CX11DrawContext(*this, width, height)) {
+CX11Window::CX11Window(CFrame* frame, Display* display, unsigned long window, int32_t width, int32_t height,
+                       const CScaling& scaling)
+    : frame(frame), display(display), window(window), context(new CX11DrawContext(*this, width, height, scaling)) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
     visual = attributes.visual;
@@ -121,22 +123,22 @@ bool CX11Window::checkErrors() {
     return lost;
 }
 
-bool CX11Window::handleEvent(const XEvent& event, CPoint& where, int32_t& buttons) {
+bool CX11Window::handleEvent(const XEvent& event, CPoint& where, int32_t& buttons, float& wheel) {
     if (event.xany.window != window) return false;
     switch (event.type) {
     case Expose:
-        showPainted(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                          event.xexpose.y + event.xexpose.height));
+        showDevice(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                         event.xexpose.y + event.xexpose.height));
         return false;
     case DestroyNotify:
         lost = true;
         return false;
     case ButtonPress: {
-        int32_t button = event.xbutton.button == Button1 ? kLButton
-                       : event.xbutton.button == Button2 ? kMButton
-                       : event.xbutton.button == Button3 ? kRButton : 0;
-        if (!button) return false; // the wheel
-        where = CPoint(event.xbutton.x, event.xbutton.y);
+        const unsigned int b = event.xbutton.button;
+        int32_t button = b == Button1 ? kLButton : b == Button2 ? kMButton : b == Button3 ? kRButton : 0;
+        wheel = b == Button4 ? 1.0f : b == Button5 ? -1.0f : 0.0f;
+        if (!button && wheel == 0.0f) return false; // the horizontal wheel, extra buttons
+        where = getScaling().toDesign(CPoint(event.xbutton.x, event.xbutton.y));
         buttons = button | buttonsFromState(event.xbutton.state & ~(Button1Mask | Button2Mask | Button3Mask));
         return true;
     }
@@ -145,12 +147,12 @@ bool CX11Window::handleEvent(const XEvent& event, CPoint& where, int32_t& button
     }
 }
 
-bool CX11Window::nextMouseDown(CPoint& where, int32_t& buttons) {
+bool CX11Window::nextMouseDown(CPoint& where, int32_t& buttons, float& wheel) {
     if (checkErrors()) return false;
     while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
-        if (handleEvent(event, where, buttons) && !lost) return true;
+        if (handleEvent(event, where, buttons, wheel) && !lost) return true;
     }
     checkErrors();
     return false;
@@ -159,14 +161,27 @@ bool CX11Window::nextMouseDown(CPoint& where, int32_t& buttons) {
 void CX11Window::serveEvents() {
     CPoint where;
     int32_t buttons;
-    while (nextMouseDown(where, buttons)) {
+    float wheel;
+    while (nextMouseDown(where, buttons, wheel)) {
     }
 }
 
 void CX11Window::showPainted(const CRect& rect) {
+    showDevice(getScaling().toDevice(rect));
+}
+
+void CX11Window::showDevice(const CRect& rect) {
     if (lost) return;
     blit(window, gc, visual, depth, context->getSurface(), rect);
     XFlush(display);
+}
+
+void CX11Window::setScaling(const CScaling& scaling) {
+    context->setScaling(scaling);
+    if (lost) return;
+    XResizeWindow(display, window, context->getWidth(), context->getHeight());
+    XSync(display, False);
+    checkErrors();
 }
 
 namespace {
@@ -218,7 +233,7 @@ bool CX11Window::queryPointer(CPoint& where, int32_t& buttons) {
     int rootX, rootY, x, y;
     unsigned int mask;
     if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) || checkErrors()) return false;
-    where = CPoint(x, y);
+    where = getScaling().toDesign(CPoint(x, y));
     buttons = buttonsFromState(mask);
     return true;
 }

@@ -25,6 +25,9 @@ public:
     virtual void close() { systemWindow = nullptr; }
     virtual void idle() {}
     virtual bool isOpen() const { return systemWindow != nullptr; }
+    // The host's content-scale request (a factor, 1 = the editor's own size);
+    // true when the editor takes it.
+    virtual bool setContentScale(float) { return false; }
 
     AudioEffect* getEffect() const { return effect; }
 

@@ -168,6 +168,11 @@ enum VstPlugCategory : VstInt32 {
     kPlugCategGenerator,
 };
 
+// effVendorSpecific with this index and value, the factor in opt: the
+// content-scale request hosts send to HiDPI-aware editors (de facto).
+constexpr VstInt32 kVstContentScaleIndex = 0x50726553; // 'PreS'
+constexpr VstIntPtr kVstContentScaleValue = 0x41654373; // 'AeCs'
+
 // Text limits, without the terminator the buffers also hold.
 enum VstStringLengths : VstInt32 {
     kVstMaxProgNameLen = 24,

@@ -126,6 +126,10 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
         audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
 }
 
+bool AudioEffect::sizeWindow(VstInt32 width, VstInt32 height) {
+    return audioMaster && audioMaster(&cEffect, audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
+
 void AudioEffect::setEditor(AEffEditor* newEditor) {
     editor = newEditor;
     setFlag(effFlagsHasEditor, editor != nullptr);

@@ -46,6 +46,9 @@ public:
     virtual float getParameter(VstInt32) { return 0.0f; }
     // Calls setParameter, then tells the host (audioMasterAutomate, value in opt).
     virtual void setParameterAutomated(VstInt32 index, float value);
+    // Asks the host to resize the editor's window (audioMasterSizeWindow);
+    // true when it did.
+    bool sizeWindow(VstInt32 width, VstInt32 height);
 
     virtual void setProgram(VstInt32 program) { curProgram = program; }
     virtual VstInt32 getProgram() { return curProgram; }

@@ -15,6 +15,10 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effGetVstVersion: return getVstVersion();
     case effStartProcess: return startProcess();
     case effStopProcess: return stopProcess();
+    case effVendorSpecific:
+        if (index == kVstContentScaleIndex && value == kVstContentScaleValue)
+            return editor && editor->setContentScale(opt) ? 1 : 0;
+        return 0;
     default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The VST 2.x half of the effect base: names, vendor, category, capability
-// queries and the process start/stop notifications.
+// queries, the process start/stop notifications and the editor's content scale.
 #include "platform/vst/AudioEffect.h"
 
 class AudioEffectX : public AudioEffect {

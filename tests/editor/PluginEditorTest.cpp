@@ -113,3 +113,39 @@ TEST_F(PluginEditor, BezierFromTheMenuShowsItsPrecisionWithoutApplyingIt) {
     EXPECT_EQ(host.record.count[4], 0);
     EXPECT_EQ(curve()->getPrecisionAt(0), 10.0f);
 }
+
+TEST_F(PluginEditor, WheelNotchesOnAFaderAreAutomatedStepsAndMetersStayPut) {
+    auto over = [&](int32_t row) {
+        const CRect r = editor->getFader(row)->getRect();
+        return CPoint(r.left + 150, r.top + 8); // on the track, away from the knob
+    };
+    screen()->wheel(over(2), 1.0f);
+    screen()->wheel(over(2), 1.0f);
+    editor->idle();
+    EXPECT_NEAR(meters.getParameter(2), 0.02f, 1e-6);
+    EXPECT_EQ(host.record.count[2], 2);
+    EXPECT_EQ(editor->getText(7), host.display(2));
+    EXPECT_EQ(editor->getFader(2)->getValue(), meters.getParameter(2));
+
+    struct Case { int32_t row; float start, notches; int32_t modifiers; float expected; } cases[] = {
+        {0, 0.5f, -3.0f, 0, 0.47f},         // down
+        {1, 0.5f, 2.0f, kShift, 0.502f},    // a tenth with Shift
+        {7, 0.995f, 1.0f, 0, 1.0f},         // held at the end of the range
+        {2, 0.0f, -1.0f, 0, 0.0f},          // and at its start
+    };
+    for (const Case& c : cases) {
+        host.setParameter(c.row, c.start);
+        editor->setParameter(c.row, c.start);
+        screen()->wheel(over(c.row), c.notches, c.modifiers);
+        editor->idle();
+        EXPECT_NEAR(meters.getParameter(c.row), c.expected, 1e-6) << c.row;
+    }
+
+    host.record.clear();
+    const float loudness = editor->getFader(9)->getValue();
+    screen()->wheel(over(9), 5.0f);
+    screen()->wheel(CPoint(250, 200), 5.0f); // the plot
+    editor->idle();
+    EXPECT_EQ(editor->getFader(9)->getValue(), loudness);
+    EXPECT_EQ(host.record.total, 0);
+}

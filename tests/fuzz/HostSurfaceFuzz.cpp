@@ -3,9 +3,10 @@
 // values and realistic buffers, parameters set to any float (NaN, infinities,
 // huge values) and read back, and processReplacing with blocks of 0 to 8192
 // frames of any samples (NaN, infinities, denormals), in place or not, with
-// the editor open or closed (offscreen). Sanitizers catch crashes and
-// undefined behaviour; the target itself checks that with finite input,
-// parameters in 0..1 and a sane sample rate every output sample is finite.
+// the editor open or closed (offscreen), at content scales the host asks for
+// at any moment. Sanitizers catch crashes and undefined behaviour; the target
+// itself checks that with finite input, parameters in 0..1 and a sane sample
+// rate every output sample is finite.
 // Finite input means what a signal chain produces: at most 1e6 (+120 dBFS);
 // nearer the float limit, the make-up gain alone may rightly overflow.
 #include "platform/vst/AudioEffect.h"
@@ -101,7 +102,7 @@ struct Host {
         VstInt32 opcode = in.ConsumeBool() ? known[in.ConsumeIntegralInRange<size_t>(0, sizeof known / sizeof *known - 1)]
                                            : in.ConsumeIntegral<VstInt32>();
         if (opcode == effClose) return; // the last call, made at the end
-        const VstInt32 i = index();
+        VstInt32 i = index();
         VstIntPtr value = in.ConsumeBool() ? in.ConsumeIntegralInRange<VstIntPtr>(-2, 4096) : in.ConsumeIntegral<VstIntPtr>();
         const float opt = anyFloat(in);
         // The buffer: text the host wrote (terminated), or null.
@@ -115,6 +116,12 @@ struct Host {
         case effSetSpeakerArrangement:
         case effGetSpeakerArrangement: value = reinterpret_cast<VstIntPtr>(second); break; // value is a pointer here
         case effSetBlockSize: hostBlock = static_cast<VstInt32>(value); break;
+        case effVendorSpecific: // mostly the content-scale request, with any factor, the window open or not
+            if (in.ConsumeIntegralInRange<int>(0, 3) != 0) {
+                i = kVstContentScaleIndex;
+                value = kVstContentScaleValue;
+            }
+            break;
         case effSetSampleRate:
             hostRate = opt;
             saneRate = opt >= 8000.0f && opt <= 384000.0f;

@@ -146,6 +146,28 @@ TEST_F(QvhostEditor, AThirdPartyEditorThatIsSizedLateOpensInAWindowOfItsSize) {
     EXPECT_GT(dark, width * height / 32);
 }
 
+TEST_F(QvhostEditor, TheScaleRequestGoesToAnyPluginAndATooLargeWindowIsAClearError) {
+    SRunResult ours = host.run({QV_QUORVALA_PATH, "--editor", "--scale", "1.25", "--screenshot", host.path("s.png")});
+    ASSERT_EQ(ours.exitCode, 0) << ours.err;
+    EXPECT_NE(ours.out.find("editor of Quorvala, 625 x 853\n  scale         1.25 asked, taken"), std::string::npos)
+        << ours.out;
+    Surface shot = readPng(host.path("s.png"));
+    EXPECT_EQ(cairo_image_surface_get_width(shot.get()), 625);
+    EXPECT_EQ(cairo_image_surface_get_height(shot.get()), 853);
+
+    SRunResult huge = host.run({QV_QUORVALA_PATH, "--editor", "--scale", "4", "--screenshot", host.path("h.png")});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_NE(huge.err.find("qvhost: the window (2000 x 2728) is larger than the screen"), std::string::npos) << huge.err;
+
+#if !defined(__SANITIZE_ADDRESS__) // its fonts outlive its close, as above
+    const std::string lsp = "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so";
+    if (access(lsp.c_str(), R_OK) != 0) return;
+    SRunResult theirs = host.run({lsp, "--editor", "--scale", "2", "--screenshot", host.path("lsp.png")});
+    ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
+    EXPECT_NE(theirs.out.find("scale         2 asked, not taken by the plug-in"), std::string::npos) << theirs.out;
+#endif
+}
+
 TEST_F(QvhostEditor, PluginsWithoutAnEditorAndBadOptionsAreOneClearError) {
     SRunResult r = host.run({QV_TEST_GAIN_PATH, "--editor", "--screenshot", host.path("x.png")});
     EXPECT_EQ(r.exitCode, 1);
@@ -153,7 +175,10 @@ TEST_F(QvhostEditor, PluginsWithoutAnEditorAndBadOptionsAreOneClearError) {
 
     for (std::vector<std::string> args : {std::vector<std::string>{QV_QUORVALA_PATH, "--editor", "--for", "0"},
                                           {QV_QUORVALA_PATH, "--editor", "a.wav", "b.wav"},
-                                          {QV_QUORVALA_PATH, "a.wav", "b.wav", "--screenshot", "x.png"}}) {
+                                          {QV_QUORVALA_PATH, "a.wav", "b.wav", "--screenshot", "x.png"},
+                                          {QV_QUORVALA_PATH, "--editor", "--scale", "0.5"},
+                                          {QV_QUORVALA_PATH, "--editor", "--scale", "2,5"},
+                                          {QV_QUORVALA_PATH, "a.wav", "b.wav", "--scale", "2"}}) {
         SRunResult bad = host.run(args);
         EXPECT_EQ(bad.exitCode, 2) << args.back();
         EXPECT_NE(bad.err.find("usage: qvhost"), std::string::npos) << bad.err;

@@ -67,15 +67,36 @@ TEST_F(LspDelayCompensator, PassesAudioUnchangedAtItsDefaults) {
     EXPECT_EQ(out.samples, in.samples);
 }
 
+// By index and normalised value, and by its name and unit: the display
+// search of --param has to land on exactly 100 samples too.
 TEST_F(LspDelayCompensator, DelaysBothChannelsByTheSamplesAsked) {
     host.writeSound("in.wav", in);
-    SSound out = process({"--param", "3=0.01", "--block", "256"});  // 100 samples
-    ASSERT_EQ(out.frames(), in.frames());
-    for (long long i = 0; i < out.frames(); ++i)
-        for (int c = 0; c < 2; ++c) {
-            float expected = i < 100 ? 0.0f : in.samples[2 * (i - 100) + c];
-            ASSERT_EQ(out.samples[2 * i + c], expected) << "frame " << i << " channel " << c;
-        }
+    for (const char* param : {"3=0.01", "samp=100samp", "SA=100 samp"}) {
+        SSound out = process({"--param", param, "--block", "256"});
+        ASSERT_EQ(out.frames(), in.frames());
+        for (long long i = 0; i < out.frames(); ++i)
+            for (int c = 0; c < 2; ++c) {
+                float expected = i < 100 ? 0.0f : in.samples[2 * (i - 100) + c];
+                ASSERT_EQ(out.samples[2 * i + c], expected) << param << " frame " << i << " channel " << c;
+            }
+    }
+}
+
+TEST_F(LspDelayCompensator, ParametersByNameFindItsOwnUnits) {
+    host.writeSound("in.wav", in);
+    const struct { const char* param; int exitCode; const char* said; } cases[] = {
+        {"t=30°C", 0, "parameter     6 t = "},  // exact name before the prefix of "time"
+        {"ti=5ms", 0, "parameter     7 time = 0.00499500055 (5.00 ms)"},
+        {"dry=-6dB", 0, "(-6.00 dB)"},
+        {"samp=20000samp", 1, "parameter 3 (samp) reaches 0 to 10000 samp"},
+        {"bypass=1dB", 1, "parameter 0 (bypass) has no unit; give a normalised value"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{kDelay, host.path("in.wav"), host.path("out.wav"), "--param", c.param};
+        SRunResult r = host.run(args, noLeakCheck());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.param << "\n" << r.err;
+        EXPECT_NE((c.exitCode ? r.err : r.out).find(c.said), std::string::npos) << c.param << "\n" << r.out << r.err;
+    }
 }
 
 }  // namespace

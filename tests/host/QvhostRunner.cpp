@@ -2,6 +2,12 @@
 
 #include <sndfile.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +44,39 @@ SRunResult CQvhostRunner::run(const std::vector<std::string>& args, const std::s
     command += " >" + quoted(path("stdout.txt")) + " 2>" + quoted(path("stderr.txt")) + " </dev/null";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText("stdout.txt"), readText("stderr.txt")};
+}
+
+SRunResult CQvhostRunner::runOnTerminal(const std::vector<std::string>& args) const {
+    std::vector<std::string> all{QVHOST_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string out = path("stdout.txt");
+    int terminal = -1, side = -1;
+    if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nullFd = open("/dev/null", O_RDONLY);
+        dup2(nullFd, 0);
+        dup2(outFd, 1);
+        dup2(side, 2);
+        close(terminal);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(side);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)  // EIO once the child has gone
+        err.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText("stdout.txt"), err};
 }
 
 void CQvhostRunner::writeText(const std::string& name, const std::string& text) const {
@@ -77,4 +116,18 @@ SSound CQvhostRunner::readSound(const std::string& name, int* format) const {
     if (format)
         *format = info.format;
     return s;
+}
+
+std::vector<std::string> CQvhostRunner::files() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "stdout.txt" && name != "stderr.txt")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

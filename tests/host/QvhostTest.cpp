@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +37,8 @@ TEST_F(Qvhost, InfoShowsTheEffectAndItsParameters) {
                              "programs       1 (current \"Default\")", "parameters     2"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_NE(r.out.find("Gain                     dB       0.000000     0.5"), std::string::npos) << r.out;
+    // Options may come before the plug-in too.
+    EXPECT_EQ(host.run({"--info", kGain}).out, r.out);
 
     SRunResult json = host.run({kGain, "--info", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
@@ -79,18 +84,105 @@ TEST_F(Qvhost, RateOptionOverridesTheFileRate) {
     }
 }
 
+TEST_F(Qvhost, OutputContainerFollowsTheExtension) {
+    const SSound in = monoRamp(20000);
+    host.writeSound("in.wav", in);
+    const struct {
+        const char* name;
+        const char* bits;  // "" for the default
+        int format;
+        float tolerance;  // of each sample against the input
+    } cases[] = {
+        {"out.wav", "", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0f},
+        {"out.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.0f / 32768},
+        {"out.WAV", "24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2.0f / 8388608},
+        {"out.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2.0f / 8388608},
+        {"out.flac", "16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2.0f / 32768},
+        {"out.aiff", "", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2.0f / 8388608},
+        {"out.aif", "32", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 0.0f},
+        {"out.ogg", "", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.02f},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{kGain, host.path("in.wav"), host.path(c.name)};
+        if (*c.bits)
+            args.insert(args.end(), {"--bits", c.bits});
+        SRunResult r = host.run(args);
+        ASSERT_EQ(r.exitCode, 0) << c.name << " " << c.bits << "\n" << r.err;
+        int format = 0;
+        SSound out = host.readSound(c.name, &format);
+        EXPECT_EQ(format, c.format) << c.name << " " << c.bits;
+        ASSERT_EQ(out.frames(), in.frames()) << c.name;
+        float error = 0.0f;
+        for (long long i = 0; i < in.frames(); ++i)
+            error = std::max(error, std::fabs(out.samples[2 * i] - in.samples[i]));
+        EXPECT_LE(error, c.tolerance) << c.name << " " << c.bits;
+    }
+}
+
+TEST_F(Qvhost, IntegerOutputClipsAtFullScale) {
+    host.writeSound("in.wav", SSound{1, 48000, {0.9f, -0.9f, 0.5f}});
+    ASSERT_EQ(host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--bits", "16", "--param", "0=1"}).exitCode, 0);
+    const float top = 32767 / 32768.0f;  // beyond it the samples would wrap to the other sign
+    EXPECT_EQ(host.readSound("out.wav").samples, (std::vector<float>{top, top, -1, -1, top, top}));
+}
+
+TEST_F(Qvhost, ParametersGoByNameAndByTheirUnit) {
+    const SSound in = monoRamp(1000);
+    host.writeSound("in.wav", in);
+    const struct {
+        const char* param;
+        float gain;  // the test gain's factor: twice the normalised value
+        const char* summary;
+    } cases[] = {
+        {"Gain=0.25", 0.5f, "parameter     0 Gain = 0.25 (-6.02059 dB)"},
+        {" gain =0.25", 0.5f, "parameter     0 Gain = 0.25"},
+        {"G=0.25", 0.5f, "parameter     0 Gain = 0.25"},
+        {"Gain=0dB", 1.0f, "parameter     0 Gain = 0.5 (0.000000 dB)"},
+        {"GAIN=0 db", 1.0f, "parameter     0 Gain = 0.5 (0.000000 dB)"},
+        {"0=6.0206dB", 2.0f, "parameter     0 Gain = 1 (6.020599 dB)"},
+        {"gain=-6.0206dB", 0.5f, "(-6.02060 dB)"},
+    };
+    for (const auto& c : cases) {
+        SRunResult r = host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--param", c.param});
+        ASSERT_EQ(r.exitCode, 0) << c.param << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << c.param << "\n" << r.out;
+        SSound out = host.readSound("out.wav");
+        for (long long i = 0; i < in.frames(); ++i)
+            ASSERT_NEAR(out.samples[2 * i], c.gain * in.samples[i], 1e-5f) << c.param;
+    }
+}
+
+// A person at a terminal sees the progress of a long run on one line that
+// is erased at the end; a log or a short file gets none.
+TEST_F(Qvhost, ProgressShowsOnlyOnATerminalAndForLongFiles) {
+    host.writeSound("long.wav", monoRamp(11 * 8000, 8000));
+    host.writeSound("short.wav", monoRamp(9 * 8000, 8000));
+    SRunResult r = host.runOnTerminal({kGain, host.path("long.wav"), host.path("out.wav"), "--block", "64"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("\rqvhost:   0%, ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("x real time\033[K"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K") << r.err;
+    EXPECT_EQ(r.err.find('\n'), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("qvhost: "), std::string::npos);
+
+    EXPECT_EQ(host.runOnTerminal({kGain, host.path("short.wav"), host.path("out.wav")}).err, "");
+    EXPECT_EQ(host.run({kGain, host.path("long.wav"), host.path("out.wav")}).err, "");
+}
+
 TEST_F(Qvhost, AutomateRampsAParameterFromTheHostsSideBeforeEachBlock) {
     const SSound in = monoRamp(1000);
     host.writeSound("in.wav", in);
-    SRunResult r = host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--block", "100", "--automate", "0=0.5:0"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("automated     0 Gain from 0.5 to 0"), std::string::npos) << r.out;
-    SSound out = host.readSound("out.wav");
-    ASSERT_EQ(out.frames(), in.frames());
-    for (long long i = 0; i < in.frames(); ++i) {
-        // The lane's value at the block's first frame: unity gain down to silence.
-        const float value = static_cast<float>(0.5 - 0.5 * (i / 100 * 100) / 1000.0);
-        ASSERT_EQ(out.samples[2 * i], 2.0f * value * in.samples[i]) << "frame " << i;
+    for (const char* lane : {"0=0.5:0", "Gain=0.5:0", "ga=0.5:0"}) { // by index, by name, by a start of it
+        SRunResult r = host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--block", "100", "--automate", lane});
+        ASSERT_EQ(r.exitCode, 0) << lane << ": " << r.err;
+        EXPECT_NE(r.out.find("automated     0 Gain from 0.5 to 0"), std::string::npos) << r.out;
+        SSound out = host.readSound("out.wav");
+        ASSERT_EQ(out.frames(), in.frames());
+        for (long long i = 0; i < in.frames(); ++i) {
+            // The lane's value at the block's first frame: unity gain down to silence.
+            const float value = static_cast<float>(0.5 - 0.5 * (i / 100 * 100) / 1000.0);
+            ASSERT_EQ(out.samples[2 * i], 2.0f * value * in.samples[i]) << lane << ", frame " << i;
+        }
     }
 }
 
@@ -155,6 +247,34 @@ TEST_F(Qvhost, DemoSignalIsStereoAt48kHz) {
     EXPECT_NEAR(20 * std::log10(secondPeak), -30.0, 0.01);
 }
 
+struct SAnswerCase {
+    std::vector<std::string> args;
+    std::vector<const char*> out;  // fragments of standard output
+};
+
+TEST_F(Qvhost, HelpAndVersionAnswerOnStandardOutput) {
+    const SAnswerCase cases[] = {
+        {{"--help"}, {"usage: qvhost PLUGIN.so --info", "  --param P=VALUE ", "  --version "}},
+        {{"-h"}, {"usage: qvhost", "  -h, --help "}},
+        {{kGain, "in.wav", "--help", "--block", "0"}, {"usage: qvhost"}},
+        {{"--version"}, {"qvhost " QV_VERSION "\n"}},
+        {{kGain, "--info", "--version"}, {"qvhost " QV_VERSION "\n"}},
+    };
+    for (const SAnswerCase& c : cases) {
+        SRunResult r = host.run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args[0] << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.args[0];
+        for (const char* fragment : c.out)
+            EXPECT_NE(r.out.find(fragment), std::string::npos) << fragment << "\n" << r.out;
+    }
+    // Every option of the help has a line of its own, and only one.
+    const std::string help = host.run({"--help"}).out;
+    for (const char* option : {"--info", "--json", "--rate", "--block", "--param", "--automate", "--bits", "--meters", "--plot", "--reenter",
+                               "--vary", "--editor", "--scale", "--screenshot", "--for", "--demo", "-h, --help", "--version"})
+        EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    EXPECT_EQ(help.find("\n      ", help.find("options:")), std::string::npos) << help;
+}
+
 struct SErrorCase {
     const char* what;
     std::vector<std::string> args;  // $D is the scratch folder, $G the gain plug-in
@@ -186,9 +306,17 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"output folder missing", {"$G", "$D/in.wav", "$D/no/out.wav"}, 1, "cannot write $D/no/out.wav"},
         {"output is the input", {"$G", "$D/in.wav", "$D/in.wav"}, 1, "is the input file"},
         {"parameter beyond the plug-in", {"$G", "$D/in.wav", "$D/out.wav", "--param", "2=0.5"}, 1,
-         "the plug-in has 2 parameters"},
+         "--param 2=0.5: the plug-in has 2 parameters"},
+        {"no such parameter name", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Volume=0.5"}, 1,
+         "--param Volume=0.5: the plug-in has no parameter called 'Volume'"},
+        {"value beyond the display", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Gain=7dB"}, 1,
+         "--param Gain=7dB: parameter 0 (Gain) reaches -oo to 6.020599 dB"},
+        {"unit of another parameter", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=5ms"}, 1,
+         "parameter 0 (Gain) is in dB, not ms"},
+        {"param without a name", {"$G", "$D/in.wav", "$D/out.wav", "--param", "=0.5"}, 2, "bad --param '=0.5'"},
+        {"param value no number", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Gain=dB"}, 2, "bad --param"},
         {"no arguments", {}, 2, "usage: qvhost"},
-        {"option first", {"--info"}, 2, "the first argument must be the plug-in"},
+        {"no plug-in", {"--info"}, 2, "give the plug-in (PLUGIN.so) to load"},
         {"no output", {"$G", "$D/in.wav"}, 2, "give IN.wav and OUT.wav"},
         {"block 0", {"$G", "$D/in.wav", "$D/out.wav", "--block", "0"}, 2, "bad --block '0'"},
         {"block not a number", {"$G", "$D/in.wav", "$D/out.wav", "--block", "12x"}, 2, "bad --block"},
@@ -198,19 +326,35 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"param not finite", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=nan"}, 2, "bad --param"},
         {"negative param index", {"$G", "$D/in.wav", "$D/out.wav", "--param", "-1=0.5"}, 2, "bad --param"},
         {"automate without a range", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=0.5"}, 2,
-         "bad --automate '0=0.5' (INDEX=FROM:TO, normalised values 0 to 1)"},
+         "bad --automate '0=0.5' (INDEX=FROM:TO or NAME=FROM:TO, normalised values 0 to 1)"},
         {"automate beyond 0..1", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=0:1.5"}, 2, "bad --automate"},
         {"automate not a number", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=x:1"}, 2, "bad --automate"},
         {"automate twice", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "1=0:1", "--automate", "1=1:0"}, 2,
          "--automate 1 is given twice"},
         {"automate beyond the plug-in", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "2=0:1"}, 1,
          "--automate 2: the plug-in has 2 parameters"},
+        {"automate an unknown name", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "Volume=0:1"}, 1,
+         "--automate Volume: the plug-in has no parameter called 'Volume'"},
+        {"automate one parameter by name and index",
+         {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=0:1", "--automate", "gain=1:0"}, 1,
+         "--automate gain and 0 both ramp parameter 0"},
+        {"automate without a parameter", {"$G", "$D/in.wav", "$D/out.wav", "--automate", " =0:1"}, 2, "bad --automate"},
         {"automate with info", {"$G", "--info", "--automate", "0=0:1"}, 2, "--info takes no"},
         {"automate at a window of no length", {"$G", "--editor", "--automate", "0=0:1"}, 2,
          "--automate with --editor needs --for or IN.wav"},
         {"unknown option", {"$G", "$D/in.wav", "$D/out.wav", "--fast"}, 2, "unknown or incomplete option '--fast'"},
-        {"json without info", {"$G", "$D/in.wav", "$D/out.wav", "--json"}, 2, "--json goes with --info"},
+        {"json with the editor", {"$G", "--editor", "--json"}, 2, "--json goes with --info or a run over files"},
         {"demo of no length", {"--demo", "0", "$D/demo.wav"}, 2, "bad --demo length"},
+        {"unknown container", {"$G", "$D/in.wav", "$D/out.mp3"}, 2, "cannot tell the format of $D/out.mp3"},
+        {"no extension", {"$G", "$D/in.wav", "$D/out"}, 2, "cannot tell the format of $D/out"},
+        {"demo of unknown container", {"--demo", "1", "$D/demo.au"}, 2, "cannot tell the format"},
+        {"float FLAC", {"$G", "$D/in.wav", "$D/out.flac", "--bits", "32"}, 2, "FLAC takes --bits 16 or 24"},
+        {"bits for Vorbis", {"$G", "$D/in.wav", "$D/out.ogg", "--bits", "16"}, 2, "Ogg Vorbis takes no --bits"},
+        {"8 bits", {"$G", "$D/in.wav", "$D/out.wav", "--bits", "8"}, 2, "bad --bits '8' (16, 24 or 32)"},
+        {"bits without output", {"$G", "--info", "--bits", "16"}, 2, "--bits goes with an output file"},
+        {"meters folder missing", {"$G", "$D/in.wav", "$D/out.wav", "--meters", "$D/no/m.csv"}, 1,
+         "cannot write $D/no/m.csv"},
+        {"plot folder missing", {"$G", "$D/in.wav", "$D/out.wav", "--plot", "$D/no/p.png"}, 1, "cannot write $D/no/p.png"},
     };
     auto expand = [&](std::string s) {
         for (size_t at; (at = s.find("$D")) != std::string::npos;)
@@ -219,6 +363,7 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
             s.replace(at, 2, kGain);
         return s;
     };
+    const std::vector<std::string> before = host.files();
     for (const SErrorCase& c : cases) {
         std::vector<std::string> args;
         for (const auto& a : c.args)
@@ -230,7 +375,47 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         if (c.exitCode == 2) {
             EXPECT_NE(r.err.find("usage: qvhost"), std::string::npos) << c.what;
         }
+        // No output, not even a partial or temporary one, is left behind.
+        EXPECT_EQ(host.files(), before) << c.what;
     }
+}
+
+// Ctrl-C in the middle of a run: an error like any other, nothing left behind.
+TEST_F(Qvhost, AnInterruptedRunLeavesNoFiles) {
+    host.writeSound("in.wav", monoRamp(600 * 8000, 8000));
+    const std::vector<std::string> before = host.files();
+    const std::string in = host.path("in.wav"), out = host.path("out.wav"), err = host.path("stderr.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+        freopen(err.c_str(), "w", stderr);
+        freopen("/dev/null", "w", stdout);
+        execl(QVHOST_PATH, QVHOST_PATH, kGain.c_str(), in.c_str(), out.c_str(), "--block", "1", nullptr);
+        _exit(127);
+    }
+    // Once the temporary output holds some audio, the run is in its block loop.
+    int status = 0;
+    for (bool inLoop = false; !inLoop; usleep(10000)) {
+        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "qvhost ended before the interrupt";
+        for (const std::string& name : host.files()) {
+            struct stat s;
+            inLoop = inLoop || (name.rfind(".out.wav.qvhost-", 0) == 0 && stat(host.path(name).c_str(), &s) == 0 &&
+                                s.st_size > 100000);
+        }
+    }
+    kill(child, SIGINT);
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(host.readText("stderr.txt"), "qvhost: interrupted; " + out + " was not written\n");
+    EXPECT_EQ(host.files(), before);
+}
+
+TEST_F(Qvhost, AFailedRunLeavesAnEarlierOutputAsItWas) {
+    host.writeSound("in.wav", monoRamp(100));
+    host.writeText("out.wav", "the earlier result");
+    SRunResult r = host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--plot", host.path("no/p.png")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(host.readText("out.wav"), "the earlier result");
 }
 
 }  // namespace

@@ -1,50 +1,13 @@
 // The audio pass must not allocate in steady state: this executable replaces
 // the global allocation functions with counting ones and counts only while
 // processReplacing runs, after a first block of the same size.
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include <gtest/gtest.h>
 
+#include "tests/plugin/CountingAllocator.h"
 #include "tests/plugin/TestHost.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(size_t size)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void release(void* p)
-{
-    if (p && counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    std::free(p);
-}
-} // namespace
-
-void* operator new(size_t size) { return allocate(size); }
-void* operator new[](size_t size) { return allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate(size); } catch (...) { return nullptr; }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate(size); } catch (...) { return nullptr; }
-}
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, size_t) noexcept { release(p); }
-void operator delete[](void* p, size_t) noexcept { release(p); }
 
 namespace {
 
@@ -57,12 +20,10 @@ long countWhileProcessing(TestHost& host, int frames, int blocks, bool nanInput 
     std::vector<float> outLeft(left.size()), outRight(left.size());
     float* in[2] = {left.data(), right.data()};
     float* out[2] = {outLeft.data(), outRight.data()};
-    allocations = 0;
-    counting = true;
+    startCountingAllocations();
     for (int b = 0; b < blocks; ++b)
         host.effect()->processReplacing(host.effect(), in, out, frames);
-    counting = false;
-    return allocations.load();
+    return stopCountingAllocations();
 }
 
 struct Setting {
@@ -129,12 +90,10 @@ TEST(RealTime, doublePrecisionBlocksDoNotAllocateEither)
     double* in[2] = {buffers[0].data(), buffers[1].data()};
     double* out[2] = {buffers[2].data(), buffers[3].data()};
     host.effect()->processDoubleReplacing(host.effect(), in, out, 512);
-    allocations = 0;
-    counting = true;
+    startCountingAllocations();
     for (int b = 0; b < 100; ++b)
         host.effect()->processDoubleReplacing(host.effect(), in, out, 512);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(stopCountingAllocations(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 //   editor-fresh.png     a new instance;
 //   editor-curve.png     a Bezier segment with a raised handle and a polyline
 //                        segment pulled down, with a tone playing;
+//   editor-scale2.png    the same at a content scale of 2;
 //   editor-bypassed.png  the same after a click on "Off".
 #include "editor/EditorSnapshot.h"
 #include "editor/StaticCurveEditor.h"
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     user.drag(CPoint(350, 120), CPoint(350, 160));
     play(e, 3.0);
     ok = writeEditorPng(editor, (dir + "/editor-curve.png").c_str()) && ok;
+    // The same on a HiDPI screen: the host's content-scale request, 2.
+    e->dispatcher(e, effVendorSpecific, kVstContentScaleIndex, kVstContentScaleValue, nullptr, 2.0f);
+    ok = writeEditorPng(editor, (dir + "/editor-scale2.png").c_str()) && ok;
+    e->dispatcher(e, effVendorSpecific, kVstContentScaleIndex, kVstContentScaleValue, nullptr, 1.0f);
 
     user.click(CPoint(480, 400)); // "Off": bypassed, the header bands turn grey and read "On"
     play(e, 1.0);
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "editor_pictures: cannot write the pictures into %s\n", dir.c_str());
         return 1;
     }
-    std::printf("editor_pictures: editor-fresh.png, editor-curve.png, editor-bypassed.png in %s\n", dir.c_str());
+    std::printf("editor_pictures: editor-fresh.png, editor-curve.png, editor-scale2.png, editor-bypassed.png in %s\n",
+                dir.c_str());
     return 0;
 }

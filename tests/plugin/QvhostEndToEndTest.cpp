@@ -191,6 +191,28 @@ TEST_F(QuorvalaInQvhost, fullGainAddsTwentyDecibels)
         ASSERT_NEAR(outLeft[i], 10.0f * left[i], 1e-5f) << i;
 }
 
+TEST_F(QuorvalaInQvhost, parametersByNameAndUnitSetWhatTheirDisplaysSay)
+{
+    const auto left = tone(997.0, 0.05, 4800);
+    const struct { const char* param; int exitCode; const char* said; } cases[] = {
+        {"Zesileni=6dB", 0, "parameter     2 Zesileni = 0.110584699 (6.000000 dB)"},
+        {"zesileni=20 dB", 0, "parameter     2 Zesileni = 0.999999881 (20.00000 dB)"},
+        {"Doba nabehu=10 ms", 0, "parameter     0 Doba nabehu = 0.0990990996 (10.00000 ms)"},
+        {"Doba poklesu=1000ms", 0, "parameter     1 Doba poklesu = 1 (1000.000 ms)"},
+        {"7=400ms", 0, "parameter     7 Delka okna = 0.39919892 (400.0000 ms)"},
+        {"Prekryti=50%", 0, "parameter     8 Prekryti oken = 0.666666687 (50.00000 %)"},
+        {"Zesileni=21dB", 1, "--param Zesileni=21dB: parameter 2 (Zesileni) reaches 0.000000 to 20.00000 dB"},
+        {"Doba=1", 1, "'Doba' could be parameter 0 (Doba nabehu) or parameter 1 (Doba poklesu); give more of the name"},
+        {"Spickova hodnota=-6dB", 1, "could be parameter 6 (Spickova hodnota) or parameter 10 (Spickova hodnota); give the index"},
+        {"Doba nabehu=0.01s", 1, "parameter 0 (Doba nabehu) is in ms, not s"},
+    };
+    for (const auto& c : cases) {
+        const SRunResult r = process(stereo(left, left), {"--param", c.param});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.param << "\n" << r.err;
+        EXPECT_NE((c.exitCode ? r.err : r.out).find(c.said), std::string::npos) << c.param << "\n" << r.out << r.err;
+    }
+}
+
 TEST_F(QuorvalaInQvhost, automatedGainRisesFromZeroToTwentyDecibelsAcrossTheFile)
 {
     const auto left = tone(997.0, 0.05, 96000);

@@ -6,6 +6,7 @@
 // saw at the window must show the louder curve first and then the input
 // passing through unchanged.
 #include "tests/host/QvhostRunner.h"
+#include "tests/plugin/WindowScreenshots.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -21,54 +22,17 @@
 
 namespace {
 
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using namespace std::chrono_literals;
 
-Surface readPng(const std::string& path) {
-    return Surface(cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
-}
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb pixel(cairo_surface_t* s, int x, int y) {
-    const unsigned char* p = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x;
-    return {p[2], p[1], p[0]};
-}
-
-bool isCurveBlue(Rgb c) { return c.b > 150 && c.r < 120 && c.g < 120; }
-
-// The topmost row of column x inside the plot where the curve is drawn, or -1.
-int curveTop(cairo_surface_t* s, int x) {
-    for (int y = 71; y < 369; ++y)
-        if (isCurveBlue(pixel(s, x, y))) return y;
-    return -1;
-}
-
+// No --sync on a move: xdotool then waits up to 15 s for the pointer to
+// leave where it was, forever when it is already at the target (a click on
+// the spot just clicked), and the window outlives no such wait.
 void xdotool(const std::string& args) {
     const std::string command = "xdotool " + args + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// The root-window geometry "+X+Y" of the popup (a child of the root) whose top-left corner is at x, y.
-bool popupRight(int x, int y, int& right) {
-    std::FILE* list = popen("xwininfo -root -children", "r");
-    if (!list) return false;
-    char line[512];
-    const std::string corner = "+" + std::to_string(x) + "+" + std::to_string(y);
-    bool found = false;
-    while (std::fgets(line, sizeof line, list)) {
-        std::string l = line;
-        const size_t at = l.find(corner + " ");
-        if (at == std::string::npos) continue;
-        const size_t start = l.rfind(' ', at) + 1;
-        right = x + std::atoi(l.substr(start).c_str()); // "WxH+X+Y": W
-        found = true;
-    }
-    pclose(list);
-    return found;
-}
+bool windowShown() { return std::system("xdotool search --name 'qvhost - Quorvala' >/dev/null") == 0; }
 
 struct MeterRow {
     long long frame;
@@ -178,6 +142,52 @@ TEST(PersonAtTheWindow, BezierFromTheMenuADraggedHandleAndBypass) {
     }
     EXPECT_GT(louder, inputLoudness + 2.0) << "the raised handle did not make the tone louder";
     EXPECT_NEAR(after, inputLoudness, 0.2) << "bypass did not pass the input through";
+}
+
+TEST(PersonAtTheWindow, PickedPointsAndMenuWalksKeepTheWindowAndOpenTheMenu) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
+    CQvhostRunner host;
+    SRunResult session;
+    std::thread window([&] {
+        session = host.run({QUORVALA_PATH, "--editor", "--for", "9", "--screenshot", host.path("end.png")});
+    });
+    xdotool("search --sync --name 'qvhost - Quorvala'");
+    std::this_thread::sleep_for(700ms);
+    // A left click on the joint, then a right click on the same spot.
+    xdotool("mousemove 250 220 click 1");
+    std::this_thread::sleep_for(500ms);
+    xdotool("click 3");
+    std::this_thread::sleep_for(300ms);
+    int menuRight = 0;
+    ASSERT_TRUE(popupRight(251, 221, menuRight)) << "no context menu after a picked point";
+    // "Vyber kontrolni bod", then "3" beside it: the next click places the joint.
+    xdotool("mousemove 270 230");
+    std::this_thread::sleep_for(300ms);
+    xdotool("mousemove " + std::to_string(menuRight + 10) + " 230 click 1");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(windowShown()) << "after choosing 3";
+    xdotool("mousemove 200 260 click 1");
+    std::this_thread::sleep_for(300ms);
+    // "Odeber krivku" on the moved joint leaves one segment; twice more on its first end point changes nothing.
+    const std::pair<int, int> removals[] = {{200, 260}, {100, 370}, {100, 370}};
+    for (auto [x, y] : removals) {
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(popupRight(x + 1, y + 1, menuRight)) << "no context menu at " << x << ", " << y;
+        xdotool("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 64) + " click 1");
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(windowShown()) << "after removing at " << x << ", " << y;
+    }
+    xdotool("mousemove 100 370 mousedown 1");
+    std::this_thread::sleep_for(200ms);
+    xdotool("mouseup 1");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(windowShown()) << "after the press on one segment";
+    window.join();
+    ASSERT_EQ(session.exitCode, 0) << session.err;
+    Surface end = readPng(host.path("end.png"));
+    ASSERT_EQ(cairo_surface_status(end.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(curveTop(end.get(), 150), 320) << "one straight segment from -60 dB to 0 dB";
 }
 
 } // namespace

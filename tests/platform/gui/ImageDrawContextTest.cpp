@@ -178,3 +178,48 @@ TEST(ImageDrawContext, WritesPngOfItsSize) {
     std::remove(path);
     EXPECT_FALSE(c.writePNG("/nonexistent-folder/x.png"));
 }
+
+// At a whole-number scale every pixel of a fill, an outline, a dotted line and
+// a clip becomes a block of device pixels; text is drawn at the scaled size.
+TEST(ImageDrawContext, AtAScaleEachPixelBecomesABlockAndTextGrows) {
+    constexpr CColor kBlue{0, 0, 255, 255};
+    for (double factor : {2.0, 3.0}) {
+        SCOPED_TRACE(factor);
+        const CScaling scaling{factor};
+        CImageDrawContext plain(40, 30), scaled(40, 30, scaling);
+        for (CImageDrawContext* c : {&plain, &scaled}) {
+            c->setFillColor(kRed);
+            c->fillRect(CRect(2, 3, 12, 9));
+            c->drawRect(CRect(15, 2, 30, 12));
+            c->setLineStyle(kLineOnOffDash);
+            c->moveTo(CPoint(2, 20));
+            c->lineTo(CPoint(30, 20));
+            c->moveTo(CPoint(5, 14));
+            c->lineTo(CPoint(5, 28));
+            c->setClipRect(CRect(32, 0, 36, 30));
+            c->setFillColor(kBlue);
+            c->fillRect(CRect(-1, -1, 40, 30));
+        }
+        ASSERT_EQ(scaled.getWidth(), 40 * factor);
+        ASSERT_EQ(scaled.getHeight(), 30 * factor);
+        for (int32_t y = 0; y < scaled.getHeight(); ++y)
+            for (int32_t x = 0; x < scaled.getWidth(); ++x)
+                ASSERT_EQ(scaled.getPixel(x, y), plain.getPixel(scaling.toDesign(x), scaling.toDesign(y)))
+                    << "device pixel " << x << "," << y;
+    }
+
+    CImageDrawContext text(120, 60, CScaling{2.0});
+    text.setFont(kNormalFont, 12, kNormalFace);
+    text.drawString("-60", CRect(40, 20, 80, 40));
+    CRect inked(1000, 1000, -1, -1);
+    for (int32_t y = 0; y < text.getHeight(); ++y)
+        for (int32_t x = 0; x < text.getWidth(); ++x)
+            if (isDark(text.getPixel(x, y)))
+                inked = CRect(std::min(inked.left, x), std::min(inked.top, y), std::max(inked.right, x + 1),
+                              std::max(inked.bottom, y + 1));
+    // Twice the 8 or 9 px of the digits, centred on the box's device centre (120, 60).
+    EXPECT_GE(inked.height(), 15);
+    EXPECT_LE(inked.height(), 19);
+    EXPECT_NEAR((inked.left + inked.right) / 2.0, 120.0, 3.0);
+    EXPECT_NEAR((inked.top + inked.bottom) / 2.0, 60.0, 3.0);
+}

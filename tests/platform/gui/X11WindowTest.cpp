@@ -57,9 +57,20 @@ public:
             if (onDrag) onDrag();
         }
     }
+    bool onWheel(CDrawContext*, const CPoint& where, float distance, int32_t buttons) override {
+        wheels.push_back({where, distance, buttons});
+        return true;
+    }
+    struct Wheel {
+        CPoint where;
+        float distance;
+        int32_t buttons;
+        bool operator==(const Wheel& o) const { return where == o.where && distance == o.distance && buttons == o.buttons; }
+    };
     std::function<void()> onDrag;
     int draws = 0;
     std::vector<CPoint> presses, drags;
+    std::vector<Wheel> wheels;
     int32_t pressButtons = 0;
     COptionMenu* menu = nullptr;
 };
@@ -126,8 +137,8 @@ struct X11Host : ::testing::Test {
         return free;
     }
     // Idles the frame until the view got a press, as a host idling at 30 Hz.
-    void idleUntilPressed(CFrame& frame, Scene& scene) {
-        for (int i = 0; i < 100 && scene.presses.empty(); ++i) {
+    void idleUntilPressed(CFrame& frame, Scene& scene, size_t wheels = 0) {
+        for (int i = 0; i < 100 && (scene.presses.empty() || scene.wheels.size() < wheels); ++i) {
             frame.idle();
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
@@ -341,4 +352,43 @@ TEST_F(X11Host, PopupMenuDrivenByTheUser) {
         EXPECT_EQ(popups(), 0);
         EXPECT_TRUE(nobodyGrabs());
     }
+}
+
+TEST_F(X11Host, ResizedWhileOpenTheWindowShowsTheScaledRenderAndMapsTheMouse) {
+    XSetErrorHandler(hostErrorHandler);
+    CFrame frame(CRect(0, 0, 200, 150), parentId(), nullptr);
+    auto* scene = new Scene;
+    frame.addView(scene);
+    frame.idle();
+    frame.setScaling(CScaling{2.0});
+    frame.idle();
+    // The host follows the plug-in's request: what its larger window uncovers is exposed, then shown.
+    XResizeWindow(display, parent, 400, 300);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    frame.idle();
+    const Window w = children(parent).at(0);
+    XWindowAttributes a;
+    XGetWindowAttributes(display, w, &a);
+    EXPECT_EQ(a.width, 400);
+    EXPECT_EQ(a.height, 300);
+    CFrame reference(CRect(0, 0, 200, 150), nullptr, nullptr);
+    reference.setScaling(CScaling{2.0});
+    reference.addView(new Scene);
+    reference.idle();
+    expectWindowShows(w, *reference.getOffscreen());
+
+    const std::string win = " --window " + std::to_string(w) + " ";
+    xdotool("mousemove" + win + "21 25 click 1 keydown shift click 4 keyup shift click 5");
+    idleUntilPressed(frame, *scene, 2);
+    EXPECT_EQ(scene->presses, (std::vector<CPoint>{{10, 12}}));
+    EXPECT_EQ(scene->wheels, (std::vector<Scene::Wheel>{{{10, 12}, 1.0f, kShift}, {{10, 12}, -1.0f, 0}}));
+
+    frame.setScaling(CScaling{1.5});
+    frame.setScaling(CScaling{1.0});
+    frame.idle();
+    XGetWindowAttributes(display, w, &a);
+    EXPECT_EQ(a.width, 200);
+    EXPECT_EQ(a.height, 150);
+    EXPECT_TRUE(nobodyGrabs());
 }

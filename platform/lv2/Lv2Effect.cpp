@@ -1,0 +1,167 @@
+#include "platform/lv2/Lv2Effect.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "lv2/buf-size/buf-size.h"
+#include "lv2/options/options.h"
+#include "lv2/urid/urid.h"
+#include "platform/lv2/Lv2Ui.h"
+
+// The module's own VST entry: the effect is the one the VST build creates.
+extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+
+namespace {
+
+// The host's largest block from its options, or 0 when it does not say.
+int32_t blockSizeFrom(const LV2_Feature* const* features)
+{
+    const LV2_URID_Map* map = nullptr;
+    const LV2_Options_Option* options = nullptr;
+    for (int i = 0; features && features[i]; ++i) {
+        if (!std::strcmp(features[i]->URI, LV2_URID__map))
+            map = static_cast<const LV2_URID_Map*>(features[i]->data);
+        else if (!std::strcmp(features[i]->URI, LV2_OPTIONS__options))
+            options = static_cast<const LV2_Options_Option*>(features[i]->data);
+    }
+    if (!map || !options)
+        return 0;
+    const LV2_URID atomInt = map->map(map->handle, "http://lv2plug.in/ns/ext/atom#Int");
+    const LV2_URID maxBlock = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+    for (const LV2_Options_Option* o = options; o->key; ++o)
+        if (o->key == maxBlock && o->type == atomInt && o->size == sizeof(int32_t) && o->value)
+            return *static_cast<const int32_t*>(o->value);
+    return 0;
+}
+
+} // namespace
+
+CLv2Effect::CLv2Effect(double rate) : sampleRate(rate) {}
+
+CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
+{
+    if (!(rate > 0.0))
+        return nullptr;
+    std::unique_ptr<CLv2Effect> self(new CLv2Effect(rate));
+    if (const int32_t largest = blockSizeFrom(features); largest > 0)
+        self->blockSize = largest;
+    // The effect's constructor already reports to its host; those calls come
+    // before the record knows us and are answered without an instance.
+    AEffect* fx = VSTPluginMain(callback);
+    if (!fx)
+        return nullptr;
+    bool fits = fx->magic == kEffectMagic && fx->processReplacing && fx->numInputs == 2 && fx->numOutputs == 2;
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        fits = fits && kLv2ControlPorts[c].parameter < fx->numParams;
+    if (!fits) {
+        fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
+        return nullptr;
+    }
+    self->fx = fx;
+    self->controls = std::make_unique<float*[]>(kLv2ControlPortCount);
+    self->lastSeen = std::make_unique<float[]>(kLv2ControlPortCount);
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c) {
+        self->controls[c] = nullptr;
+        self->lastSeen[c] = kLv2ControlPorts[c].defaultValue; // what the effect starts with
+    }
+    fx->user = self.get(); // from here on the callback reaches us
+
+    fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
+    fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, float(rate));
+    fx->dispatcher(fx, effSetBlockSize, 0, self->blockSize, nullptr, 0.0f);
+    return self.release();
+}
+
+CLv2Effect::~CLv2Effect()
+{
+    if (fx)
+        fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
+}
+
+void CLv2Effect::connect(uint32_t port, void* data)
+{
+    if (port < kLv2AudioPorts)
+        audio[port] = static_cast<float*>(data);
+    else if (port - kLv2FirstControlPort < kLv2ControlPortCount)
+        controls[port - kLv2FirstControlPort] = static_cast<float*>(data);
+}
+
+void CLv2Effect::activate()
+{
+    fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
+    fx->dispatcher(fx, effStartProcess, 0, 0, nullptr, 0.0f);
+}
+
+void CLv2Effect::deactivate()
+{
+    fx->dispatcher(fx, effStopProcess, 0, 0, nullptr, 0.0f);
+    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
+}
+
+void CLv2Effect::run(uint32_t frames)
+{
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        if (controls[c] && !kLv2ControlPorts[c].output)
+            applyControl(c);
+    for (float* channel : audio)
+        if (!channel)
+            return;
+    float* inputs[2] = {audio[0], audio[1]};
+    float* outputs[2] = {audio[2], audio[3]};
+    fx->processReplacing(fx, inputs, outputs, VstInt32(frames));
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        if (controls[c] && kLv2ControlPorts[c].output)
+            writeMeter(c);
+}
+
+// A value that did not change since the last run is not sent again, nor one
+// the effect already has (the editor's own change, coming back from the host).
+void CLv2Effect::applyControl(uint32_t c)
+{
+    const SLv2ControlPort& port = kLv2ControlPorts[c];
+    const float value = *controls[c];
+    if (value == lastSeen[c] || std::isnan(value))
+        return;
+    lastSeen[c] = value;
+    const float units = std::fmin(std::fmax(value, port.minimum), port.maximum);
+    if (units == unitsFor(port, fx->getParameter(fx, port.parameter), sampleRate))
+        return;
+    fx->setParameter(fx, port.parameter, normalisedFor(port, units, sampleRate));
+}
+
+// The effect's stored meter is the last value it reported.
+void CLv2Effect::writeMeter(uint32_t c)
+{
+    const SLv2ControlPort& port = kLv2ControlPorts[c];
+    const float units = unitsFor(port, fx->getParameter(fx, port.parameter), sampleRate);
+    *controls[c] = units >= port.minimum ? units : port.minimum; // "-oo" and NaN read the minimum
+}
+
+VstIntPtr VSTCALLBACK CLv2Effect::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
+                                           void* ptr, float opt)
+{
+    auto* self = effect ? static_cast<CLv2Effect*>(effect->user) : nullptr;
+    switch (opcode) {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterAutomate:
+        if (CLv2Ui* ui = self ? CLv2Ui::onThisThread() : nullptr)
+            ui->automated(index, opt);
+        return 0;
+    case audioMasterGetSampleRate:
+        return self ? VstIntPtr(self->sampleRate) : 0;
+    case audioMasterGetBlockSize:
+        return self ? self->blockSize : 0;
+    case audioMasterGetVendorString:
+    case audioMasterGetProductString:
+        if (!ptr)
+            return 0;
+        std::strncpy(static_cast<char*>(ptr), opcode == audioMasterGetVendorString ? "Tervane" : "Quorvala LV2",
+                     kVstMaxVendorStrLen);
+        return 1;
+    case audioMasterGetVendorVersion:
+        return 1000;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// One instance of the LV2 face: our own effect, created through the module's
+// VST entry and driven as a host drives it. The LV2 ports map onto the
+// effect's audio and parameters; the effect's host callback is answered here.
+//
+// Threads: run() belongs to the audio thread. The editor (CLv2Ui) calls the
+// effect from the UI thread, and the effect's automate calls made on that
+// thread go to the UI; the others (the meters, from run()) need no answer:
+// run() reads the meters from the effect.
+#include <cstdint>
+#include <memory>
+
+#include "lv2/core/lv2.h"
+#include "platform/lv2/Lv2PluginData.h"
+#include "platform/vst/AEffect.h"
+
+class CLv2Effect {
+public:
+    // Null when the effect cannot be created.
+    static CLv2Effect* create(double rate, const LV2_Feature* const* features);
+    ~CLv2Effect(); // closes the effect, which deletes it
+    CLv2Effect(const CLv2Effect&) = delete;
+    CLv2Effect& operator=(const CLv2Effect&) = delete;
+
+    void connect(uint32_t port, void* data);
+    void activate();
+    void deactivate();
+    void run(uint32_t frames);
+
+    AEffect* effect() const { return fx; }
+    double rate() const { return sampleRate; }
+
+private:
+    explicit CLv2Effect(double rate);
+    static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                          void* ptr, float opt);
+    void applyControl(uint32_t control);
+    void writeMeter(uint32_t control);
+
+    AEffect* fx = nullptr;
+    double sampleRate;
+    int32_t blockSize = 4096; // unless the host tells its largest block
+    float* audio[kLv2AudioPorts] = {};
+    std::unique_ptr<float*[]> controls; // per control port, the host's value
+    std::unique_ptr<float[]> lastSeen; // per control port, its input value at the last run
+};

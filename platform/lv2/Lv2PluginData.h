@@ -1,0 +1,16 @@
+#pragma once
+// What the glue knows of the effect it wraps: its URIs and its control ports.
+// Defined by the port table generated at build time with the bundle's data.
+// Port indices: the audio inputs L, R, the audio outputs L, R, then the
+// control ports in table order.
+#include <cstdint>
+
+#include "platform/lv2/PortMapping.h"
+
+constexpr uint32_t kLv2AudioPorts = 4;
+constexpr uint32_t kLv2FirstControlPort = kLv2AudioPorts;
+
+extern const char kLv2PluginUri[];
+extern const char kLv2UiUri[];
+extern const SLv2ControlPort kLv2ControlPorts[];
+extern const uint32_t kLv2ControlPortCount;

@@ -1,0 +1,160 @@
+#include "platform/lv2/TurtleWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A decimal that Turtle and C++ both read as a floating-point literal.
+std::string number(double value, int digits)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string s = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            s += '\\';
+        s += c;
+    }
+    return s + "\"";
+}
+
+// The lv2 units for the effect's labels; others are declared in place.
+std::string unitFor(const std::string& label)
+{
+    if (label == "ms")
+        return "units:ms";
+    if (label == "dB")
+        return "units:db";
+    if (label == "%")
+        return "units:pc";
+    if (label.empty() || label == "-")
+        return "";
+    return "[ a units:Unit ; rdfs:label " + quoted(label) + " ; units:symbol " + quoted(label) +
+           " ; units:render " + quoted("%f " + label) + " ]";
+}
+
+const char* const kPrefixes =
+    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+struct SAudioPort {
+    const char* direction;
+    const char* symbol;
+    const char* name;
+    const char* designation;
+};
+const SAudioPort kAudioPorts[] = {
+    {"lv2:InputPort", "in_l", "Vstup L", "pg:left"},
+    {"lv2:InputPort", "in_r", "Vstup P", "pg:right"},
+    {"lv2:OutputPort", "out_l", "Vystup L", "pg:left"},
+    {"lv2:OutputPort", "out_r", "Vystup P", "pg:right"},
+};
+
+std::string manifest(const SLv2PluginData& d)
+{
+    std::ostringstream t;
+    t << kPrefixes;
+    t << "<" << d.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << d.binary << ".so> ;\n"
+      << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n\n";
+    t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n    lv2:binary <" << d.binary << ".so> ;\n"
+      << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n";
+    return t.str();
+}
+
+std::string pluginData(const SLv2PluginData& d)
+{
+    std::ostringstream t;
+    t << kPrefixes;
+    t << "<" << d.uri << "#project>\n    a doap:Project ;\n    doap:name " << quoted(d.name) << " ;\n"
+      << "    doap:maintainer [ a foaf:Organization ; foaf:name " << quoted(d.vendor) << " ] .\n\n";
+    t << "<" << d.uri << ">\n    a lv2:" << d.category << " ;\n"
+      << "    doap:name " << quoted(d.name) << " ;\n"
+      << "    lv2:project <" << d.uri << "#project> ;\n"
+      << "    lv2:minorVersion " << d.minorVersion << " ;\n    lv2:microVersion " << d.microVersion << " ;\n"
+      << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n"
+      << "    ui:ui <" << d.uri << "#ui> ;\n    lv2:port";
+    int index = 0;
+    const char* separator = " ";
+    for (const SAudioPort& p : kAudioPorts) {
+        t << separator << "[\n        a lv2:AudioPort , " << p.direction << " ;\n        lv2:index " << index++
+          << " ;\n        lv2:symbol " << quoted(p.symbol) << " ;\n        lv2:name " << quoted(p.name)
+          << " ;\n        lv2:designation " << p.designation << "\n    ]";
+        separator = " , ";
+    }
+    for (const SLv2ControlPort& p : d.ports) {
+        t << separator << "[\n        a lv2:ControlPort , " << (p.output ? "lv2:OutputPort" : "lv2:InputPort")
+          << " ;\n        lv2:index " << index++ << " ;\n        lv2:symbol " << quoted(p.symbol)
+          << " ;\n        lv2:name " << quoted(p.name) << " ;\n        lv2:default " << number(p.defaultValue, 9)
+          << " ;\n        lv2:minimum " << number(p.minimum, 9) << " ;\n        lv2:maximum "
+          << number(p.maximum, 9);
+        const std::string unit = unitFor(p.unit);
+        if (!unit.empty())
+            t << " ;\n        units:unit " << unit;
+        t << "\n    ]";
+    }
+    t << " .\n\n";
+    // The editor needs the running effect and embeds in the host's window.
+    t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n"
+      << "    lv2:requiredFeature ui:parent , ui:idleInterface , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+      << "    lv2:optionalFeature ui:resize , ui:noUserResize ;\n"
+      << "    lv2:extensionData ui:idleInterface .\n";
+    return t.str();
+}
+
+std::string portTable(const SLv2PluginData& d)
+{
+    static const char* const kMappings[] = {"kLinear", "kDecibels", "kWindowMs", "kMeter"};
+    std::ostringstream t;
+    t << "// Generated with the bundle's data from the effect's parameter table.\n"
+      << "#include \"platform/lv2/Lv2PluginData.h\"\n\n"
+      << "const char kLv2PluginUri[] = " << quoted(d.uri) << ";\n"
+      << "const char kLv2UiUri[] = " << quoted(d.uri + "#ui") << ";\n"
+      << "const SLv2ControlPort kLv2ControlPorts[] = {\n";
+    for (const SLv2ControlPort& p : d.ports)
+        t << "    {" << p.parameter << ", " << (p.output ? "true" : "false") << ", " << quoted(p.symbol) << ", "
+          << quoted(p.name) << ", " << quoted(p.unit) << ", EPortMapping::" << kMappings[int(p.mapping)] << ", "
+          << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.minimum, 9) << "f, "
+          << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f},\n";
+    t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n";
+    return t.str();
+}
+
+bool writeFile(const std::string& path, const std::string& text, std::string& error)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeLv2Bundle(const SLv2PluginData& data, const std::string& bundleDir, const std::string& portTablePath,
+                    std::string& error)
+{
+    return writeFile(bundleDir + "/manifest.ttl", manifest(data), error) &&
+           writeFile(bundleDir + "/" + data.binary + ".ttl", pluginData(data), error) &&
+           writeFile(portTablePath, portTable(data), error);
+}

@@ -1,0 +1,74 @@
+#include "tests/platform/lv2/Lv2TestHost.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+CLv2TestHost::CLv2TestHost(double rate, int maxFrames)
+    : audio(kLv2AudioPorts, std::vector<float>(maxFrames)), controls(kLv2ControlPortCount)
+{
+    library = dlopen(QV_LV2_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        ADD_FAILURE() << dlerror();
+        return;
+    }
+    auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
+    descriptor = entry ? entry(0) : nullptr;
+    if (!descriptor) {
+        ADD_FAILURE() << "no plug-in in " << QV_LV2_MODULE_PATH;
+        return;
+    }
+    const LV2_Feature* none[] = {nullptr};
+    handle = descriptor->instantiate(descriptor, rate, "", none);
+    if (!handle) {
+        ADD_FAILURE() << "the plug-in did not instantiate";
+        return;
+    }
+    for (uint32_t p = 0; p < kLv2AudioPorts; ++p)
+        descriptor->connect_port(handle, p, audio[p].data());
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c) {
+        controls[c] = kLv2ControlPorts[c].defaultValue;
+        descriptor->connect_port(handle, kLv2FirstControlPort + c, &controls[c]);
+    }
+    descriptor->activate(handle);
+}
+
+CLv2TestHost::~CLv2TestHost()
+{
+    if (handle) {
+        descriptor->deactivate(handle);
+        descriptor->cleanup(handle);
+    }
+    // The module stays mapped once loaded; the handle is only released.
+    if (library)
+        dlclose(library);
+}
+
+float& CLv2TestHost::control(const std::string& symbol)
+{
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        if (symbol == kLv2ControlPorts[c].symbol)
+            return controls[c];
+    ADD_FAILURE() << "no port " << symbol;
+    static float nowhere;
+    return nowhere;
+}
+
+void CLv2TestHost::run(int frames) { descriptor->run(handle, uint32_t(frames)); }
+
+double CLv2TestHost::display(int parameter) const
+{
+    char text[64] = {};
+    effect()->dispatcher(effect(), effGetParamDisplay, parameter, 0, text, 0.0f);
+    return displayedNumber(text);
+}
+
+double displayedNumber(const std::string& text)
+{
+    if (text.rfind("-oo", 0) == 0)
+        return -INFINITY;
+    return std::strtod(text.c_str(), nullptr);
+}

@@ -1,0 +1,278 @@
+// The bundle from outside, through LV2's reference tools and a real host:
+// lv2ls finds it, sord_validate accepts its data against the LV2 schemas,
+// lv2info shows its ports, lv2apply gives the very samples qvhost gives with
+// the VST build one frame per block, and jalv shows the editor the VST shows.
+// A missing tool skips its test with the package that brings it.
+// gtest first: Xlib's macros (None) would break its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/host/QvhostRunner.h"
+#include "tests/platform/lv2/WindowPixels.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kUri = "urn:tervane:quorvala";
+
+bool haveTool(const std::string& name)
+{
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+#define REQUIRE_TOOL(name, package) \
+    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh installs it)"
+
+// Output and exit code of a shell command; stderr joins stdout.
+std::string shell(const std::string& command, int* code = nullptr)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = pipe ? pclose(pipe) : -1;
+    if (code)
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// A scratch folder with the bundle as the only one of its own in LV2_PATH
+// (the system's data stays visible for the plug-in classes).
+class Lv2Tools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string lv2 = host.path("lv2");
+        shell("mkdir -p '" + lv2 + "' && ln -s '" + QV_LV2_BUNDLE + "' '" + lv2 + "/quorvala.lv2'");
+        setenv("LV2_PATH", (lv2 + ":/usr/lib/lv2").c_str(), 1);
+    }
+    CQvhostRunner host;
+};
+
+TEST_F(Lv2Tools, lv2lsListsThePlugin)
+{
+    REQUIRE_TOOL("lv2ls", "lilv-utils");
+    EXPECT_NE(shell("lv2ls").find(kUri + "\n"), std::string::npos);
+}
+
+TEST_F(Lv2Tools, sordValidateFindsNoErrorAgainstTheLv2Schemas)
+{
+    REQUIRE_TOOL("sord_validate", "sordi");
+    const std::string out = shell("sord_validate $(find /usr/lib/lv2 -name '*.ttl') '" QV_LV2_BUNDLE
+                                  "/manifest.ttl' '" QV_LV2_BUNDLE "/quorvala.ttl'");
+    EXPECT_NE(out.find("Found 0 errors"), std::string::npos) << out;
+}
+
+// lv2info's "Port N:" blocks: each port's types and name.
+struct SPortSeen {
+    bool audio = false, control = false, input = false, output = false;
+    std::string name;
+};
+
+std::vector<SPortSeen> portsOf(const std::string& info)
+{
+    std::vector<SPortSeen> ports;
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\tPort ") == 0 && line.back() == ':')
+            ports.emplace_back();
+        if (ports.empty())
+            continue;
+        SPortSeen& p = ports.back();
+        p.audio |= line.find("lv2core#AudioPort") != std::string::npos;
+        p.control |= line.find("lv2core#ControlPort") != std::string::npos;
+        p.input |= line.find("lv2core#InputPort") != std::string::npos;
+        p.output |= line.find("lv2core#OutputPort") != std::string::npos;
+        if (const size_t at = line.find("Name:"); at != std::string::npos && line.find("\t\tName:") == 0)
+            p.name = line.substr(line.find_first_not_of(" \t", at + 5));
+    }
+    return ports;
+}
+
+TEST_F(Lv2Tools, lv2infoShowsTwoAudioPortsEachWayAndTheParameterPorts)
+{
+    REQUIRE_TOOL("lv2info", "lilv-utils");
+    int code = 0;
+    const std::vector<SPortSeen> ports = portsOf(shell("lv2info " + kUri, &code));
+    ASSERT_EQ(code, 0);
+    int audioIn = 0, audioOut = 0;
+    std::vector<std::string> controlIn, controlOut;
+    for (const SPortSeen& p : ports) {
+        audioIn += p.audio && p.input;
+        audioOut += p.audio && p.output;
+        if (p.control)
+            (p.input ? controlIn : controlOut).push_back(p.name);
+    }
+    EXPECT_EQ(audioIn, 2);
+    EXPECT_EQ(audioOut, 2);
+    EXPECT_EQ(controlIn, (std::vector<std::string>{"Doba nabehu", "Doba poklesu", "Zesileni", "Presnost aprox.",
+                                                   "Delka okna", "Prekryti oken"}));
+    EXPECT_EQ(controlOut, (std::vector<std::string>{"Ridici signal", "Efektiv. hodnota", "Spickova hodnota",
+                                                    "Uroven hlasitosti", "Spickova hodnota"}));
+}
+
+// lv2apply runs one frame per run: qvhost gives the VST blocks of one frame.
+TEST_F(Lv2Tools, lv2applyGivesTheSamplesQvhostGivesTheVstOneFrameABlock)
+{
+    REQUIRE_TOOL("lv2apply", "lilv-utils");
+    ASSERT_EQ(host.run({"--demo", "2", host.path("in.wav")}).exitCode, 0);
+    struct {
+        std::string control; // lv2apply's
+        std::string param;   // qvhost's, the same value normalised
+    } cases[] = {
+        {"", ""},
+        {"-c gain 14.8072538", "2=0.5"}, // 20 log10(9 * 0.5 + 1) dB
+    };
+    for (const auto& c : cases) {
+        int code = 0;
+        const std::string out = shell("lv2apply -i '" + host.path("in.wav") + "' -o '" + host.path("lv2.wav") +
+                                      "' " + c.control + " " + kUri, &code);
+        ASSERT_EQ(code, 0) << out;
+        std::vector<std::string> args{QUORVALA_PATH, host.path("in.wav"), host.path("vst.wav"), "--block", "1"};
+        if (!c.param.empty())
+            args.insert(args.end(), {"--param", c.param});
+        ASSERT_EQ(host.run(args).exitCode, 0);
+        const SSound lv2 = host.readSound("lv2.wav"), vst = host.readSound("vst.wav");
+        ASSERT_EQ(lv2.channels, 2);
+        ASSERT_EQ(lv2.samples.size(), vst.samples.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < lv2.samples.size(); ++i)
+            differing += lv2.samples[i] != vst.samples[i];
+        EXPECT_EQ(differing, 0u) << "with " << (c.control.empty() ? "defaults" : c.control);
+    }
+}
+
+// A child process started with the environment of the test, its output
+// in a log file, stopped by its id.
+class CChild {
+public:
+    CChild(const std::vector<std::string>& args, const std::string& log)
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~CChild() { stop(SIGKILL); }
+    // Its exit code after the signal, -1 when it had to be killed or was killed.
+    int stop(int signal, std::chrono::seconds patience = std::chrono::seconds(10))
+    {
+        if (pid <= 0)
+            return -1;
+        kill(pid, signal);
+        const auto end = std::chrono::steady_clock::now() + patience;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                pid = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid = -1;
+};
+
+// The first window of the given size below a top-level window of the title.
+Window findEditor(Display* display, Window from, const std::string& title, bool below, int width, int height)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, from, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        bool inside = below;
+        char* name = nullptr;
+        if (!inside && XFetchName(display, children[i], &name) && name)
+            inside = title == name;
+        if (name)
+            XFree(name);
+        XWindowAttributes a;
+        if (inside && XGetWindowAttributes(display, children[i], &a) && a.width == width && a.height == height &&
+            a.map_state == IsViewable && below)
+            found = children[i];
+        else
+            found = findEditor(display, children[i], title, inside, width, height);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
+    REQUIRE_TOOL("jalv.gtk3", "jalv");
+    REQUIRE_TOOL("jackd", "jackd2");
+    REQUIRE_TOOL("jack_wait", "jackd2");
+    const std::string server = "qv_lv2_test_" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    CChild jack({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                host.path("jackd.log"));
+    ASSERT_EQ(shell("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1; jack_wait -s " + server + " -c"),
+              "running\n")
+        << host.readText("jackd.log");
+
+    // The VST editor in qvhost over silence at the same rate: what jalv must show.
+    SSound silence{2, 48000, std::vector<float>(2 * 48000)};
+    host.writeSound("silence.wav", silence);
+    ASSERT_EQ(host.run({QUORVALA_PATH, "--editor", "--screenshot", host.path("vst.png"), host.path("silence.wav")})
+                  .exitCode,
+              0);
+
+    CChild jalv({"jalv.gtk3", kUri}, host.path("jalv.log"));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Window editor = 0;
+    for (int i = 0; i < 200 && !editor && jalv.running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682);
+    }
+    ASSERT_NE(editor, 0u) << "jalv shows no 500 x 682 editor\n" << host.readText("jalv.log");
+    // jalv's idles draw it and the meters settle: a few seconds at most.
+    long differing = -1;
+    for (int i = 0; i < 50 && differing != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        differing = differingPixels(display, editor, host.path("vst.png"), 500, 682);
+    }
+    EXPECT_EQ(differing, 0);
+    XCloseDisplay(display);
+
+    EXPECT_EQ(jalv.stop(SIGINT), 0) << "jalv did not close cleanly\n" << host.readText("jalv.log");
+    EXPECT_EQ(jack.stop(SIGTERM), 0);
+}
+
+} // namespace

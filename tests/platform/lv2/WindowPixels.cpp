@@ -1,0 +1,28 @@
+#include "tests/platform/lv2/WindowPixels.h"
+
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <cstdint>
+
+long differingPixels(Display* display, Window window, const std::string& png, int width, int height)
+{
+    cairo_surface_t* expected = cairo_image_surface_create_from_png(png.c_str());
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    long differing = -1;
+    if (image && cairo_surface_status(expected) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_width(expected) >= width && cairo_image_surface_get_height(expected) >= height) {
+        differing = 0;
+        const unsigned char* data = cairo_image_surface_get_data(expected);
+        const int stride = cairo_image_surface_get_stride(expected);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t want = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xffffff;
+                differing += (XGetPixel(image, x, y) & 0xffffff) != want;
+            }
+    }
+    if (image)
+        XDestroyImage(image);
+    cairo_surface_destroy(expected);
+    return differing;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Compares an X window's pixels with a PNG (a qvhost --screenshot).
+#include <X11/Xlib.h>
+
+#include <string>
+
+// The number of pixels in the top-left width x height where the window
+// differs from the PNG; -1 when either cannot be read.
+long differingPixels(Display* display, Window window, const std::string& png, int width, int height);
