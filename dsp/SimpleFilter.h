@@ -225,7 +225,12 @@ inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const floa
     for (int32_t i = both; i < m; ++i)
         gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, smooth->attackCoefficient,
                                        smooth->releaseCoefficient);
-    for (int32_t i = 0; i < n; ++i) // apart, so that the roots overlap
+    // Apart, so that the roots overlap, four at a time (the same correctly
+    // rounded root in each lane).
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(rmsOut + i, _mm_sqrt_ps(_mm_loadu_ps(rmsOut + i)));
+    for (; i < n; ++i)
         rmsOut[i] = std::sqrt(rmsOut[i]);
     peak.state = p, rms.state = r;
     if (smooth)
