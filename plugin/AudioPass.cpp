@@ -1,5 +1,7 @@
 // CMeters' audio pass: the dynamics stage per sample, then the loudness and
 // true-peak measurements of the left channel that leaves the plug-in.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -113,9 +115,19 @@ void CMeters::applyGains(float** inputs, float** outputs, int32_t start, const f
     const float* right = inputs[1] + start;
     float* outLeft = outputs[0] + start;
     float* outRight = outputs[1] + start;
-    for (int32_t i = 0; i < count; ++i) {
+    const auto makeUp = [this] { return makeUpGain.load(std::memory_order_relaxed); };
+    int32_t i = 0;
+    // Four frames at a time, the make-up gain still read once per frame, in order.
+    for (; i + 4 <= count; i += 4) {
+        const float m0 = makeUp(), m1 = makeUp(), m2 = makeUp(), m3 = makeUp();
+        const __m128 k = _mm_mul_ps(_mm_setr_ps(m0, m1, m2, m3), _mm_loadu_ps(gain + i));
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i); // read before either output is written
+        _mm_storeu_ps(outLeft + i, _mm_mul_ps(k, l));
+        _mm_storeu_ps(outRight + i, _mm_mul_ps(k, r));
+    }
+    for (; i < count; ++i) {
         const float l = left[i], r = right[i]; // both read before either output is written
-        const float k = makeUpGain.load(std::memory_order_relaxed) * gain[i];
+        const float k = makeUp() * gain[i];
         outLeft[i] = k * l;
         outRight[i] = k * r;
     }
