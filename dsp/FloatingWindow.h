@@ -43,7 +43,7 @@ public:
     // length L. Appends to `out` (caller-owned, reserved and cleared by the
     // caller) the mean square of every window that ends in this block, in
     // the order the windows end. `sums`, when given, holds the running sums
-    // of squares of the block (CSingleChannelLKFS::applyBothStagesAndSum);
+    // of squares of the block (CSingleChannelLKFS::StepsAndSums);
     // otherwise feed works them out.
     void feed(const float* samples, uint32_t n, uint32_t L, std::vector<float>& out, const float* sums = nullptr);
 

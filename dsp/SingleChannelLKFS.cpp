@@ -78,32 +78,6 @@ void CSingleChannelLKFS::applyShelfStage(int32_t n, float* samples) { apply(shel
 
 void CSingleChannelLKFS::applyHighPassStage(int32_t n, float* samples) { apply(highPass, n, samples); }
 
-void CSingleChannelLKFS::applyBothStages(int32_t n, float* samples)
-{
-    // One loop lets the two recursions overlap in the processor.
-    Biquad first = shelf, second = highPass;
-    const double c1 = c1Of(first), c2 = c2Of(first), d1 = c1Of(second), d2 = c2Of(second);
-    for (int32_t i = 0; i < n; ++i)
-        samples[i] = step(second, d1, d2, step(first, c1, c2, samples[i]));
-    shelf = first;
-    highPass = second;
-}
-
-void CSingleChannelLKFS::applyBothStagesAndSum(int32_t n, float* samples, float* sums)
-{
-    Biquad first = shelf, second = highPass;
-    const double c1 = c1Of(first), c2 = c2Of(first), d1 = c1Of(second), d2 = c2Of(second);
-    float sum = 0.0f;
-    for (int32_t i = 0; i < n; ++i)
-    {
-        const float y = step(second, d1, d2, step(first, c1, c2, samples[i]));
-        samples[i] = y;
-        sums[i] = sum = addSquare(sum, y);
-    }
-    shelf = first;
-    highPass = second;
-}
-
 CSingleChannelLKFS::StepsAndSums CSingleChannelLKFS::stepsAndSums(float* weighted, float* sums) const
 {
     StepsAndSums steps;

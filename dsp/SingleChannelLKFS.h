@@ -28,16 +28,14 @@ public:
 
     void applyShelfStage(int32_t n, float* samples);
     void applyHighPassStage(int32_t n, float* samples);
-    // Both stages in one pass, the same values as one stage after the other.
-    void applyBothStages(int32_t n, float* samples);
-    // applyBothStages, and sums[i] = sumOfSquares(i + 1, samples) of the
-    // weighted samples, in the same loop: the three recursions overlap.
-    void applyBothStagesAndSum(int32_t n, float* samples, float* sums);
 
-    // applyBothStagesAndSum a sample at a time, for a loop that does other
-    // work as well: a copy of both stages that writes the weighted sample and
-    // the running sum for each sample handed to it, in order, from the start
-    // of `weighted` and `sums`; keep() takes its state back.
+    // Both stages, the shelf then the high pass (the values of one stage
+    // after the other), and the running sum of squares of the weighted
+    // samples, a sample at a time, for a loop that does other work as well,
+    // so that the recursions overlap: a copy of the stages that writes the
+    // weighted sample and sumOfSquares of the weighted samples so far for
+    // each sample handed to it, in order, from the start of `weighted` and
+    // `sums`; keep() takes its state back.
     class StepsAndSums
     {
     public:
