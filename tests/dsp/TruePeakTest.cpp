@@ -150,8 +150,8 @@ TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
 TEST(TruePeak, ScanInLanesMatchesTheLiteralScanForAnyCountAndValue)
 {
     // The scan works four values at a time with a scalar remainder: runs
-    // of every length up to past two of its runs of 64, with repeated
-    // values, infinities and NaNs among them, against the literal scan.
+    // of every length up to 139, with repeated values, infinities and NaNs
+    // among them, against the literal scan.
     const unsigned seed = 77;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
