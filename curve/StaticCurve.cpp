@@ -47,6 +47,19 @@ void CStaticCurve::gainsFor(const float* levels, int32_t n, float* gains) {
     editLock.unlockFromLookup();
 }
 
+// The segment whose level range holds `in` (the first whose right end is at
+// or above it), or segmentCount above the last point.
+inline uint16_t CStaticCurve::segmentFor(float in) const {
+    const float* breakpoints = activeBreakpoints.data();
+    uint16_t i = 0;
+    while (i < segmentCount && !(breakpoints[i + 1] >= in)) ++i;
+    return i;
+}
+
+inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
+    return segment.getType() == kLine && segment.getObjectKind() == 1; // a CPiecewiseLinearCurve
+}
+
 // Runs with the edit lock held, for at most kLookupRun levels. A NaN level
 // (or a negative one, whose logarithm is NaN), a segment that cannot answer,
 // or a non-finite result keep lastGain, so the audio path always gets a
@@ -86,15 +99,6 @@ void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
         if (std::isfinite(gain[k])) lastGain = gain[k];
         gains[k] = lastGain;
     }
-}
-
-// The segment whose level range holds `in` (the first whose right end is at
-// or above it), or segmentCount above the last point.
-uint16_t CStaticCurve::segmentFor(float in) const {
-    const float* breakpoints = activeBreakpoints.data();
-    uint16_t i = 0;
-    while (i < segmentCount && !(breakpoints[i + 1] >= in)) ++i;
-    return i;
 }
 
 // Each level's output level, NaN where it keeps lastGain (a NaN level, the
@@ -152,9 +156,6 @@ bool CStaticCurve::evaluateOnOneLine(const float* inputDb, int32_t n, float* out
     return true;
 }
 
-bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
-    return segment.getType() == kLine && segment.getObjectKind() == 1; // a CPiecewiseLinearCurve
-}
 
 void CStaticCurve::setSelectedPrecision(float precision) {
     EditLock guard(*this);
