@@ -31,7 +31,8 @@ public:
     // `previous` is the last magnitude before the values; `wasRising` whether
     // the slope into it rose. Positions count from 0 for `previous`.
     CPeakScan(float decay, float held, float previous, bool wasRising, std::vector<int32_t>& positions)
-        : decayLanes(_mm_set1_ps(decay)), stayLanes(_mm_set1_ps(1.0f - decay)), last(_mm_set1_ps(previous)),
+        : decayLanes(_mm_set1_ps(decay)), stayLanes(_mm_set1_ps(1.0f - decay)),
+          fourDecaysAtLeast(decay * decay * decay * decay * 0.999f), last(_mm_set1_ps(previous)),
           rose(wasRising ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps()), heldPeak(held),
           found(&positions)
     {
@@ -49,11 +50,19 @@ public:
         const __m128 falling = _mm_and_ps(_mm_cmplt_ps(slopes, _mm_setzero_ps()),
                                           _mm_cmpgt_ps(slopes, _mm_set1_ps(-INFINITY)));
         const __m128 atMaximum = _mm_and_ps(_mm_and_ps(eachLaneBefore(rising, rose), falling), _mm_set1_ps(1.0f));
+        const __m128 floors = _mm_mul_ps(before, atMaximum);
         alignas(16) float factor[4], floor[4];
         _mm_store_ps(factor, _mm_add_ps(decayLanes, _mm_mul_ps(stayLanes, atMaximum)));
-        _mm_store_ps(floor, _mm_mul_ps(before, atMaximum));
-        for (int32_t k = 0; k < 4; ++k)
-            advance(factor[k], floor[k], index + k);
+        _mm_store_ps(floor, floors);
+        // No floor above the held peak times decay^4 (less a margin far
+        // above the products' roundings; every factor is at least the
+        // decay): no new held peak among the four, and only the products
+        // remain, in their order.
+        if (_mm_movemask_ps(_mm_cmpgt_ps(floors, _mm_set1_ps(heldPeak * fourDecaysAtLeast))) == 0)
+            heldPeak = heldPeak * factor[0] * factor[1] * factor[2] * factor[3];
+        else
+            for (int32_t k = 0; k < 4; ++k)
+                advance(factor[k], floor[k], index + k);
         index += 4;
         last = magnitude;
         rose = rising;
@@ -110,6 +119,7 @@ private:
     }
 
     __m128 decayLanes, stayLanes;
+    float fourDecaysAtLeast; // decay^4, less a margin
     __m128 last;                       // the magnitudes of the last four (or one, in every lane)
     __m128 rose;                       // their slopes rose (lane 3 is the last value's)
     __m128 slopes = _mm_setzero_ps(); // their slopes
