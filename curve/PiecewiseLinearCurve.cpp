@@ -13,19 +13,13 @@ void CPiecewiseLinearCurve::buildOutline() {
         if (type == kPolyline || i == 0 || i == 3) outline.push_back(*controlPoints[i]->pixelPosition);
 }
 
-namespace {
-float interpolate(const FloatPoint& a, const FloatPoint& b, float x) {
-    return a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
-}
-} // namespace
-
 float CPiecewiseLinearCurve::evaluate(float inputDb) {
     const FloatPoint p0 = *controlPoints[0]->levelPosition;
-    if (type == kLine) return interpolate(p0, *controlPoints[3]->levelPosition, inputDb);
+    if (type == kLine) return levelOnLine(p0, *controlPoints[3]->levelPosition, inputDb);
     FloatPoint prev = p0;
     for (int i = 1; i < 4; ++i) {
         const FloatPoint p = *controlPoints[i]->levelPosition;
-        if (p.x >= inputDb) return interpolate(prev, p, inputDb);
+        if (p.x >= inputDb) return levelOnLine(prev, p, inputDb);
         prev = p;
     }
     // Beyond the last vertex (never asked while the breakpoints are current):

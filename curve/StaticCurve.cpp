@@ -1,5 +1,8 @@
 #include "curve/StaticCurve.h"
+#include "curve/Log10.h"
 #include "curve/PiecewiseLinearCurve.h"
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +47,19 @@ void CStaticCurve::gainsFor(const float* levels, int32_t n, float* gains) {
     editLock.unlockFromLookup();
 }
 
+// The segment whose level range holds `in` (the first whose right end is at
+// or above it), or segmentCount above the last point.
+inline uint16_t CStaticCurve::segmentFor(float in) const {
+    const float* breakpoints = activeBreakpoints.data();
+    uint16_t i = 0;
+    while (i < segmentCount && !(breakpoints[i + 1] >= in)) ++i;
+    return i;
+}
+
+inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
+    return segment.getType() == kLine && segment.getObjectKind() == 1; // a CPiecewiseLinearCurve
+}
+
 // Runs with the edit lock held, for at most kLookupRun levels. A NaN level
 // (or a negative one, whose logarithm is NaN), a segment that cannot answer,
 // or a non-finite result keep lastGain, so the audio path always gets a
@@ -52,37 +68,94 @@ void CStaticCurve::gainsFor(const float* levels, int32_t n, float* gains) {
 // processor overlaps the maths calls of neighbouring levels; the values are
 // those of one level after the other.
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
-    float inputDb[kLookupRun], exponent[kLookupRun];
+    float inputDb[kLookupRun], outputDb[kLookupRun], exponent[kLookupRun];
     bool atFloor[kLookupRun];
     for (int32_t k = 0; k < n; ++k) {
-        const float logLevel = std::log10(levels[k]);
+        const float logLevel = log10OfLevel(levels[k]);
         inputDb[k] = 20.0f * logLevel;
     }
-    const float* breakpoints = activeBreakpoints.data();
-    for (int32_t k = 0; k < n; ++k) {
-        const float in = inputDb[k];
-        // The fixed floor at and below the curve's first point, silence included.
-        atFloor[k] = breakpoints[0] >= in;
-        exponent[k] = NAN; // keeps lastGain
-        if (std::isnan(in) || atFloor[k]) continue;
-        float outputDb = lastOutputLevel; // held above the last point
-        bool answered = true;
-        for (uint16_t i = 0; i < segmentCount; ++i) {
-            if (breakpoints[i + 1] >= in) {
-                answered = segments[i]->tryEvaluate(in, outputDb);
-                break;
-            }
-        }
-        if (!answered) continue;
-        const float difference = outputDb - in;
-        exponent[k] = difference / 20.0f;
+    if (!evaluateOnOneLine(inputDb, n, outputDb, atFloor)) evaluateEach(inputDb, n, outputDb, atFloor);
+    // The exponents, (output - input) / 20, four in SIMD lanes: the
+    // divisions take turns with each other instead of with the search.
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 difference = _mm_sub_ps(_mm_loadu_ps(outputDb + k), _mm_loadu_ps(inputDb + k));
+        _mm_storeu_ps(exponent + k, _mm_div_ps(difference, _mm_set1_ps(20.0f)));
     }
+    for (; k < n; ++k) exponent[k] = (outputDb[k] - inputDb[k]) / 20.0f;
+    // 10^0 is exactly 1: only levels where the curve changes the level (an
+    // exponent that is not 0, or NaN) need the power. They are gathered
+    // without a branch, as a drawn curve mixes the two from level to level.
+    float gain[kLookupRun];
+    int32_t needsPower[kLookupRun];
+    int32_t powers = 0;
     for (int32_t k = 0; k < n; ++k) {
-        const float gain = atFloor[k] ? 0.01f : std::pow(10.0f, exponent[k]);
-        if (std::isfinite(gain)) lastGain = gain;
+        gain[k] = atFloor[k] ? 0.01f : 1.0f;
+        needsPower[powers] = k;
+        powers += !atFloor[k] & (exponent[k] != 0.0f);
+    }
+    for (int32_t j = 0; j < powers; ++j) gain[needsPower[j]] = std::pow(10.0f, exponent[needsPower[j]]);
+    for (int32_t k = 0; k < n; ++k) {
+        if (std::isfinite(gain[k])) lastGain = gain[k];
         gains[k] = lastGain;
     }
 }
+
+// Each level's output level, NaN where it keeps lastGain (a NaN level, the
+// floor, a segment that cannot answer).
+void CStaticCurve::evaluateEach(const float* inputDb, int32_t n, float* outputDb, bool* atFloor) {
+    const float floorLevel = activeBreakpoints[0];
+    for (int32_t k = 0; k < n; ++k) {
+        const float in = inputDb[k];
+        // The fixed floor at and below the curve's first point, silence included.
+        atFloor[k] = floorLevel >= in;
+        outputDb[k] = NAN; // keeps lastGain
+        if (std::isnan(in) || atFloor[k]) continue;
+        const uint16_t i = segmentFor(in);
+        float out = lastOutputLevel; // held above the last point
+        bool answered = true;
+        if (i < segmentCount) {
+            const C3OrderCurve& segment = *segments[i];
+            // A straight line, the common segment, without the two virtual
+            // calls: the arithmetic of its evaluate.
+            if (isStraightLine(segment))
+                out = levelOnLine(*segment.getControlPoint(0)->levelPosition,
+                                  *segment.getControlPoint(3)->levelPosition, in);
+            else
+                answered = segments[i]->tryEvaluate(in, out);
+        }
+        if (answered) outputDb[k] = out;
+    }
+}
+
+// evaluateEach for a run whose levels all lie on one straight segment (a
+// level moves little from one sample to the next, so most runs do), four in
+// SIMD lanes with the arithmetic of levelOnLine; false, doing nothing, for
+// any other run. The lowest and the highest level finding the same segment
+// means every level between them finds it too.
+bool CStaticCurve::evaluateOnOneLine(const float* inputDb, int32_t n, float* outputDb, bool* atFloor) {
+    if (n < 4 || n % 4 != 0) return false;
+    float lowest = inputDb[0], highest = inputDb[0];
+    bool anyNan = false;
+    for (int32_t k = 0; k < n; ++k) {
+        anyNan |= std::isnan(inputDb[k]);
+        lowest = std::min(lowest, inputDb[k]);
+        highest = std::max(highest, inputDb[k]);
+    }
+    if (anyNan || !(lowest > activeBreakpoints[0])) return false;
+    const uint16_t i = segmentFor(lowest);
+    if (i >= segmentCount || segmentFor(highest) != i || !isStraightLine(*segments[i])) return false;
+    const FloatPoint a = *segments[i]->getControlPoint(0)->levelPosition;
+    const FloatPoint b = *segments[i]->getControlPoint(3)->levelPosition;
+    const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), dy = _mm_set1_ps(b.y - a.y), dx = _mm_set1_ps(b.x - a.x);
+    for (int32_t k = 0; k < n; k += 4) {
+        const __m128 rise = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(inputDb + k), ax), dy);
+        _mm_storeu_ps(outputDb + k, _mm_add_ps(ay, _mm_div_ps(rise, dx)));
+    }
+    std::fill(atFloor, atFloor + n, false);
+    return true;
+}
+
 
 void CStaticCurve::setSelectedPrecision(float precision) {
     EditLock guard(*this);

@@ -77,6 +77,10 @@ public:
 private:
     static constexpr int32_t kLookupRun = 64;
     void lookup(const float* levels, int32_t n, float* gains);
+    uint16_t segmentFor(float inputDb) const;
+    void evaluateEach(const float* inputDb, int32_t n, float* outputDb, bool* atFloor);
+    bool evaluateOnOneLine(const float* inputDb, int32_t n, float* outputDb, bool* atFloor);
+    static bool isStraightLine(const C3OrderCurve& segment);
 
     std::vector<FloatPoint> joints; // pixels: entry i is segment i's right end
     uint16_t segmentCount = 0;

@@ -16,9 +16,11 @@ constexpr size_t kInitialSlots = 16;
 class RunningSum
 {
 public:
-    explicit RunningSum(const float* block) : samples(block) {}
+    RunningSum(const float* block, const float* blockSums) : samples(block), sums(blockSums) {}
     float upTo(uint32_t r)
     {
+        if (sums)
+            return r > 0 ? sums[r - 1] : 0.0f;
         if (r < done)
             done = 0, sum = 0.0f;
         sum = CSingleChannelLKFS::sumOfSquares(static_cast<int32_t>(r - done), samples + done, sum);
@@ -28,6 +30,7 @@ public:
 
 private:
     const float* samples;
+    const float* sums; // the block's running sums, when the caller has them
     uint32_t done = 0;
     float sum = 0.0f;
 };
@@ -73,7 +76,7 @@ PendingWindow& CFloatingWindow::openNewest(uint32_t L)
     return window;
 }
 
-void CFloatingWindow::feed(const float* samples, uint32_t n, uint32_t L, std::vector<float>& out)
+void CFloatingWindow::feed(const float* samples, uint32_t n, uint32_t L, std::vector<float>& out, const float* sums)
 {
     if (n == 0)
         return;
@@ -94,7 +97,7 @@ void CFloatingWindow::feed(const float* samples, uint32_t n, uint32_t L, std::ve
     // 3. continue the others. A window that ends here is completed even
     //    behind one that ends later (possible after the length shrank and
     //    the block size then fell): continuing it would run past its end.
-    RunningSum running(samples);
+    RunningSum running(samples, sums);
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i)
     {

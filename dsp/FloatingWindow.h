@@ -42,8 +42,10 @@ public:
     // Consumes one K-weighted block of n samples; windows opening in it get
     // length L. Appends to `out` (caller-owned, reserved and cleared by the
     // caller) the mean square of every window that ends in this block, in
-    // the order the windows end.
-    void feed(const float* samples, uint32_t n, uint32_t L, std::vector<float>& out);
+    // the order the windows end. `sums`, when given, holds the running sums
+    // of squares of the block (CSingleChannelLKFS::StepsAndSums);
+    // otherwise feed works them out.
+    void feed(const float* samples, uint32_t n, uint32_t L, std::vector<float>& out, const float* sums = nullptr);
 
     uint32_t getLength() const { return length.load(std::memory_order_relaxed); }
     void setLength(uint32_t samples) { length.store(samples, std::memory_order_relaxed); }

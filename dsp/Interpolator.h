@@ -1,5 +1,8 @@
 #pragma once
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -57,6 +60,17 @@ public:
     // The values are those of the two steps one after the other.
     void preFilterAndProcess(float* samples, int32_t n, float* out, float& state);
 
+    // Factor 4 with its pre-filter, the common case: as preFilterAndProcess,
+    // with the four phases in SIMD lanes (the same sums, lane by lane), and
+    // each sample's four values handed to onValues(values, out) instead of
+    // stored: the consumer stores them at out. Each sample also goes to
+    // onInput(x) before it is pre-filtered. In one loop, so that the
+    // pre-filter's recursion, the FIR and the callers' work overlap; both are
+    // worked on in local copies, kept in registers.
+    template <class OnValues, class OnInput>
+    void preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
+                                  OnInput& onInput);
+
     void resetNonFinite();
 
 private:
@@ -64,6 +78,12 @@ private:
     // sample on the way in, carrying `preFilterState`, and stores it there.
     template <int32_t F>
     void run(const float* samples, int32_t n, float* out, float* filtered, float& preFilterState);
+
+    void remember(float input)
+    {
+        position = (position + kHistory - 1) % kHistory;
+        history[position] = history[position + kHistory] = input;
+    }
 
     static constexpr int32_t kHistory = 32; // >= taps per phase
     int32_t currentFactor = 0;
@@ -76,3 +96,36 @@ private:
     std::array<float, 2 * kHistory> history{};
     int32_t position = 0;
 };
+
+template <class OnValues, class OnInput>
+void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
+                                             OnInput& onInput)
+{
+    const PreFilterStep preFilter = preFilterStep();
+    float s = state;
+    const float* t = taps.data(); // tap m*4 + p for phase p, m inputs back
+    const __m128 taps0 = _mm_loadu_ps(t), taps1 = _mm_loadu_ps(t + 4), taps2 = _mm_loadu_ps(t + 8),
+                 taps3 = _mm_loadu_ps(t + 12);
+    const float* recent = &history[position]; // recent[m] is the input m samples back
+    __m128 back0 = _mm_set1_ps(recent[0]), back1 = _mm_set1_ps(recent[1]), back2 = _mm_set1_ps(recent[2]), back3;
+    OnValues consumer = onValues;
+    OnInput input = onInput;
+    for (int32_t i = 0; i < n; ++i, out += 4)
+    {
+        input(samples[i]);
+        const float x = preFilter(samples[i], s);
+        samples[i] = x;
+        back3 = back2, back2 = back1, back1 = back0, back0 = _mm_set1_ps(x);
+        __m128 sum = _mm_setzero_ps();
+        sum = _mm_add_ps(sum, _mm_mul_ps(taps0, back0));
+        sum = _mm_add_ps(sum, _mm_mul_ps(taps1, back1));
+        sum = _mm_add_ps(sum, _mm_mul_ps(taps2, back2));
+        sum = _mm_add_ps(sum, _mm_mul_ps(taps3, back3));
+        consumer(sum, out);
+    }
+    onValues = consumer;
+    onInput = input;
+    state = s;
+    for (int32_t i = std::max(n - kHistory, 0); i < n; ++i)
+        remember(samples[i]);
+}

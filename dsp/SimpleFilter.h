@@ -1,16 +1,24 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+
+#include <emmintrin.h>
 
 class CSimplePeak;
 class CSimpleRMS;
+class CSimpleSmooth;
 
 // Both detectors over the same n samples in one loop, so that their two
 // recursions overlap: peakOut[i] and rmsOut[i] are their process(in[i]).
 void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut);
+// detectLevels, and in the same loop the smoother (if any) over m gains in
+// place (its processBlock): the three recursions overlap. The audio pass
+// smooths one chunk's gains while it detects the next chunk's levels.
+void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
+                           CSimpleSmooth* smooth, float* gains, int32_t m);
 
 // One-in-one-out level filters run once per sample by the audio pass: the
 // peak and RMS detectors that follow the left input and the smoother that
@@ -77,6 +85,8 @@ public:
     float getCoefficient() const { return coefficient; }
 
 private:
+    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
+                                      CSimpleSmooth*, float*, int32_t);
     static float step(float x, float& state, float& lastInput, float threshold, float& coefficient,
                       const std::atomic<float>& attack, const std::atomic<float>& release);
 
@@ -94,7 +104,8 @@ public:
     float process(float x) override;
 
 private:
-    friend void detectLevels(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*);
+    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
+                                      CSimpleSmooth*, float*, int32_t);
     static float step(float x, float state, float peakGain, const std::atomic<float>& attack,
                       const std::atomic<float>& release);
 
@@ -110,23 +121,20 @@ public:
     float process(float x) override;
 
 private:
-    friend void detectLevels(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*);
+    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
+                                      CSimpleSmooth*, float*, int32_t);
     static float step(float x, float state, const std::atomic<float>& attack);
 };
 
 // condition ? ifTrue : ifFalse by a bit mask. The compiler turns a plain
 // choice between two computed floats into a branch, which the random data
-// of a level detector mispredicts.
+// of a level detector mispredicts. The mask works in SIMD registers, where
+// the values are: through general registers it would cost the detector's
+// recursion two moves each way.
 inline float chooseWithoutBranch(bool condition, float ifTrue, float ifFalse)
 {
-    const uint32_t mask = 0u - static_cast<uint32_t>(condition);
-    uint32_t t, f;
-    std::memcpy(&t, &ifTrue, sizeof t);
-    std::memcpy(&f, &ifFalse, sizeof f);
-    const uint32_t chosen = (t & mask) | (f & ~mask);
-    float result;
-    std::memcpy(&result, &chosen, sizeof result);
-    return result;
+    const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(-static_cast<int32_t>(condition)));
+    return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(mask, _mm_set1_ps(ifTrue)), _mm_andnot_ps(mask, _mm_set1_ps(ifFalse))));
 }
 
 // The per-sample steps are defined here so that the audio pass, which holds
@@ -194,15 +202,43 @@ inline float CSimpleRMS::process(float x)
     return std::sqrt(state);
 }
 
-inline void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut,
-                         float* rmsOut)
+inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
+                           CSimpleSmooth* smooth, float* gains, int32_t m)
 {
     float p = peak.state, r = rms.state;
-    for (int32_t i = 0; i < n; ++i) {
+    float s = 0.0f, last = 0.0f, c = 0.0f;
+    if (smooth)
+        s = smooth->state, last = smooth->lastInput, c = smooth->coefficient;
+    else
+        m = 0;
+    const int32_t both = std::min(n, m);
+    for (int32_t i = 0; i < both; ++i) {
+        peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
+        rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
+        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, smooth->attackCoefficient,
+                                       smooth->releaseCoefficient);
+    }
+    for (int32_t i = both; i < n; ++i) {
         peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
         rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
     }
-    for (int32_t i = 0; i < n; ++i) // apart, so that the roots overlap
+    for (int32_t i = both; i < m; ++i)
+        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, smooth->attackCoefficient,
+                                       smooth->releaseCoefficient);
+    // Apart, so that the roots overlap, four at a time (the same correctly
+    // rounded root in each lane).
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(rmsOut + i, _mm_sqrt_ps(_mm_loadu_ps(rmsOut + i)));
+    for (; i < n; ++i)
         rmsOut[i] = std::sqrt(rmsOut[i]);
     peak.state = p, rms.state = r;
+    if (smooth)
+        smooth->state = s, smooth->lastInput = last, smooth->coefficient = c;
+}
+
+inline void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut,
+                         float* rmsOut)
+{
+    detectLevelsAndSmooth(peak, rms, in, n, peakOut, rmsOut, nullptr, nullptr, 0);
 }

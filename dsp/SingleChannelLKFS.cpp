@@ -65,25 +65,6 @@ void CSingleChannelLKFS::setSampleRate(float rate)
     designHighPass(highPass, rate);
 }
 
-// w = x - a1*w1 - a2*w2 and y = b0*w + b1*w1 + b2*w2, written with x in
-// place of w and computed from the old w1 and w2, each rounded once to
-// single precision. The products are exact in double; subtracting the
-// older term first keeps the recursion through w1 short.
-inline float CSingleChannelLKFS::step(Biquad& s, double c1, double c2, float x)
-{
-    const float w = static_cast<float>((x - static_cast<double>(s.a2) * s.w2) - static_cast<double>(s.a1) * s.w1);
-    const float y = static_cast<float>(static_cast<double>(s.b0) * x + c1 * s.w1 + c2 * s.w2);
-    s.w2 = s.w1;
-    s.w1 = w;
-    return y;
-}
-
-namespace
-{
-double c1Of(const CSingleChannelLKFS::Biquad& s) { return static_cast<double>(s.b1) - static_cast<double>(s.a1) * s.b0; }
-double c2Of(const CSingleChannelLKFS::Biquad& s) { return static_cast<double>(s.b2) - static_cast<double>(s.a2) * s.b0; }
-} // namespace
-
 void CSingleChannelLKFS::apply(Biquad& stage, int32_t n, float* samples)
 {
     Biquad s = stage; // a local copy keeps the state in registers
@@ -97,22 +78,26 @@ void CSingleChannelLKFS::applyShelfStage(int32_t n, float* samples) { apply(shel
 
 void CSingleChannelLKFS::applyHighPassStage(int32_t n, float* samples) { apply(highPass, n, samples); }
 
-void CSingleChannelLKFS::applyBothStages(int32_t n, float* samples)
+CSingleChannelLKFS::StepsAndSums CSingleChannelLKFS::stepsAndSums(float* weighted, float* sums) const
 {
-    // One loop lets the two recursions overlap in the processor.
-    Biquad first = shelf, second = highPass;
-    const double c1 = c1Of(first), c2 = c2Of(first), d1 = c1Of(second), d2 = c2Of(second);
-    for (int32_t i = 0; i < n; ++i)
-        samples[i] = step(second, d1, d2, step(first, c1, c2, samples[i]));
-    shelf = first;
-    highPass = second;
+    StepsAndSums steps;
+    steps.first = shelf, steps.second = highPass;
+    steps.c1 = c1Of(shelf), steps.c2 = c2Of(shelf), steps.d1 = c1Of(highPass), steps.d2 = c2Of(highPass);
+    steps.weighted = weighted, steps.sums = sums;
+    return steps;
+}
+
+void CSingleChannelLKFS::keep(const StepsAndSums& steps)
+{
+    shelf = steps.first;
+    highPass = steps.second;
 }
 
 float CSingleChannelLKFS::sumOfSquares(int32_t n, const float* samples, float start)
 {
     float sum = start;
     for (int32_t i = 0; i < n; ++i)
-        sum = static_cast<float>(sum + static_cast<double>(samples[i]) * samples[i]);
+        sum = addSquare(sum, samples[i]);
     return sum;
 }
 

@@ -34,14 +34,8 @@ void CTruePeak::setSampleRate(float rate)
 void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
                              std::vector<int32_t>& positions)
 {
-    n = n > 0 ? n : 0;
-    setSampleRate(sampleRate);
-    const int32_t factor = oversamplingFactor;
-    oversampled.resize(static_cast<size_t>(factor) * n + 1);
-    flushPreFilterState();
-    oversampled[0] = carried;
-    interpolator.preFilterAndProcess(samples, n, oversampled.data() + 1, preFilterState);
-    findPeaksIn(oversampled.data(), factor * n + 1, positions);
+    IgnoreInput nothing;
+    processBlock(samples, n, sampleRate, oversampled, positions, nothing);
 }
 
 void CTruePeak::flushPreFilterState()
@@ -75,41 +69,30 @@ void CTruePeak::findPeaks(std::vector<float>& values, int32_t count, std::vector
     findPeaksIn(values.data(), count, positions);
 }
 
-// The slope sign s = |d|/d is +1, -1 or NaN (d zero or not finite), and
-// "slopeSign > s" holds only for +1 followed by -1: a local maximum at
-// v[i-1], where the held peak becomes (held < v[i-1]) ? v[i-1] : held;
-// elsewhere it decays. Tracking "was rising" gives the same decisions
-// without the division, and `&` with products by exact 0 or 1 keep noise,
-// with a maximum every few values, free of mispredicted branches: 1 - decay
-// is exact, so the factor is exactly 1 at a maximum, and a NaN floor off a
-// maximum loses the comparison as 0 would.
 void CTruePeak::findPeaksIn(float* v, int32_t count, std::vector<int32_t>& positions)
 {
     if (count <= 0)
         return;
-    const float decayFactor = decay, stay = 1.0f - decay; // locals: v may alias members
-    bool wasRising = slopeSign > 0.0f;
-    float held = heldPeak, d = 0.0f, previous = v[0];
-    for (int32_t i = 1; i < count; ++i)
-    {
-        const float magnitude = std::fabs(v[i]);
-        v[i] = magnitude;
-        d = magnitude - previous;
-        const bool isMaximum = wasRising & (d < 0.0f) & (d > -INFINITY);
-        const float atMaximum = static_cast<float>(isMaximum);
-        const float decayed = held * (decayFactor + stay * atMaximum); // held itself at a maximum
-        const float floor = previous * atMaximum;
-        previous = magnitude;
-        const bool raises = decayed < floor; // only at a maximum above the held peak
-        if (raises)                          // rare once the peak is held
-            positions.push_back(i - 1);
-        held = raises ? floor : decayed;
-        wasRising = (d > 0.0f) & (d < INFINITY);
-    }
-    if (count > 1)
-        slopeSign = std::fabs(d) / d;
-    heldPeak = held;
-    carried = v[count - 1];
+    CPeakScan scan = startScan(v[0], positions);
+    int32_t i = 1;
+    for (; i + 4 <= count; i += 4)
+        scan.four(_mm_loadu_ps(v + i), v + i);
+    for (; i < count; ++i)
+        scan.one(v[i]);
+    finish(scan);
+}
+
+CPeakScan CTruePeak::startScan(float previous, std::vector<int32_t>& positions) const
+{
+    return CPeakScan(decay, heldPeak, previous, slopeSign > 0.0f, positions);
+}
+
+void CTruePeak::finish(const CPeakScan& scan)
+{
+    if (scan.scanned() > 0)
+        slopeSign = scan.slopeSign();
+    heldPeak = scan.held();
+    carried = scan.lastMagnitude();
 }
 
 void CTruePeak::resetNonFinite()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Interpolator.h"
+#include "dsp/PeakScan.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +38,12 @@ public:
     // `positions` is appended to.
     void processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
                       std::vector<int32_t>& positions);
+    // processBlock that also hands each sample, before it is pre-filtered,
+    // to onInput(x), in order: at 44.1/48 kHz from inside the block's loop,
+    // so that the caller's work on the same samples overlaps the meter's.
+    template <class OnInput>
+    void processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
+                      std::vector<int32_t>& positions, OnInput& onInput);
 
     // Sets a pre-filter state at most 1.1754944e-22 in magnitude to 0.
     void flushPreFilterState();
@@ -59,9 +66,15 @@ public:
     float getDecay() const { return decay; }
 
 private:
+    struct IgnoreInput
+    {
+        void operator()(float) {}
+    };
     static constexpr float targetRate = 192000.0f; // the oversampled rate aimed at
 
     void findPeaksIn(float* values, int32_t count, std::vector<int32_t>& positions);
+    CPeakScan startScan(float previous, std::vector<int32_t>& positions) const;
+    void finish(const CPeakScan& scan);
 
     float slopeSign = -1.0f;
     float carried = 0.0f;
@@ -71,3 +84,28 @@ private:
     float preFilterState = 0.0f;
     CInterpolator interpolator;
 };
+
+template <class OnInput>
+void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
+                             std::vector<int32_t>& positions, OnInput& onInput)
+{
+    n = n > 0 ? n : 0;
+    setSampleRate(sampleRate);
+    const int32_t factor = oversamplingFactor;
+    oversampled.resize(static_cast<size_t>(factor) * n + 1);
+    flushPreFilterState();
+    oversampled[0] = carried;
+    if (factor == 4 && interpolator.hasPreFilter())
+    {
+        // The common case in one loop: the pre-filter's recursion, the FIR
+        // and the scan of each sample's four values overlap.
+        CPeakScan scan = startScan(carried, positions);
+        interpolator.preFilterAndInterpolate4(samples, n, oversampled.data() + 1, preFilterState, scan, onInput);
+        finish(scan);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        onInput(samples[i]);
+    interpolator.preFilterAndProcess(samples, n, oversampled.data() + 1, preFilterState);
+    findPeaksIn(oversampled.data(), factor * n + 1, positions);
+}

@@ -1,5 +1,7 @@
 // CMeters' audio pass: the dynamics stage per sample, then the loudness and
 // true-peak measurements of the left channel that leaves the plug-in.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -36,8 +38,7 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
         runDynamics(inputs, outputs, n);
 
     const float* measured = bypassed ? inputs[0] : outputs[0];
-    measureLoudness(measured, n);
-    measureTruePeak(measured, n);
+    measure(measured, n);
 
     smoother->resetNonFinite();
     peakDetector->resetNonFinite();
@@ -74,45 +75,91 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
 // filter advances once per frame, in order, and reads its coefficients and
 // the make-up gain at every frame). Independent steps of neighbouring frames
 // can then overlap in the processor instead of waiting on each other's maths
-// calls. The host hears of the two meters once per block: their values at
-// its last frame.
+// calls; the smoother runs over one chunk in the loop that detects the next
+// chunk's levels, so that their recursions overlap too. The host hears of
+// the two meters once per block: their values at its last frame.
 void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 {
     constexpr int32_t kChunk = 64;
     const bool rms = rmsMode.load(std::memory_order_relaxed);
-    float peak[kChunk], root[kChunk], gain[kChunk];
-    const float* level = rms ? root : peak;
-    for (int32_t start = 0; start < n; start += kChunk) {
+    // Two of each: the chunk being detected and the one before it.
+    float peak[2][kChunk], root[2][kChunk], gain[2][kChunk];
+    float* previousGain = nullptr;
+    const float* previousLevel = nullptr;
+    int32_t previousCount = 0;
+    for (int32_t start = 0, chunk = 0; start < n; start += kChunk, ++chunk) {
         const int32_t count = std::min(kChunk, n - start);
-        const float* left = inputs[0] + start;
-        const float* right = inputs[1] + start;
-        detectLevels(*peakDetector, *rmsDetector, left, count, peak, root);
-        curve->gainsFor(level, count, gain);
-        smoother->processBlock(gain, count, gain);
-        float* outLeft = outputs[0] + start;
-        float* outRight = outputs[1] + start;
-        for (int32_t i = 0; i < count; ++i) {
-            const float l = left[i], r = right[i]; // both read before either output is written
-            const float k = makeUpGain.load(std::memory_order_relaxed) * gain[i];
-            outLeft[i] = k * l;
-            outRight[i] = k * r;
-        }
+        float* level = rms ? root[chunk % 2] : peak[chunk % 2];
+        detectLevelsAndSmooth(*peakDetector, *rmsDetector, inputs[0] + start, count, peak[chunk % 2],
+                              root[chunk % 2], smoother.get(), previousGain, previousCount);
+        if (previousCount > 0)
+            applyGains(inputs, outputs, start - kChunk, previousGain, previousCount);
+        previousGain = gain[chunk % 2];
+        curve->gainsFor(level, count, previousGain);
+        previousLevel = level;
+        previousCount = count;
     }
-    if (n > 0) {
-        const int32_t last = (n - 1) % kChunk; // the last frame's place in the last chunk
-        reportMeter(kControlSignal, levelToMeter(gain[last], kPeakScale));
-        reportMeter(rms ? kRmsLevel : kPeakLevel, levelToMeter(level[last], rms ? kRmsScale : kPeakScale));
+    if (previousCount > 0) {
+        smoother->processBlock(previousGain, previousCount, previousGain);
+        applyGains(inputs, outputs, n - previousCount, previousGain, previousCount);
+        const int32_t last = previousCount - 1;
+        reportMeter(kControlSignal, levelToMeter(previousGain[last], kPeakScale));
+        reportMeter(rms ? kRmsLevel : kPeakLevel, levelToMeter(previousLevel[last], rms ? kRmsScale : kPeakScale));
     }
 }
 
-void CMeters::measureLoudness(const float* signal, int32_t n)
+// The make-up gain times the smoothed gains on `count` frames from `start`.
+void CMeters::applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count)
 {
-    float* scratch = buffers.scratch.data();
+    const float* left = inputs[0] + start;
+    const float* right = inputs[1] + start;
+    float* outLeft = outputs[0] + start;
+    float* outRight = outputs[1] + start;
+    const auto makeUp = [this] { return makeUpGain.load(std::memory_order_relaxed); };
+    int32_t i = 0;
+    // Four frames at a time, the make-up gain still read once per frame, in order.
+    for (; i + 4 <= count; i += 4) {
+        const float m0 = makeUp(), m1 = makeUp(), m2 = makeUp(), m3 = makeUp();
+        const __m128 k = _mm_mul_ps(_mm_setr_ps(m0, m1, m2, m3), _mm_loadu_ps(gain + i));
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i); // read before either output is written
+        _mm_storeu_ps(outLeft + i, _mm_mul_ps(k, l));
+        _mm_storeu_ps(outRight + i, _mm_mul_ps(k, r));
+    }
+    for (; i < count; ++i) {
+        const float l = left[i], r = right[i]; // both read before either output is written
+        const float k = makeUp() * gain[i];
+        outLeft[i] = k * l;
+        outRight[i] = k * r;
+    }
+}
+
+// Both meters of the measured channel in one pass over it: the true-peak
+// loop hands each sample to the K-weighting and its running sums, so that
+// their recursions overlap. A rate announced while processing runs may
+// need more oversampled values than the buffers hold; the block is then
+// measured in parts that fit, as the audio thread does not grow the buffers
+// for a rate.
+void CMeters::measure(const float* signal, int32_t n)
+{
+    float* scratch = buffers.scratch.data(); // pre-filtered in place by the true-peak path
+    float* weighted = buffers.weighted.data();
+    float* sums = buffers.sumsOfSquares.data();
     std::copy(signal, signal + n, scratch);
-    kWeighting->applyBothStages(n, scratch); // the shelf, then the high pass, in one loop
+    CSingleChannelLKFS::StepsAndSums loudnessSteps = kWeighting->stepsAndSums(weighted, sums);
+    const int32_t part = buffers.framesAt(CTruePeak::factorForRate(measuredRate));
+    int32_t done = 0;
+    do {
+        const int32_t count = std::min(part, n - done);
+        buffers.peakPositions.clear();
+        truePeak->processBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions,
+                               loudnessSteps);
+        done += count;
+    } while (done < n);
+    buffers.peakPositions.clear();
+    kWeighting->keep(loudnessSteps);
 
     buffers.loudnessValues.clear();
-    window->feed(scratch, uint32_t(n), window->getLength(), buffers.loudnessValues);
+    window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
     // The meter shows the last window that ended in the block.
     if (!buffers.loudnessValues.empty()) {
         // BS.1770 loudness in LUFS, each step rounded to single precision.
@@ -122,24 +169,6 @@ void CMeters::measureLoudness(const float* signal, int32_t n)
         reportMeter(kLoudness, levelToMeter(amplitude, kRmsScale));
     }
     buffers.loudnessValues.clear();
-}
-
-// A rate announced while processing runs may need more oversampled values
-// than the buffers hold; the block is then measured in parts that fit, as
-// the audio thread does not grow the buffers for a rate.
-void CMeters::measureTruePeak(const float* signal, int32_t n)
-{
-    float* scratch = buffers.scratch.data();
-    std::copy(signal, signal + n, scratch);
-    const int32_t part = buffers.framesAt(CTruePeak::factorForRate(measuredRate));
-    int32_t done = 0;
-    do {
-        const int32_t count = std::min(part, n - done);
-        buffers.peakPositions.clear();
-        truePeak->processBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions);
-        done += count;
-    } while (done < n);
-    buffers.peakPositions.clear();
     // Every new peak of the block is held: the held peak is the latest value.
     reportMeter(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
 }

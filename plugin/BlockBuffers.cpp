@@ -14,6 +14,8 @@ void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
     if (n > frameCapacity) {
         frameCapacity = n;
         scratch.resize(n);
+        weighted.resize(n);
+        sumsOfSquares.resize(n);
         loudnessValues.reserve(loudnessCapacityFor(n));
     }
     if (n * over + 1 > oversampledCapacity) {

@@ -100,8 +100,8 @@ private:
     static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     void copyThrough(float** inputs, float** outputs, int32_t frames);
     void runDynamics(float** inputs, float** outputs, int32_t frames);
-    void measureLoudness(const float* signal, int32_t frames);
-    void measureTruePeak(const float* signal, int32_t frames);
+    void applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count);
+    void measure(const float* signal, int32_t frames);
 
     std::unique_ptr<CSingleChannelLKFS> kWeighting;
     std::unique_ptr<CFloatingWindow> window;

@@ -37,7 +37,7 @@ void ours(benchmark::State& state)
     CSingleChannelLKFS filter(0, kRate);
     CFloatingWindow window(length, 0.75f);
     CTruePeak peak(kRate);
-    std::vector<float> scratch(kBlock), loudness, oversampled;
+    std::vector<float> scratch(kBlock), weighted(kBlock), sums(kBlock), loudness, oversampled;
     std::vector<int32_t> positions;
     loudness.reserve(16);
     oversampled.reserve(4 * kBlock + 1);
@@ -46,13 +46,14 @@ void ours(benchmark::State& state)
     {
         for (size_t at = 0; at + kBlock <= x.size(); at += kBlock)
         {
+            // As the plug-in measures: the K-weighting in the true-peak loop.
             scratch.assign(x.begin() + at, x.begin() + at + kBlock);
-            filter.applyBothStages(kBlock, scratch.data());
-            loudness.clear();
-            window.feed(scratch.data(), kBlock, length, loudness);
-            scratch.assign(x.begin() + at, x.begin() + at + kBlock);
+            CSingleChannelLKFS::StepsAndSums steps = filter.stepsAndSums(weighted.data(), sums.data());
             positions.clear();
-            peak.processBlock(scratch.data(), kBlock, kRate, oversampled, positions);
+            peak.processBlock(scratch.data(), kBlock, kRate, oversampled, positions, steps);
+            filter.keep(steps);
+            loudness.clear();
+            window.feed(weighted.data(), kBlock, length, loudness, sums.data());
             benchmark::DoNotOptimize(loudness.data());
             benchmark::DoNotOptimize(peak.getHeldPeak());
         }

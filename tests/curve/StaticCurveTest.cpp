@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,30 @@ TEST_F(StaticCurve, LookupFollowsADraggedJointAndTheLastPointsLevel) {
     curve->moveBreakpoint(2, level(6).x);
     EXPECT_NEAR(curve->gainFor(levelAt(6)), std::pow(10.0f, -12.0f / 20.0f), 1e-6);
     EXPECT_NEAR(curve->gainFor(1.0f), std::pow(10.0f, -6.0f / 20.0f), 1e-6);
+}
+
+TEST_F(StaticCurve, RunsOfLevelsGetTheGainsOfSingleLookups) {
+    // Runs on one line (worked in SIMD lanes), across the joint, at the
+    // floor, above the last point and with a NaN among them, on a curve
+    // whose lines are not the identity: gainsFor against gainFor level by
+    // level, bit for bit.
+    drag(3, 250, 270);
+    curve->moveBreakpoint(1, level(3).x);
+    const struct {
+        float fromDb, toDb;
+    } runs[] = {{-25, -5}, {-50, -40}, {-45, -15}, {-70, -50}, {-10, 6}, {-20, -20}};
+    for (const auto& run : runs) {
+        for (int32_t n : {64, 12, 7}) {
+            std::vector<float> levels(static_cast<size_t>(n));
+            for (int32_t k = 0; k < n; ++k)
+                levels[size_t(k)] = std::pow(10.0f, (run.fromDb + (run.toDb - run.fromDb) * float(k) / float(n)) / 20.0f);
+            if (n == 12) levels[5] = std::numeric_limits<float>::quiet_NaN();
+            std::vector<float> gains(static_cast<size_t>(n));
+            curve->gainsFor(levels.data(), n, gains.data());
+            for (int32_t k = 0; k < n; ++k)
+                ASSERT_EQ(gains[size_t(k)], curve->gainFor(levels[size_t(k)])) << run.fromDb << " dB, " << n << " at " << k;
+        }
+    }
 }
 
 TEST_F(StaticCurve, UndefinedLevelsKeepTheLastGain) {

@@ -8,15 +8,19 @@
 namespace
 {
 // Feeds `signal` in blocks of the given sizes (cycled) with window length L.
+// With `givenSums`, hands feed each block's running sums of squares.
 std::vector<float> feedAll(CFloatingWindow& window, const std::vector<float>& signal, const std::vector<uint32_t>& sizes,
-                           uint32_t L)
+                           uint32_t L, bool givenSums = false)
 {
-    std::vector<float> out;
+    std::vector<float> out, sums;
     size_t at = 0;
     for (size_t b = 0; at < signal.size(); ++b)
     {
         const uint32_t n = std::min<uint32_t>(sizes[b % sizes.size()], static_cast<uint32_t>(signal.size() - at));
-        window.feed(signal.data() + at, n, L, out);
+        sums.resize(n);
+        for (uint32_t i = 0; i < n; ++i)
+            sums[i] = CSingleChannelLKFS::sumOfSquares(1, signal.data() + at + i, i > 0 ? sums[i - 1] : 0.0f);
+        window.feed(signal.data() + at, n, L, out, givenSums ? sums.data() : nullptr);
         at += n;
     }
     return out;
@@ -128,6 +132,8 @@ TEST(LoudnessWindow, AnySplitGivesEveryWindowInOrder)
     {
         CFloatingWindow window(4800, overlap);
         const std::vector<float> out = feedAll(window, signal, sizes, 4800);
+        CFloatingWindow givenSums(4800, overlap);
+        ASSERT_EQ(feedAll(givenSums, signal, sizes, 4800, true), out) << "the block's running sums change nothing";
         const uint32_t hop = window.getHop();
         ASSERT_EQ(out.size(), (signal.size() - 4800) / hop + 1) << "seed " << seed;
         for (size_t k = 0; k < out.size(); ++k)

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -113,4 +116,36 @@ TEST(LevelDetectors, RmsOfAFullScaleSineAfterOneSecond)
         out = rms.process(static_cast<float>(std::sin(2.0 * pi * 1000.0 * i / 48000.0)));
     EXPECT_NEAR(out, 0.709f, 0.001f);
     EXPECT_EQ(rms.getReleaseCoefficient(), 1.0f);
+}
+
+TEST(LevelDetectors, DetectingAndSmoothingInOneLoopGiveEachFiltersOwnSteps)
+{
+    // Runs of detected samples and of smoothed gains of unequal lengths,
+    // against each filter's process one sample at a time, bit for bit.
+    const unsigned seed = 4242;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    CSimplePeak peak = makePeak(), peakAlone = makePeak();
+    CSimpleRMS rms = makeRms(), rmsAlone = makeRms();
+    CSimpleSmooth smooth = makeSmoother(), smoothAlone = makeSmoother();
+    const std::pair<int32_t, int32_t> runs[] = {{64, 64}, {64, 0}, {17, 64}, {64, 5}, {0, 9}, {1, 1}};
+    for (const auto& [n, m] : runs)
+    {
+        std::vector<float> in(size_t(n) + 1), gains(size_t(m) + 1), peakOut(in.size()), rmsOut(in.size());
+        for (float& x : in)
+            x = sample(random);
+        for (float& g : gains)
+            g = 0.5f + 0.5f * sample(random);
+        std::vector<float> smoothed = gains;
+        detectLevelsAndSmooth(peak, rms, in.data(), n, peakOut.data(), rmsOut.data(), &smooth, smoothed.data(), m);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ(peakOut[size_t(i)], peakAlone.process(in[size_t(i)])) << n << "/" << m << " at " << i;
+            ASSERT_EQ(rmsOut[size_t(i)], rmsAlone.process(in[size_t(i)])) << n << "/" << m << " at " << i;
+        }
+        for (int32_t i = 0; i < m; ++i)
+            ASSERT_EQ(smoothed[size_t(i)], smoothAlone.process(gains[size_t(i)])) << n << "/" << m << " at " << i;
+        ASSERT_EQ(smoothed[size_t(m)], gains[size_t(m)]) << "only m gains";
+    }
+    ASSERT_EQ(smooth.getCoefficient(), smoothAlone.getCoefficient());
 }

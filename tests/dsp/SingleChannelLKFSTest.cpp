@@ -99,19 +99,27 @@ TEST(KWeighting, ChangingTheRateKeepsTheFilterState)
     EXPECT_EQ(filter.shelfStage().b0, 1.5351249f);
 }
 
-TEST(KWeighting, OnePassGivesTheValuesOfTheStagesInTurn)
+TEST(KWeighting, OneSampleAtATimeGivesTheStagesInTurnAndTheirSumsOfSquares)
 {
+    // Two blocks, so that the state kept after the first carries on.
     for (float rate : {48000.0f, 44100.0f})
     {
-        CSingleChannelLKFS inTurn(0, rate), onePass(0, rate);
-        std::vector<float> a(1000), b;
-        for (size_t i = 0; i < a.size(); ++i)
-            a[i] = static_cast<float>(0.7 * std::sin(0.05 * i * i / 1000.0));
-        b = a;
-        inTurn.applyShelfStage(1000, a.data());
-        inTurn.applyHighPassStage(1000, a.data());
-        onePass.applyBothStages(1000, b.data());
-        EXPECT_EQ(a, b) << rate;
+        CSingleChannelLKFS inTurn(0, rate), stepped(0, rate);
+        for (int block = 0; block < 2; ++block)
+        {
+            std::vector<float> x(1000), weighted(1000), sums(1000);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = static_cast<float>(0.7 * std::sin(0.05 * (i + 1000 * block) * (i + 1000 * block) / 1000.0));
+            CSingleChannelLKFS::StepsAndSums steps = stepped.stepsAndSums(weighted.data(), sums.data());
+            for (float v : x)
+                steps(v);
+            stepped.keep(steps);
+            inTurn.applyShelfStage(1000, x.data());
+            inTurn.applyHighPassStage(1000, x.data());
+            ASSERT_EQ(weighted, x) << rate << ", block " << block;
+            for (int32_t i = 0; i < 1000; i += 37)
+                ASSERT_EQ(sums[size_t(i)], CSingleChannelLKFS::sumOfSquares(i + 1, x.data())) << rate << ", " << i;
+        }
     }
 }
 

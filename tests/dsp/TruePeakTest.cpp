@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <vector>
@@ -146,6 +147,47 @@ TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
     }
 }
 
+TEST(TruePeak, ScanInLanesMatchesTheLiteralScanForAnyCountAndValue)
+{
+    // The scan works four values at a time with a scalar remainder: runs
+    // of every length up to 139, with repeated values, infinities and NaNs
+    // among them, against the literal scan.
+    const unsigned seed = 77;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> kind(0, 15);
+    CTruePeak peak(48000.0f);
+    LiteralFactor4 literal;
+    std::vector<int32_t> positions;
+    for (int count = 0; count < 140; ++count)
+    {
+        std::vector<float> x(static_cast<size_t>(count));
+        for (float& v : x)
+        {
+            const int k = kind(random);
+            v = k == 0 ? INFINITY : k == 1 ? -NAN : k < 4 && &v != x.data() ? (&v)[-1] : sample(random) * 2.0f;
+        }
+        const std::vector<float> expected = literal.findPeaks(x);
+        std::vector<float> values = x;
+        values.insert(values.begin(), peak.getCarried());
+        positions.clear();
+        peak.findPeaks(values, static_cast<int32_t>(values.size()), positions);
+        ASSERT_EQ(values.size(), expected.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(std::memcmp(&values[i], &expected[i], sizeof(float)), 0) << count << " values, at " << i;
+        ASSERT_EQ(positions, literal.positions) << count << " values, seed " << seed;
+        literal.positions.clear();
+        ASSERT_EQ(peak.getHeldPeak(), literal.held) << count << " values, seed " << seed;
+        const float carried = peak.getCarried();
+        ASSERT_EQ(std::memcmp(&carried, &literal.carried, sizeof(float)), 0) << count;
+        ASSERT_EQ(std::isnan(peak.getSlopeSign()), std::isnan(literal.slopeSign)) << count;
+        if (!std::isnan(literal.slopeSign))
+        {
+            ASSERT_EQ(peak.getSlopeSign(), literal.slopeSign) << count;
+        }
+    }
+}
+
 TEST(TruePeak, BlockStepEqualsTheSingleOperationsInTurn)
 {
     for (float rate : {48000.0f, 96000.0f, 32000.0f})
@@ -167,6 +209,29 @@ TEST(TruePeak, BlockStepEqualsTheSingleOperationsInTurn)
             ASSERT_EQ(positions, stepPositions) << rate;
             ASSERT_EQ(x, y) << "pre-filtered in place";
         }
+    }
+}
+
+TEST(TruePeak, HandsEverySampleOnBeforeItIsPreFiltered)
+{
+    // In the one loop at 48 kHz and ahead of the steps at other rates.
+    for (float rate : {48000.0f, 96000.0f})
+    {
+        struct Recorder
+        {
+            std::vector<float>* seen;
+            void operator()(float x) { seen->push_back(x); }
+        };
+        std::vector<float> seen, x = sine(0.5, 1234, rate, 300), y = x;
+        Recorder recorder{&seen};
+        CTruePeak handing(rate), plain(rate);
+        std::vector<float> oversampled, plainOversampled;
+        std::vector<int32_t> positions, plainPositions;
+        handing.processBlock(x.data(), 300, rate, oversampled, positions, recorder);
+        plain.processBlock(y.data(), 300, rate, plainOversampled, plainPositions);
+        EXPECT_EQ(seen, sine(0.5, 1234, rate, 300)) << rate;
+        EXPECT_EQ(oversampled, plainOversampled) << rate;
+        EXPECT_EQ(positions, plainPositions) << rate;
     }
 }
 

@@ -170,6 +170,23 @@ TEST(AudioPass, bypassCopiesTheInputAndMetersTheInput)
     EXPECT_EQ(shared, left);
 }
 
+TEST(AudioPass, sharedInputAndOutputBuffersGiveTheOutputOfSeparateOnes)
+{
+    // Blocks that end inside a chunk and inside a group of four frames.
+    TestHost separate, shared;
+    for (TestHost* host : {&separate, &shared})
+        host->setParameter(kGain, 0.3f);
+    std::vector<float> left = noise(0.4, 4000, 5), right = noise(0.4, 4000, 6);
+    const auto out = separate.run(left, right, 333);
+    for (size_t at = 0; at < left.size(); at += 333) {
+        const int n = int(std::min<size_t>(333, left.size() - at));
+        float* buffers[2] = {left.data() + at, right.data() + at};
+        shared.effect()->processReplacing(shared.effect(), buffers, buffers, n);
+    }
+    EXPECT_EQ(left, out[0]);
+    EXPECT_EQ(right, out[1]);
+}
+
 TEST(AudioPass, doublePrecisionBlocksProcessThroughTheFloatPath)
 {
     TestHost floatHost, doubleHost;
