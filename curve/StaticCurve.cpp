@@ -70,10 +70,8 @@ inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
     float inputDb[kLookupRun], outputDb[kLookupRun], exponent[kLookupRun];
     bool atFloor[kLookupRun];
-    for (int32_t k = 0; k < n; ++k) {
-        const float logLevel = log10OfLevel(levels[k]);
-        inputDb[k] = 20.0f * logLevel;
-    }
+    log10OfLevels(levels, n, inputDb);
+    for (int32_t k = 0; k < n; ++k) inputDb[k] *= 20.0f;
     if (!evaluateOnOneLine(inputDb, n, outputDb, atFloor)) evaluateEach(inputDb, n, outputDb, atFloor);
     // The exponents, (output - input) / 20, four in SIMD lanes: the
     // divisions take turns with each other instead of with the search.
