@@ -98,7 +98,7 @@ private:
 };
 
 template <class OnValues, class OnInput>
-void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
+[[gnu::always_inline]] inline void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
                                              OnInput& onInput)
 {
     const PreFilterStep preFilter = preFilterStep();
