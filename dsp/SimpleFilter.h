@@ -202,6 +202,7 @@ inline float CSimpleRMS::process(float x)
     return std::sqrt(state);
 }
 
+// Always inlined, so that each instruction-set build of its caller has its own copy.
 [[gnu::always_inline]] inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
                            CSimpleSmooth* smooth, float* gains, int32_t m)
 {
