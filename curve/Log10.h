@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+constexpr float kInverseLn10 = 4.3429449201e-01f;  // 0x3ede5bd9
+constexpr float kLog10Of2High = 3.0102920532e-01f; // 0x3e9a2080
+constexpr float kLog10Of2Low = 7.9034151668e-07f;  // 0x355427db
+
 inline float log10OfLevel(float x)
 {
     uint32_t bits;
@@ -21,9 +25,10 @@ inline float log10OfLevel(float x)
     float m;
     std::memcpy(&m, &mantissaBits, sizeof m);
     const float y = float(k + below);
-    constexpr float kInverseLn10 = 4.3429449201e-01f;  // 0x3ede5bd9
-    constexpr float kLog10Of2High = 3.0102920532e-01f; // 0x3e9a2080
-    constexpr float kLog10Of2Low = 7.9034151668e-07f;  // 0x355427db
     const float z = y * kLog10Of2Low + kInverseLn10 * std::log(m);
     return z + y * kLog10Of2High;
 }
+
+// log10OfLevel of n levels, four at a time in SIMD lanes with the library's
+// logf worked out in place (no call); the same bits.
+void log10OfLevels(const float* levels, int32_t n, float* out);

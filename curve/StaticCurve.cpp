@@ -70,10 +70,8 @@ inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
     float inputDb[kLookupRun], outputDb[kLookupRun], exponent[kLookupRun];
     bool atFloor[kLookupRun];
-    for (int32_t k = 0; k < n; ++k) {
-        const float logLevel = log10OfLevel(levels[k]);
-        inputDb[k] = 20.0f * logLevel;
-    }
+    log10OfLevels(levels, n, inputDb);
+    for (int32_t k = 0; k < n; ++k) inputDb[k] *= 20.0f;
     if (!evaluateOnOneLine(inputDb, n, outputDb, atFloor)) evaluateEach(inputDb, n, outputDb, atFloor);
     // The exponents, (output - input) / 20, four in SIMD lanes: the
     // divisions take turns with each other instead of with the search.
@@ -135,14 +133,22 @@ void CStaticCurve::evaluateEach(const float* inputDb, int32_t n, float* outputDb
 // means every level between them finds it too.
 bool CStaticCurve::evaluateOnOneLine(const float* inputDb, int32_t n, float* outputDb, bool* atFloor) {
     if (n < 4 || n % 4 != 0) return false;
-    float lowest = inputDb[0], highest = inputDb[0];
-    bool anyNan = false;
-    for (int32_t k = 0; k < n; ++k) {
-        anyNan |= std::isnan(inputDb[k]);
-        lowest = std::min(lowest, inputDb[k]);
-        highest = std::max(highest, inputDb[k]);
+    // Four lanes each; without a NaN, the lanes' minimum and maximum are the
+    // run's (a zero's sign may differ, which no comparison below sees).
+    __m128 low = _mm_loadu_ps(inputDb), high = low, nan = _mm_setzero_ps();
+    for (int32_t k = 0; k < n; k += 4) {
+        const __m128 x = _mm_loadu_ps(inputDb + k);
+        nan = _mm_or_ps(nan, _mm_cmpunord_ps(x, x));
+        low = _mm_min_ps(low, x);
+        high = _mm_max_ps(high, x);
     }
-    if (anyNan || !(lowest > activeBreakpoints[0])) return false;
+    if (_mm_movemask_ps(nan) != 0) return false;
+    alignas(16) float lows[4], highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    const float lowest = std::min({lows[0], lows[1], lows[2], lows[3]});
+    const float highest = std::max({highs[0], highs[1], highs[2], highs[3]});
+    if (!(lowest > activeBreakpoints[0])) return false;
     const uint16_t i = segmentFor(lowest);
     if (i >= segmentCount || segmentFor(highest) != i || !isStraightLine(*segments[i])) return false;
     const FloatPoint a = *segments[i]->getControlPoint(0)->levelPosition;

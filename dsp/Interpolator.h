@@ -97,8 +97,9 @@ private:
     int32_t position = 0;
 };
 
+// Always inlined, so that each instruction-set build of its caller has its own copy.
 template <class OnValues, class OnInput>
-void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
+[[gnu::always_inline]] inline void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
                                              OnInput& onInput)
 {
     const PreFilterStep preFilter = preFilterStep();

@@ -84,7 +84,7 @@ public:
         ++index;
         last = _mm_set1_ps(magnitude);
         slopes = _mm_set1_ps(slope);
-        rose = (slope > 0.0f) & (slope < INFINITY) ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+        rose = ((slope > 0.0f) & (slope < INFINITY)) ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
     }
 
     int32_t scanned() const { return index; }

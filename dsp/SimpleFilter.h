@@ -202,7 +202,8 @@ inline float CSimpleRMS::process(float x)
     return std::sqrt(state);
 }
 
-inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
+// Always inlined, so that each instruction-set build of its caller has its own copy.
+[[gnu::always_inline]] inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
                            CSimpleSmooth* smooth, float* gains, int32_t m)
 {
     float p = peak.state, r = rms.state;

@@ -85,8 +85,9 @@ private:
     CInterpolator interpolator;
 };
 
+// Always inlined, so that each instruction-set build of its caller has its own copy.
 template <class OnInput>
-void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
+[[gnu::always_inline]] inline void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
                              std::vector<int32_t>& positions, OnInput& onInput)
 {
     n = n > 0 ? n : 0;

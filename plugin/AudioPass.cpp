@@ -32,13 +32,10 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
     // Read once, so that the gain stage and both meters agree on what left
     // the plug-in in this block.
     const bool bypassed = bypass.load(std::memory_order_relaxed);
-    if (bypassed)
-        copyThrough(inputs, outputs, n);
+    if (avx2)
+        passForAvx2(inputs, outputs, n, bypassed);
     else
-        runDynamics(inputs, outputs, n);
-
-    const float* measured = bypassed ? inputs[0] : outputs[0];
-    measure(measured, n);
+        passForBaseline(inputs, outputs, n, bypassed);
 
     smoother->resetNonFinite();
     peakDetector->resetNonFinite();
@@ -78,7 +75,7 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
 // calls; the smoother runs over one chunk in the loop that detects the next
 // chunk's levels, so that their recursions overlap too. The host hears of
 // the two meters once per block: their values at its last frame.
-void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
+[[gnu::always_inline]] inline void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 {
     constexpr int32_t kChunk = 64;
     const bool rms = rmsMode.load(std::memory_order_relaxed);
@@ -109,7 +106,7 @@ void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 }
 
 // The make-up gain times the smoothed gains on `count` frames from `start`.
-void CMeters::applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count)
+[[gnu::always_inline]] inline void CMeters::applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count)
 {
     const float* left = inputs[0] + start;
     const float* right = inputs[1] + start;
@@ -139,7 +136,7 @@ void CMeters::applyGains(float** inputs, float** outputs, int32_t start, const f
 // need more oversampled values than the buffers hold; the block is then
 // measured in parts that fit, as the audio thread does not grow the buffers
 // for a rate.
-void CMeters::measure(const float* signal, int32_t n)
+[[gnu::always_inline]] inline void CMeters::measure(const float* signal, int32_t n)
 {
     float* scratch = buffers.scratch.data(); // pre-filtered in place by the true-peak path
     float* weighted = buffers.weighted.data();
@@ -183,4 +180,27 @@ void CMeters::followHostRate()
         return;
     measuredRate = rate;
     kWeighting->setSampleRate(rate);
+}
+
+// The gain stage, then both meters of what left the plug-in.
+[[gnu::always_inline]] inline void CMeters::pass(float** inputs, float** outputs, int32_t n, bool bypassed)
+{
+    if (bypassed)
+        copyThrough(inputs, outputs, n);
+    else
+        runDynamics(inputs, outputs, n);
+    measure(bypassed ? inputs[0] : outputs[0], n);
+}
+
+// The pass with its loops inlined, built twice. AVX2 brings the VEX forms
+// of the same SSE arithmetic (fewer moves); it does not bring FMA, so every
+// multiply and add rounds where it does in the baseline build.
+__attribute__((target("avx2"))) void CMeters::passForAvx2(float** inputs, float** outputs, int32_t n, bool bypassed)
+{
+    pass(inputs, outputs, n, bypassed);
+}
+
+void CMeters::passForBaseline(float** inputs, float** outputs, int32_t n, bool bypassed)
+{
+    pass(inputs, outputs, n, bypassed);
 }

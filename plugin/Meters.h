@@ -42,6 +42,10 @@ public:
     void setSampleRate(float rate) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
+    // The pass runs its AVX2 build where the processor has AVX2; this keeps
+    // it on the x86-64 baseline build (the two give the same bits). Call
+    // before processing starts.
+    void useBaselineBuild() { avx2 = false; }
 
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
@@ -99,6 +103,9 @@ private:
     // Bit for bit, so that a NaN meter is not sent again either.
     static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     void copyThrough(float** inputs, float** outputs, int32_t frames);
+    void pass(float** inputs, float** outputs, int32_t frames, bool bypassed);
+    void passForAvx2(float** inputs, float** outputs, int32_t frames, bool bypassed);
+    void passForBaseline(float** inputs, float** outputs, int32_t frames, bool bypassed);
     void runDynamics(float** inputs, float** outputs, int32_t frames);
     void applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count);
     void measure(const float* signal, int32_t frames);
@@ -122,4 +129,5 @@ private:
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
     float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
+    bool avx2 = __builtin_cpu_supports("avx2"); // the pass's build for this processor
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,33 @@ TEST(Log10OfLevel, EqualsTheLibraryLog10fBitForBit)
                     -1.0f, 0.1f, 1.0f, 10.0f})
         check(bitsOf(x));
     EXPECT_EQ(differing, 0) << "first at bit pattern 0x" << std::hex << firstDiffering;
+}
+
+// The lane form against the one-at-a-time form: runs of consecutive bit
+// patterns (every binade's reduction and table entries), every 4099th
+// pattern over all 2^32, and special values in every lane position, each
+// run of a length that leaves a tail of 0 to 3 levels.
+TEST(Log10OfLevel, LevelsInLanesGetTheBitsOfOneAtATime)
+{
+    std::vector<float> levels;
+    for (uint32_t b = 0x3f000000u; b < 0x40000000u; b += 7) levels.push_back(fromBits(b)); // [0.5, 2)
+    for (uint64_t b = 0; b <= 0xffffffffull; b += 4099) levels.push_back(fromBits(uint32_t(b)));
+    levels.resize((levels.size() + 3) / 4 * 4, 0.5f); // the specials start a group of four
+    const float others[4] = {0.25f, 1.5f, 0.7f, 3.0f};
+    for (float special : {0.0f, -0.0f, 1e-45f, 1.1754942e-38f, 1.1754944e-38f, 3.4028235e38f, INFINITY, NAN,
+                          -1.0f, 1.0f})
+        for (int lane = 0; lane < 4; ++lane)
+            for (int j = 0; j < 4; ++j) levels.push_back(j == lane ? special : others[j]);
+    const int32_t total = int32_t(levels.size());
+    std::vector<float> out(total + 3);
+    for (int32_t tail = 0; tail < 4; ++tail) {
+        log10OfLevels(levels.data(), total - tail, out.data());
+        int32_t differing = 0;
+        for (int32_t k = 0; k < total - tail; ++k)
+            if (bitsOf(out[k]) != bitsOf(log10OfLevel(levels[k])) && differing++ == 0)
+                ADD_FAILURE() << "first at level " << levels[k] << " (0x" << std::hex << bitsOf(levels[k]) << ")";
+        EXPECT_EQ(differing, 0) << "with " << std::dec << tail << " levels left over";
+    }
 }
 
 } // namespace

@@ -106,11 +106,13 @@ void shapeCompressor(CMeters& plugin)
     ASSERT_LT(curve.gainFor(std::pow(10.0f, -0.5f)), 0.9f); // -10 dB in, compressed
 }
 
-uint64_t run(const Case& c)
+uint64_t run(const Case& c, bool baselineBuild = false)
 {
     automation = Hash{};
     automationCalls = 0;
     CMeters& plugin = *new CMeters(&hashingHost); // deleted by the host's close
+    if (baselineBuild)
+        plugin.useBaselineBuild();
     AEffect* effect = plugin.getAeffect();
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, c.rate);
@@ -164,22 +166,34 @@ uint64_t run(const Case& c)
     return all.value;
 }
 
+const Case cases[] = {
+    {"rms mode, identity curve, 48 kHz, blocks of 512", 48000.0f, {512}, false, false, {}, false, false, false,
+     0xad2c1ea5f9075143ull},
+    {"peak mode, compressor, 44.1 kHz, odd blocks, settings", 44100.0f, {333, 1, 64, 4096, 17}, true, true,
+     {{kAttack, 0.3f}, {kRelease, 0.02f}, {kGain, 0.25f}, {kWindowLength, 0.05f}, {kWindowOverlap, 0.6f}},
+     false, false, false, 0x812cbcff2ad61c11ull},
+    {"rms mode, compressor, 96 kHz, bypass and bad samples", 96000.0f, {256, 4096}, false, true,
+     {{kGain, 0.1f}, {kWindowOverlap, 1.0f}}, true, true, false, 0x46804b2e9580767bull},
+    {"peak mode, identity, 32 kHz, double precision", 32000.0f, {1000}, true, false, {{kAttack, 0.0f}}, false,
+     false, true, 0xb232b7c2a707bf62ull},
+};
+
 TEST(BitExact, audioPassKeepsEveryOutputSampleAndMeterReport)
 {
-    const Case cases[] = {
-        {"rms mode, identity curve, 48 kHz, blocks of 512", 48000.0f, {512}, false, false, {}, false, false, false,
-         0xad2c1ea5f9075143ull},
-        {"peak mode, compressor, 44.1 kHz, odd blocks, settings", 44100.0f, {333, 1, 64, 4096, 17}, true, true,
-         {{kAttack, 0.3f}, {kRelease, 0.02f}, {kGain, 0.25f}, {kWindowLength, 0.05f}, {kWindowOverlap, 0.6f}},
-         false, false, false, 0x812cbcff2ad61c11ull},
-        {"rms mode, compressor, 96 kHz, bypass and bad samples", 96000.0f, {256, 4096}, false, true,
-         {{kGain, 0.1f}, {kWindowOverlap, 1.0f}}, true, true, false, 0x46804b2e9580767bull},
-        {"peak mode, identity, 32 kHz, double precision", 32000.0f, {1000}, true, false, {{kAttack, 0.0f}}, false,
-         false, true, 0xb232b7c2a707bf62ull},
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint64_t hash = run(c);
+        EXPECT_EQ(hash, c.expected) << std::hex << "0x" << hash;
+    }
+}
+
+// Where the processor has AVX2 the test above runs the AVX2 build; the
+// baseline build that any x86-64 processor runs must give the same bits.
+TEST(BitExact, baselineBuildGivesTheSameBits)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t hash = run(c, true);
         EXPECT_EQ(hash, c.expected) << std::hex << "0x" << hash;
     }
 }
