@@ -204,9 +204,10 @@ CMeters::Build CMeters::widestBuild()
 // The pass with its loops inlined, built three times. AVX2 brings the VEX
 // forms of the same SSE arithmetic (fewer moves); AVX-512 (VL: its 128-bit
 // forms) brings 32 vector registers instead of 16, so the meters loop keeps
-// its filter coefficients in registers. Neither adds a multiply-add: FMA is
-// never contracted (-ffp-contract=off), so every multiply and add rounds
-// where it does in the baseline build.
+// most of its filter coefficients in registers (10 stack operands a frame
+// instead of 31). Neither adds a multiply-add: nothing is contracted
+// (-ffp-contract=off), so every multiply and add rounds where it does in the
+// baseline build.
 __attribute__((target("avx2,avx512f,avx512vl"))) void CMeters::passForAvx512(float** inputs, float** outputs, int32_t n, bool bypassed)
 {
     pass(inputs, outputs, n, bypassed);
