@@ -32,10 +32,11 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
     // Read once, so that the gain stage and both meters agree on what left
     // the plug-in in this block.
     const bool bypassed = bypass.load(std::memory_order_relaxed);
-    if (avx2)
-        passForAvx2(inputs, outputs, n, bypassed);
-    else
-        passForBaseline(inputs, outputs, n, bypassed);
+    switch (build) {
+    case Build::avx512: passForAvx512(inputs, outputs, n, bypassed); break;
+    case Build::avx2: passForAvx2(inputs, outputs, n, bypassed); break;
+    case Build::baseline: passForBaseline(inputs, outputs, n, bypassed); break;
+    }
 
     smoother->resetNonFinite();
     peakDetector->resetNonFinite();
@@ -192,9 +193,26 @@ void CMeters::followHostRate()
     measure(bypassed ? inputs[0] : outputs[0], n);
 }
 
-// The pass with its loops inlined, built twice. AVX2 brings the VEX forms
-// of the same SSE arithmetic (fewer moves); it does not bring FMA, so every
-// multiply and add rounds where it does in the baseline build.
+// libgcc's checks include the operating system's saving of the wider registers.
+CMeters::Build CMeters::widestBuild()
+{
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+        return Build::avx512;
+    return __builtin_cpu_supports("avx2") ? Build::avx2 : Build::baseline;
+}
+
+// The pass with its loops inlined, built three times. AVX2 brings the VEX
+// forms of the same SSE arithmetic (fewer moves); AVX-512 (VL: its 128-bit
+// forms) brings 32 vector registers instead of 16, so the meters loop keeps
+// most of its filter coefficients in registers (10 stack operands a frame
+// instead of 31). Neither adds a multiply-add: nothing is contracted
+// (-ffp-contract=off), so every multiply and add rounds where it does in the
+// baseline build.
+__attribute__((target("avx2,avx512f,avx512vl"))) void CMeters::passForAvx512(float** inputs, float** outputs, int32_t n, bool bypassed)
+{
+    pass(inputs, outputs, n, bypassed);
+}
+
 __attribute__((target("avx2"))) void CMeters::passForAvx2(float** inputs, float** outputs, int32_t n, bool bypassed)
 {
     pass(inputs, outputs, n, bypassed);

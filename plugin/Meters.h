@@ -11,6 +11,7 @@
 // atomic (the stored parameter values, rmsMode, bypass, makeUpGain, the
 // window length bounds, the base's sample rate). The work buffers belong to
 // the audio thread alone.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -42,10 +43,11 @@ public:
     void setSampleRate(float rate) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
-    // The pass runs its AVX2 build where the processor has AVX2; this keeps
-    // it on the x86-64 baseline build (the two give the same bits). Call
-    // before processing starts.
-    void useBaselineBuild() { avx2 = false; }
+    // The builds of the pass, narrowest first; all give the same bits.
+    enum class Build { baseline, avx2, avx512 };
+    // The pass runs the widest build the processor has; this keeps it on a
+    // narrower one (never a wider one). Call before processing starts.
+    void useBuild(Build narrower) { build = std::min(build, narrower); }
 
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
@@ -104,6 +106,7 @@ private:
     static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     void copyThrough(float** inputs, float** outputs, int32_t frames);
     void pass(float** inputs, float** outputs, int32_t frames, bool bypassed);
+    void passForAvx512(float** inputs, float** outputs, int32_t frames, bool bypassed);
     void passForAvx2(float** inputs, float** outputs, int32_t frames, bool bypassed);
     void passForBaseline(float** inputs, float** outputs, int32_t frames, bool bypassed);
     void runDynamics(float** inputs, float** outputs, int32_t frames);
@@ -129,5 +132,6 @@ private:
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
     float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
-    bool avx2 = __builtin_cpu_supports("avx2"); // the pass's build for this processor
+    Build build = widestBuild(); // the pass's build for this processor
+    static Build widestBuild();
 };

@@ -106,13 +106,12 @@ void shapeCompressor(CMeters& plugin)
     ASSERT_LT(curve.gainFor(std::pow(10.0f, -0.5f)), 0.9f); // -10 dB in, compressed
 }
 
-uint64_t run(const Case& c, bool baselineBuild = false)
+uint64_t run(const Case& c, CMeters::Build build = CMeters::Build::avx512)
 {
     automation = Hash{};
     automationCalls = 0;
     CMeters& plugin = *new CMeters(&hashingHost); // deleted by the host's close
-    if (baselineBuild)
-        plugin.useBaselineBuild();
+    plugin.useBuild(build);
     AEffect* effect = plugin.getAeffect();
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, c.rate);
@@ -187,13 +186,25 @@ TEST(BitExact, audioPassKeepsEveryOutputSampleAndMeterReport)
     }
 }
 
-// Where the processor has AVX2 the test above runs the AVX2 build; the
-// baseline build that any x86-64 processor runs must give the same bits.
+// The test above runs the widest build the processor has; the narrower
+// ones (the baseline is what any x86-64 processor runs) must give the same
+// bits.
 TEST(BitExact, baselineBuildGivesTheSameBits)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint64_t hash = run(c, true);
+        const uint64_t hash = run(c, CMeters::Build::baseline);
+        EXPECT_EQ(hash, c.expected) << std::hex << "0x" << hash;
+    }
+}
+
+TEST(BitExact, avx2BuildGivesTheSameBits)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "the processor has no AVX2";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t hash = run(c, CMeters::Build::avx2);
         EXPECT_EQ(hash, c.expected) << std::hex << "0x" << hash;
     }
 }
