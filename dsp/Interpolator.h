@@ -113,8 +113,9 @@ template <class OnValues, class OnInput>
     OnInput input = onInput;
     for (int32_t i = 0; i < n; ++i, out += 4)
     {
-        input(samples[i]);
-        const float x = preFilter(samples[i], s);
+        const float sample = samples[i]; // read once: onInput may store
+        input(sample);
+        const float x = preFilter(sample, s);
         samples[i] = x;
         back3 = back2, back2 = back1, back1 = back0, back0 = _mm_set1_ps(x);
         __m128 sum = _mm_setzero_ps();

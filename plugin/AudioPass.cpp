@@ -154,6 +154,7 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
         done += count;
     } while (done < n);
     buffers.peakPositions.clear();
+    loudnessSteps.finish();
     kWeighting->keep(loudnessSteps);
 
     buffers.loudnessValues.clear();

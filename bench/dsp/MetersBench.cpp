@@ -51,6 +51,7 @@ void ours(benchmark::State& state)
             CSingleChannelLKFS::StepsAndSums steps = filter.stepsAndSums(weighted.data(), sums.data());
             positions.clear();
             peak.processBlock(scratch.data(), kBlock, kRate, oversampled, positions, steps);
+            steps.finish();
             filter.keep(steps);
             loudness.clear();
             window.feed(weighted.data(), kBlock, length, loudness, sums.data());
