@@ -37,7 +37,8 @@ public:
     // so that the recursions overlap: a copy of the stages that writes the
     // weighted sample and sumOfSquares of the weighted samples so far for
     // each sample handed to it, in order, from the start of `weighted` and
-    // `sums`; finish() writes the last one, and keep() takes the state back.
+    // `sums`. The first sample goes to start(), the others to operator();
+    // finish() writes the last one, and keep() takes the state back.
     //
     // The two stages run side by side in the two lanes of one register, a
     // sample apart: lane 1 the shelf on the sample handed in, lane 0 the
@@ -48,10 +49,17 @@ public:
     class StepsAndSums
     {
     public:
+        // Only the shelf has a sample yet.
+        void start(float x)
+        {
+            const __m128d in = _mm_set1_pd(x);
+            const __m128d w = filteredOf(in);
+            last = _mm_cvtps_pd(outputsOf(in));
+            moveLaneOn(1, w);
+            started = true;
+        }
         void operator()(float x)
         {
-            if (!started) // only the shelf has a sample yet
-                return start(x);
             // [the shelf's value of the sample before, x]
             const __m128d in = _mm_shuffle_pd(last, _mm_set_sd(x), 1);
             const __m128d w = filteredOf(in);
@@ -76,14 +84,6 @@ public:
 
     private:
         friend class CSingleChannelLKFS;
-        void start(float x)
-        {
-            const __m128d in = _mm_set1_pd(x);
-            const __m128d w = filteredOf(in);
-            last = _mm_cvtps_pd(outputsOf(in));
-            moveLaneOn(1, w);
-            started = true;
-        }
         // w and y of step() in both lanes, each rounded to single precision
         // (w held in double).
         __m128d filteredOf(__m128d x) const

@@ -30,6 +30,7 @@ public:
     std::vector<float> loudnessValues;
     std::vector<int32_t> peakPositions;
     std::vector<float> oversampled;
+    std::vector<float> firstOversampled; // a block's first frame, at any factor
     std::vector<float> channels[4]; // in left, in right, out left, out right
 
 private:

@@ -145,8 +145,9 @@ TEST(KWeighting, OneSampleAtATimeGivesTheStagesInTurnAndTheirSumsOfSquares)
                     const size_t n = std::min(block, signal.size() - at);
                     std::vector<float> x(signal.begin() + at, signal.begin() + at + n), weighted(n), sums(n);
                     CSingleChannelLKFS::StepsAndSums steps = stepped.stepsAndSums(weighted.data(), sums.data());
-                    for (float v : x)
-                        steps(v);
+                    steps.start(x[0]);
+                    for (size_t i = 1; i < n; ++i)
+                        steps(x[i]);
                     steps.finish();
                     stepped.keep(steps);
                     inTurn.applyShelfStage(int32_t(n), x.data());
