@@ -49,9 +49,12 @@ public:
                                          _mm_cmplt_ps(slopes, _mm_set1_ps(INFINITY)));
         const __m128 falling = _mm_and_ps(_mm_cmplt_ps(slopes, _mm_setzero_ps()),
                                           _mm_cmpgt_ps(slopes, _mm_set1_ps(-INFINITY)));
-        const __m128 atMaximum = _mm_and_ps(_mm_and_ps(eachLaneBefore(rising, rose), falling), _mm_set1_ps(1.0f));
-        const __m128 floors = _mm_mul_ps(before, atMaximum);
-        const __m128 factors = _mm_add_ps(decayLanes, _mm_mul_ps(stayLanes, atMaximum));
+        // As the products by 1 or 0 of one(), with the mask itself: equal
+        // factors, and floors that differ only where one() has NaN off a
+        // maximum, which loses every comparison as the 0 here does.
+        const __m128 atMaximum = _mm_and_ps(eachLaneBefore(rising, rose), falling);
+        const __m128 floors = _mm_and_ps(atMaximum, before);
+        const __m128 factors = _mm_add_ps(decayLanes, _mm_and_ps(atMaximum, stayLanes));
         // No floor above the held peak times decay^4 (less a margin far
         // above the products' roundings; every factor is at least the
         // decay): no new held peak among the four, and only the products
