@@ -47,8 +47,9 @@ public:
         slopes = _mm_sub_ps(magnitude, before);
         const __m128 rising = _mm_and_ps(_mm_cmpgt_ps(slopes, _mm_setzero_ps()),
                                          _mm_cmplt_ps(slopes, _mm_set1_ps(INFINITY)));
-        const __m128 falling = _mm_and_ps(_mm_cmplt_ps(slopes, _mm_setzero_ps()),
-                                          _mm_cmpgt_ps(slopes, _mm_set1_ps(-INFINITY)));
+        // After a finite rise the value is finite, so the slope from it is
+        // never -inf: "falling" needs no test of that where it counts.
+        const __m128 falling = _mm_cmplt_ps(slopes, _mm_setzero_ps());
         // As the products by 1 or 0 of one(), with the mask itself: equal
         // factors, and floors that differ only where one() has NaN off a
         // maximum, which loses every comparison as the 0 here does.
