@@ -1,10 +1,12 @@
 #include "curve/StaticCurve.h"
 #include "curve/Log10.h"
 #include "curve/PiecewiseLinearCurve.h"
+#include "curve/PowerOf10.h"
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 CStaticCurve::CStaticCurve(CControlPointSet* set) : controlPointSet(set) {
     const uint16_t n = set->getPointCount();
@@ -60,6 +62,20 @@ inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
     return segment.getType() == kLine && segment.getObjectKind() == 1; // a CPiecewiseLinearCurve
 }
 
+namespace {
+
+// All ones in the lanes of the four levels at the floor.
+__m128 floorMask(const bool* atFloor)
+{
+    int32_t four;
+    std::memcpy(&four, atFloor, sizeof four);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+    return _mm_castsi128_ps(_mm_cmpgt_epi32(lanes, zero));
+}
+
+} // namespace
+
 // Runs with the edit lock held, for at most kLookupRun levels. A NaN level
 // (or a negative one, whose logarithm is NaN), a segment that cannot answer,
 // or a non-finite result keep lastGain, so the audio path always gets a
@@ -68,32 +84,24 @@ inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
 // processor overlaps the maths calls of neighbouring levels; the values are
 // those of one level after the other.
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
-    float inputDb[kLookupRun], outputDb[kLookupRun], exponent[kLookupRun];
+    float inputDb[kLookupRun], outputDb[kLookupRun];
     bool atFloor[kLookupRun];
     log10OfLevels(levels, n, inputDb);
     for (int32_t k = 0; k < n; ++k) inputDb[k] *= 20.0f;
     if (!evaluateOnOneLine(inputDb, n, outputDb, atFloor)) evaluateEach(inputDb, n, outputDb, atFloor);
-    // The exponents, (output - input) / 20, four in SIMD lanes: the
-    // divisions take turns with each other instead of with the search.
+    // The exponents, (output - input) / 20, and their powers of ten, four in
+    // SIMD lanes. A level at the floor gets 0.01 (its exponent counts as 0,
+    // which keeps silence off the library's path).
+    float gain[kLookupRun];
     int32_t k = 0;
     for (; k + 4 <= n; k += 4) {
+        const __m128 floor = floorMask(atFloor + k);
         const __m128 difference = _mm_sub_ps(_mm_loadu_ps(outputDb + k), _mm_loadu_ps(inputDb + k));
-        _mm_storeu_ps(exponent + k, _mm_div_ps(difference, _mm_set1_ps(20.0f)));
+        const __m128 power = powersOf10(_mm_andnot_ps(floor, _mm_div_ps(difference, _mm_set1_ps(20.0f))));
+        _mm_storeu_ps(gain + k, _mm_or_ps(_mm_andnot_ps(floor, power), _mm_and_ps(floor, _mm_set1_ps(0.01f))));
     }
-    for (; k < n; ++k) exponent[k] = (outputDb[k] - inputDb[k]) / 20.0f;
-    // 10^0 is exactly 1: only levels where the curve changes the level (an
-    // exponent that is not 0, or NaN) need the power. They are gathered
-    // without a branch, as a drawn curve mixes the two from level to level.
-    float gain[kLookupRun];
-    int32_t needsPower[kLookupRun];
-    int32_t powers = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        gain[k] = atFloor[k] ? 0.01f : 1.0f;
-        needsPower[powers] = k;
-        powers += !atFloor[k] & (exponent[k] != 0.0f);
-    }
-    for (int32_t j = 0; j < powers; ++j) gain[needsPower[j]] = std::pow(10.0f, exponent[needsPower[j]]);
-    for (int32_t k = 0; k < n; ++k) {
+    for (; k < n; ++k) gain[k] = atFloor[k] ? 0.01f : std::pow(10.0f, (outputDb[k] - inputDb[k]) / 20.0f);
+    for (k = 0; k < n; ++k) {
         if (std::isfinite(gain[k])) lastGain = gain[k];
         gains[k] = lastGain;
     }
