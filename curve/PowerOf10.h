@@ -48,14 +48,15 @@ inline __m128d exp2Of(__m128d x)
     return _mm_mul_pd(_mm_add_pd(_mm_mul_pd(z, r2), y), scale);
 }
 
-// True when every lane of e is inside the plain range (false for NaN).
-inline bool allPlain(__m128 e)
+// All ones in the lanes of e outside the plain range (NaN included).
+inline __m128 notPlain(__m128 e)
 {
     const __m128 magnitude = _mm_and_ps(e, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-    return _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(kPlainLimit))) == 15;
+    return _mm_cmpnlt_ps(magnitude, _mm_set1_ps(kPlainLimit));
 }
 
-// 10^e for four plain exponents (allPlain(e)).
+// 10^e for four exponents where notPlain(e) is all zeros, always finite;
+// other lanes get meaningless values (and no fault).
 inline __m128 plainPowers(__m128 e)
 {
     const __m128d log2Of10 = _mm_set1_pd(kLog2Of10);
@@ -69,7 +70,7 @@ inline __m128 plainPowers(__m128 e)
 // std::pow(10.0f, e) of each lane, the same bits.
 inline __m128 powersOf10(__m128 e)
 {
-    if (powerOf10::allPlain(e)) return powerOf10::plainPowers(e);
+    if (_mm_movemask_ps(powerOf10::notPlain(e)) == 0) return powerOf10::plainPowers(e);
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, e);
     for (float& lane : lanes) lane = std::pow(10.0f, lane);

@@ -74,37 +74,123 @@ __m128 floorMask(const bool* atFloor)
     return _mm_castsi128_ps(_mm_cmpgt_epi32(lanes, zero));
 }
 
+// The exponents (output - input) / 20, four at a time.
+__m128 exponentsOf(__m128 inputDb, __m128 outputDb)
+{
+    return _mm_div_ps(_mm_sub_ps(outputDb, inputDb), _mm_set1_ps(20.0f));
+}
+
+// The floor's gain 0.01 as a power of ten: 10^-2 rounds to 0.01f.
+constexpr float kFloorExponent = -2.0f;
+
 } // namespace
 
 // Runs with the edit lock held, for at most kLookupRun levels. A NaN level
 // (or a negative one, whose logarithm is NaN), a segment that cannot answer,
 // or a non-finite result keep lastGain, so the audio path always gets a
 // finite, non-negative gain. Each step runs over all levels before the next
-// (logarithms, segment search and evaluation, powers), so that the
-// processor overlaps the maths calls of neighbouring levels; the values are
-// those of one level after the other.
+// (logarithms, decibels and their range, exponents, powers), so that the
+// processor overlaps neighbouring levels' work; the values are those of one
+// level after the other.
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
-    float inputDb[kLookupRun], outputDb[kLookupRun];
-    bool atFloor[kLookupRun];
+    float inputDb[kLookupRun], exponent[kLookupRun];
     log10OfLevels(levels, n, inputDb);
-    for (int32_t k = 0; k < n; ++k) inputDb[k] *= 20.0f;
-    if (!evaluateOnOneLine(inputDb, n, outputDb, atFloor)) evaluateEach(inputDb, n, outputDb, atFloor);
-    // The exponents, (output - input) / 20, and their powers of ten, four in
-    // SIMD lanes. A level at the floor gets 0.01 (its exponent counts as 0,
-    // which keeps silence off the library's path).
-    float gain[kLookupRun];
+    const LevelRange range = toDecibels(inputDb, n);
+    if (const C3OrderCurve* line = lineHolding(range))
+        exponentsOnLine(*line, inputDb, n, exponent);
+    else
+        exponentsOfEach(inputDb, n, exponent);
+    powersKeepingLastGain(exponent, n, gains);
+}
+
+// inputDb times 20 in place, with the lowest and the highest of them, four
+// in SIMD lanes for runs of whole groups of four. Without a NaN, the lanes'
+// minimum and maximum are the run's (a zero's sign may differ, which no
+// comparison with them sees).
+CStaticCurve::LevelRange CStaticCurve::toDecibels(float* inputDb, int32_t n) {
+    if (n < 4 || n % 4 != 0) {
+        for (int32_t k = 0; k < n; ++k) inputDb[k] *= 20.0f;
+        return {0.0f, 0.0f, false};
+    }
+    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY), nan = _mm_setzero_ps();
+    for (int32_t k = 0; k < n; k += 4) {
+        const __m128 x = _mm_mul_ps(_mm_loadu_ps(inputDb + k), _mm_set1_ps(20.0f));
+        _mm_storeu_ps(inputDb + k, x);
+        nan = _mm_or_ps(nan, _mm_cmpunord_ps(x, x));
+        low = _mm_min_ps(low, x);
+        high = _mm_max_ps(high, x);
+    }
+    alignas(16) float lows[4], highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    return {std::min({lows[0], lows[1], lows[2], lows[3]}), std::max({highs[0], highs[1], highs[2], highs[3]}),
+            _mm_movemask_ps(nan) == 0};
+}
+
+// The straight segment that holds every level of the range (a level moves
+// little from one sample to the next, so most runs lie on one), or null.
+// The lowest and the highest level finding the same segment means every
+// level between them finds it too.
+const C3OrderCurve* CStaticCurve::lineHolding(const LevelRange& range) const {
+    if (!range.valid || !(range.lowest > activeBreakpoints[0])) return nullptr;
+    const uint16_t i = segmentFor(range.lowest);
+    if (i >= segmentCount || segmentFor(range.highest) != i || !isStraightLine(*segments[i])) return nullptr;
+    return segments[i];
+}
+
+// The exponents of a run on one straight segment (no floor), four in SIMD
+// lanes with the arithmetic of levelOnLine.
+void CStaticCurve::exponentsOnLine(const C3OrderCurve& line, const float* inputDb, int32_t n, float* exponent) {
+    const FloatPoint a = *line.getControlPoint(0)->levelPosition;
+    const FloatPoint b = *line.getControlPoint(3)->levelPosition;
+    const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), dy = _mm_set1_ps(b.y - a.y), dx = _mm_set1_ps(b.x - a.x);
+    for (int32_t k = 0; k < n; k += 4) {
+        const __m128 in = _mm_loadu_ps(inputDb + k);
+        const __m128 out = _mm_add_ps(ay, _mm_div_ps(_mm_mul_ps(_mm_sub_ps(in, ax), dy), dx));
+        _mm_storeu_ps(exponent + k, exponentsOf(in, out));
+    }
+}
+
+// The exponents of any run: each level's output level, then the divisions
+// four in SIMD lanes, where they take turns with each other instead of with
+// the search.
+void CStaticCurve::exponentsOfEach(const float* inputDb, int32_t n, float* exponent) {
+    float outputDb[kLookupRun];
+    bool atFloor[kLookupRun];
+    evaluateEach(inputDb, n, outputDb, atFloor);
     int32_t k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128 floor = floorMask(atFloor + k);
-        const __m128 difference = _mm_sub_ps(_mm_loadu_ps(outputDb + k), _mm_loadu_ps(inputDb + k));
-        const __m128 power = powersOf10(_mm_andnot_ps(floor, _mm_div_ps(difference, _mm_set1_ps(20.0f))));
-        _mm_storeu_ps(gain + k, _mm_or_ps(_mm_andnot_ps(floor, power), _mm_and_ps(floor, _mm_set1_ps(0.01f))));
+        const __m128 e = exponentsOf(_mm_loadu_ps(inputDb + k), _mm_loadu_ps(outputDb + k));
+        _mm_storeu_ps(exponent + k, _mm_or_ps(_mm_andnot_ps(floor, e), _mm_and_ps(floor, _mm_set1_ps(kFloorExponent))));
     }
-    for (; k < n; ++k) gain[k] = atFloor[k] ? 0.01f : std::pow(10.0f, (outputDb[k] - inputDb[k]) / 20.0f);
-    for (k = 0; k < n; ++k) {
-        if (std::isfinite(gain[k])) lastGain = gain[k];
-        gains[k] = lastGain;
+    for (; k < n; ++k) exponent[k] = atFloor[k] ? kFloorExponent : (outputDb[k] - inputDb[k]) / 20.0f;
+}
+
+// gains = 10^exponent, each one that is not finite (from a NaN exponent)
+// replaced by the last finite gain before it. Whole groups of four with
+// plain exponents, the common run, take the powers in SIMD lanes, whose
+// results are always finite; any other run goes one level at a time
+// through the library from its first exponent off that path.
+void CStaticCurve::powersKeepingLastGain(const float* exponent, int32_t n, float* gains) {
+    __m128 offPlainPath = _mm_setzero_ps();
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 e = _mm_loadu_ps(exponent + k);
+        offPlainPath = _mm_or_ps(offPlainPath, powerOf10::notPlain(e));
+        _mm_storeu_ps(gains + k, powerOf10::plainPowers(e));
     }
+    if (_mm_movemask_ps(offPlainPath) != 0)
+        k = 0;
+    else if (k > 0)
+        lastGain = gains[k - 1];
+    float last = lastGain; // in a register, not reloaded after each store to gains
+    for (; k < n; ++k) {
+        const float gain = std::pow(10.0f, exponent[k]);
+        if (std::isfinite(gain)) last = gain;
+        gains[k] = last;
+    }
+    lastGain = last;
 }
 
 // Each level's output level, NaN where it keeps lastGain (a NaN level, the
@@ -132,42 +218,6 @@ void CStaticCurve::evaluateEach(const float* inputDb, int32_t n, float* outputDb
         }
         if (answered) outputDb[k] = out;
     }
-}
-
-// evaluateEach for a run whose levels all lie on one straight segment (a
-// level moves little from one sample to the next, so most runs do), four in
-// SIMD lanes with the arithmetic of levelOnLine; false, doing nothing, for
-// any other run. The lowest and the highest level finding the same segment
-// means every level between them finds it too.
-bool CStaticCurve::evaluateOnOneLine(const float* inputDb, int32_t n, float* outputDb, bool* atFloor) {
-    if (n < 4 || n % 4 != 0) return false;
-    // Four lanes each; without a NaN, the lanes' minimum and maximum are the
-    // run's (a zero's sign may differ, which no comparison below sees).
-    __m128 low = _mm_loadu_ps(inputDb), high = low, nan = _mm_setzero_ps();
-    for (int32_t k = 0; k < n; k += 4) {
-        const __m128 x = _mm_loadu_ps(inputDb + k);
-        nan = _mm_or_ps(nan, _mm_cmpunord_ps(x, x));
-        low = _mm_min_ps(low, x);
-        high = _mm_max_ps(high, x);
-    }
-    if (_mm_movemask_ps(nan) != 0) return false;
-    alignas(16) float lows[4], highs[4];
-    _mm_store_ps(lows, low);
-    _mm_store_ps(highs, high);
-    const float lowest = std::min({lows[0], lows[1], lows[2], lows[3]});
-    const float highest = std::max({highs[0], highs[1], highs[2], highs[3]});
-    if (!(lowest > activeBreakpoints[0])) return false;
-    const uint16_t i = segmentFor(lowest);
-    if (i >= segmentCount || segmentFor(highest) != i || !isStraightLine(*segments[i])) return false;
-    const FloatPoint a = *segments[i]->getControlPoint(0)->levelPosition;
-    const FloatPoint b = *segments[i]->getControlPoint(3)->levelPosition;
-    const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), dy = _mm_set1_ps(b.y - a.y), dx = _mm_set1_ps(b.x - a.x);
-    for (int32_t k = 0; k < n; k += 4) {
-        const __m128 rise = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(inputDb + k), ax), dy);
-        _mm_storeu_ps(outputDb + k, _mm_add_ps(ay, _mm_div_ps(rise, dx)));
-    }
-    std::fill(atFloor, atFloor + n, false);
-    return true;
 }
 
 

@@ -76,10 +76,18 @@ public:
 
 private:
     static constexpr int32_t kLookupRun = 64;
+    struct LevelRange {
+        float lowest, highest;
+        bool valid; // a run of whole groups of four without a NaN
+    };
     void lookup(const float* levels, int32_t n, float* gains);
+    static LevelRange toDecibels(float* inputDb, int32_t n);
+    const C3OrderCurve* lineHolding(const LevelRange& range) const;
+    static void exponentsOnLine(const C3OrderCurve& line, const float* inputDb, int32_t n, float* exponent);
+    void exponentsOfEach(const float* inputDb, int32_t n, float* exponent);
+    void powersKeepingLastGain(const float* exponent, int32_t n, float* gains);
     uint16_t segmentFor(float inputDb) const;
     void evaluateEach(const float* inputDb, int32_t n, float* outputDb, bool* atFloor);
-    bool evaluateOnOneLine(const float* inputDb, int32_t n, float* outputDb, bool* atFloor);
     static bool isStraightLine(const C3OrderCurve& segment);
 
     std::vector<FloatPoint> joints; // pixels: entry i is segment i's right end
