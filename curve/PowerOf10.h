@@ -5,12 +5,13 @@
 // 2^x = 2^(k/32) 2^r with a 32-entry table and a cubic in r, in double
 // precision, rounded once to single precision. For the base 10 its log2
 // part is one double constant. These are the library's published table and
-// coefficients, in its order of operations. Exponents whose x is not well
-// inside +-126 (over- and underflow, infinities, NaN) go to the library
-// itself.
+// coefficients, in its order of operations (its FMA build and its plain
+// build give the same bits for every exponent: checked on all of them).
+// Exponents whose x is not well inside +-126 (over- and underflow,
+// infinities, NaN) are the caller's to send to the library itself.
 #include <emmintrin.h>
+#include <immintrin.h>
 
-#include <cmath>
 #include <cstdint>
 
 namespace powerOf10 {
@@ -65,14 +66,25 @@ inline __m128 plainPowers(__m128 e)
     return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
+// plainPowers in the four double lanes of AVX2: the same operations, half
+// the instructions. The table is read by four loads, not a gather, which is
+// slow on some processors.
+[[gnu::target("avx2")]] inline __m128 plainPowersAvx2(__m128 e)
+{
+    const __m256d shift = _mm256_set1_pd(kShift);
+    const __m256d x = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(kLog2Of10));
+    const __m256d shifted = _mm256_add_pd(x, shift);
+    const __m256i k = _mm256_castpd_si256(shifted);
+    const __m256d r = _mm256_sub_pd(x, _mm256_sub_pd(shifted, shift));
+    alignas(32) int64_t i[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), _mm256_and_si256(k, _mm256_set1_epi64x(31)));
+    const __m256i table = _mm256_set_epi64x(kExp2Table[i[3]], kExp2Table[i[2]], kExp2Table[i[1]], kExp2Table[i[0]]);
+    const __m256d scale = _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(k, 47)));
+    const __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kC0), r), _mm256_set1_pd(kC1));
+    const __m256d r2 = _mm256_mul_pd(r, r);
+    const __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kC2), r), _mm256_set1_pd(1.0));
+    return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(z, r2), y), scale));
+}
+
 } // namespace powerOf10
 
-// std::pow(10.0f, e) of each lane, the same bits.
-inline __m128 powersOf10(__m128 e)
-{
-    if (_mm_movemask_ps(powerOf10::notPlain(e)) == 0) return powerOf10::plainPowers(e);
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, e);
-    for (float& lane : lanes) lane = std::pow(10.0f, lane);
-    return _mm_load_ps(lanes);
-}

@@ -167,19 +167,44 @@ void CStaticCurve::exponentsOfEach(const float* inputDb, int32_t n, float* expon
     for (; k < n; ++k) exponent[k] = atFloor[k] ? kFloorExponent : (outputDb[k] - inputDb[k]) / 20.0f;
 }
 
-// gains = 10^exponent, each one that is not finite (from a NaN exponent)
-// replaced by the last finite gain before it. Whole groups of four with
-// plain exponents, the common run, take the powers in SIMD lanes, whose
-// results are always finite; any other run goes one level at a time
-// through the library from its first exponent off that path.
-void CStaticCurve::powersKeepingLastGain(const float* exponent, int32_t n, float* gains) {
+namespace {
+
+// The powers of whole groups of four, whatever the exponents; all ones in
+// the lanes where one was off the plain path.
+__m128 plainPowersOfGroups(const float* exponent, int32_t groups, float* gains)
+{
     __m128 offPlainPath = _mm_setzero_ps();
-    int32_t k = 0;
-    for (; k + 4 <= n; k += 4) {
+    for (int32_t k = 0; k < 4 * groups; k += 4) {
         const __m128 e = _mm_loadu_ps(exponent + k);
         offPlainPath = _mm_or_ps(offPlainPath, powerOf10::notPlain(e));
         _mm_storeu_ps(gains + k, powerOf10::plainPowers(e));
     }
+    return offPlainPath;
+}
+
+[[gnu::target("avx2")]] __m128 plainPowersOfGroupsAvx2(const float* exponent, int32_t groups, float* gains)
+{
+    __m128 offPlainPath = _mm_setzero_ps();
+    for (int32_t k = 0; k < 4 * groups; k += 4) {
+        const __m128 e = _mm_loadu_ps(exponent + k);
+        offPlainPath = _mm_or_ps(offPlainPath, powerOf10::notPlain(e));
+        _mm_storeu_ps(gains + k, powerOf10::plainPowersAvx2(e));
+    }
+    return offPlainPath;
+}
+
+} // namespace
+
+// gains = 10^exponent, each one that is not finite (from a NaN exponent)
+// replaced by the last finite gain before it. Whole groups of four with
+// plain exponents, the common run, take the powers in SIMD lanes (AVX2's
+// where the processor has it), whose results are always finite; any other
+// run goes one level at a time through the library from its first
+// exponent off that path.
+void CStaticCurve::powersKeepingLastGain(const float* exponent, int32_t n, float* gains) {
+    const __m128 offPlainPath = avx2Lanes ? plainPowersOfGroupsAvx2(exponent, n / 4, gains)
+                                          : plainPowersOfGroups(exponent, n / 4, gains);
+    int32_t k = n / 4 * 4;
     if (_mm_movemask_ps(offPlainPath) != 0)
         k = 0;
     else if (k > 0)

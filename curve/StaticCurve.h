@@ -73,6 +73,9 @@ public:
     const std::vector<float>& getSpareBreakpoints() const { return spareBreakpoints; }
     float getLastOutputLevel() const { return lastOutputLevel; }
     float getLastGain() const { return lastGain; }
+    // The lookup takes its powers in AVX2's lanes where the processor has
+    // them; this keeps them in the baseline's (the same bits either way).
+    void useBaselineLanes() { avx2Lanes = false; }
 
 private:
     static constexpr int32_t kLookupRun = 64;
@@ -98,5 +101,6 @@ private:
     std::vector<float> spareBreakpoints;
     float lastOutputLevel = 0.0f;
     float lastGain = 1.0f; // neutral until the first successful lookup
+    bool avx2Lanes = __builtin_cpu_supports("avx2");
     CEditLock editLock;
 };
