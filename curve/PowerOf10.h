@@ -9,7 +9,6 @@
 // build give the same bits for every exponent: checked on all of them).
 // Exponents whose x is not well inside +-126 (over- and underflow,
 // infinities, NaN) are the caller's to send to the library itself.
-#include <emmintrin.h>
 #include <immintrin.h>
 
 #include <cstdint>
