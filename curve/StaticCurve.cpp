@@ -170,27 +170,27 @@ void CStaticCurve::exponentsOfEach(const float* inputDb, int32_t n, float* expon
 namespace {
 
 // The powers of whole groups of four, whatever the exponents; all ones in
-// the lanes where one was off the plain path.
-__m128 plainPowersOfGroups(const float* exponent, int32_t groups, float* gains)
+// the lanes where one was off the plain path. Built once for each form.
+template <__m128 (*powers)(__m128)>
+[[gnu::always_inline]] inline __m128 plainPowersOfGroups(const float* exponent, int32_t groups, float* gains)
 {
     __m128 offPlainPath = _mm_setzero_ps();
     for (int32_t k = 0; k < 4 * groups; k += 4) {
         const __m128 e = _mm_loadu_ps(exponent + k);
         offPlainPath = _mm_or_ps(offPlainPath, powerOf10::notPlain(e));
-        _mm_storeu_ps(gains + k, powerOf10::plainPowers(e));
+        _mm_storeu_ps(gains + k, powers(e));
     }
     return offPlainPath;
 }
 
+__m128 plainPowersOfGroupsBaseline(const float* exponent, int32_t groups, float* gains)
+{
+    return plainPowersOfGroups<powerOf10::plainPowers>(exponent, groups, gains);
+}
+
 [[gnu::target("avx2")]] __m128 plainPowersOfGroupsAvx2(const float* exponent, int32_t groups, float* gains)
 {
-    __m128 offPlainPath = _mm_setzero_ps();
-    for (int32_t k = 0; k < 4 * groups; k += 4) {
-        const __m128 e = _mm_loadu_ps(exponent + k);
-        offPlainPath = _mm_or_ps(offPlainPath, powerOf10::notPlain(e));
-        _mm_storeu_ps(gains + k, powerOf10::plainPowersAvx2(e));
-    }
-    return offPlainPath;
+    return plainPowersOfGroups<powerOf10::plainPowersAvx2>(exponent, groups, gains);
 }
 
 } // namespace
@@ -203,7 +203,7 @@ __m128 plainPowersOfGroups(const float* exponent, int32_t groups, float* gains)
 // exponent off that path.
 void CStaticCurve::powersKeepingLastGain(const float* exponent, int32_t n, float* gains) {
     const __m128 offPlainPath = avx2Lanes ? plainPowersOfGroupsAvx2(exponent, n / 4, gains)
-                                          : plainPowersOfGroups(exponent, n / 4, gains);
+                                          : plainPowersOfGroupsBaseline(exponent, n / 4, gains);
     int32_t k = n / 4 * 4;
     if (_mm_movemask_ps(offPlainPath) != 0)
         k = 0;
