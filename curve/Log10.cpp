@@ -11,18 +11,19 @@ namespace {
 // plain build round to the same single-precision result for every positive
 // normal input (checked on all of them), so this plain form matches the
 // library on any x86-64 processor.
-struct LogTableEntry {
-    double inverseCentre, logOfCentre;
+// Centres and logarithms in two arrays: two values' entries then load as
+// two pairs of doubles, straight into the lanes that use them.
+alignas(16) constexpr double kInverseCentre[16] = {
+    0x1.661ec79f8f3bep+0, 0x1.571ed4aaf883dp+0, 0x1.49539f0f010bp+0, 0x1.3c995b0b80385p+0,
+    0x1.30d190c8864a5p+0, 0x1.25e227b0b8eap+0, 0x1.1bb4a4a1a343fp+0, 0x1.12358f08ae5bap+0,
+    0x1.0953f419900a7p+0, 0x1p+0, 0x1.e608cfd9a47acp-1, 0x1.ca4b31f026aap-1,
+    0x1.b2036576afce6p-1, 0x1.9c2d163a1aa2dp-1, 0x1.886e6037841edp-1, 0x1.767dcf5534862p-1,
 };
-alignas(16) constexpr LogTableEntry kLogTable[16] = {
-    {0x1.661ec79f8f3bep+0, -0x1.57bf7808caadep-2}, {0x1.571ed4aaf883dp+0, -0x1.2bef0a7c06ddbp-2},
-    {0x1.49539f0f010bp+0, -0x1.01eae7f513a67p-2},  {0x1.3c995b0b80385p+0, -0x1.b31d8a68224e9p-3},
-    {0x1.30d190c8864a5p+0, -0x1.6574f0ac07758p-3}, {0x1.25e227b0b8eap+0, -0x1.1aa2bc79c81p-3},
-    {0x1.1bb4a4a1a343fp+0, -0x1.a4e76ce8c0e5ep-4}, {0x1.12358f08ae5bap+0, -0x1.1973c5a611cccp-4},
-    {0x1.0953f419900a7p+0, -0x1.252f438e10c1ep-5}, {0x1p+0, 0x0p+0},
-    {0x1.e608cfd9a47acp-1, 0x1.aa5aa5df25984p-5},  {0x1.ca4b31f026aap-1, 0x1.c5e53aa362eb4p-4},
-    {0x1.b2036576afce6p-1, 0x1.526e57720db08p-3},  {0x1.9c2d163a1aa2dp-1, 0x1.bc2860d22477p-3},
-    {0x1.886e6037841edp-1, 0x1.1058bc8a07ee1p-2},  {0x1.767dcf5534862p-1, 0x1.4043057b6ee09p-2},
+alignas(16) constexpr double kLogOfCentre[16] = {
+    -0x1.57bf7808caadep-2, -0x1.2bef0a7c06ddbp-2, -0x1.01eae7f513a67p-2, -0x1.b31d8a68224e9p-3,
+    -0x1.6574f0ac07758p-3, -0x1.1aa2bc79c81p-3, -0x1.a4e76ce8c0e5ep-4, -0x1.1973c5a611cccp-4,
+    -0x1.252f438e10c1ep-5, 0x0p+0, 0x1.aa5aa5df25984p-5, 0x1.c5e53aa362eb4p-4,
+    0x1.526e57720db08p-3, 0x1.bc2860d22477p-3, 0x1.1058bc8a07ee1p-2, 0x1.4043057b6ee09p-2,
 };
 constexpr double kLn2 = 0x1.62e42fefa39efp-1;
 constexpr double kA0 = -0x1.00ea348b88334p-2, kA1 = 0x1.5575b0be00b6ap-2, kA2 = -0x1.ffffef20a4123p-2;
@@ -39,6 +40,12 @@ __m128d logPolynomial(__m128d z, __m128d k, __m128d inverseCentre, __m128d logOf
     return _mm_add_pd(_mm_mul_pd(y, r2), _mm_add_pd(y0, r));
 }
 
+// Two values' entries of a table in the two lanes of a register.
+__m128d entriesOf(const double* table, int32_t first, int32_t second)
+{
+    return _mm_loadh_pd(_mm_load_sd(table + first), table + second);
+}
+
 // logf of four positive normal values, bit for bit.
 __m128 naturalLog4(__m128i bits)
 {
@@ -47,12 +54,11 @@ __m128 naturalLog4(__m128i bits)
     _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_and_si128(_mm_srli_epi32(offset, 19), _mm_set1_epi32(15)));
     const __m128i k = _mm_srai_epi32(offset, 23);
     const __m128 z = _mm_castsi128_ps(_mm_sub_epi32(bits, _mm_and_si128(offset, _mm_set1_epi32(int32_t(0xff800000u)))));
-    __m128d e[4];
-    for (int j = 0; j < 4; ++j) e[j] = _mm_load_pd(&kLogTable[entry[j]].inverseCentre);
-    const __m128d low = logPolynomial(_mm_cvtps_pd(z), _mm_cvtepi32_pd(k), _mm_unpacklo_pd(e[0], e[1]),
-                                      _mm_unpackhi_pd(e[0], e[1]));
+    const __m128d low = logPolynomial(_mm_cvtps_pd(z), _mm_cvtepi32_pd(k), entriesOf(kInverseCentre, entry[0], entry[1]),
+                                      entriesOf(kLogOfCentre, entry[0], entry[1]));
     const __m128d high = logPolynomial(_mm_cvtps_pd(_mm_movehl_ps(z, z)), _mm_cvtepi32_pd(_mm_srli_si128(k, 8)),
-                                       _mm_unpacklo_pd(e[2], e[3]), _mm_unpackhi_pd(e[2], e[3]));
+                                       entriesOf(kInverseCentre, entry[2], entry[3]),
+                                       entriesOf(kLogOfCentre, entry[2], entry[3]));
     return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
@@ -60,17 +66,20 @@ __m128 naturalLog4(__m128i bits)
 
 void log10OfLevels(const float* levels, int32_t n, float* out)
 {
+    // Every group of four goes through the lanes; a level that is not a
+    // positive normal number (silence, NaN and the like) gets a meaningless
+    // value there, replaced by the library's afterwards. Lanes do not mix,
+    // so its neighbours keep theirs; and with no call inside, the loop keeps
+    // its constants in registers.
     int32_t k = 0;
+    int outsideAny = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + k));
         // Positive normal: bits - 2^23 in [0, 0x7f000000) as a signed number.
         const __m128i shifted = _mm_sub_epi32(bits, _mm_set1_epi32(0x00800000));
         const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(shifted, _mm_setzero_si128()),
                                              _mm_cmpgt_epi32(shifted, _mm_set1_epi32(0x7effffff)));
-        if (_mm_movemask_epi8(outside) != 0) { // silence, NaN and the like: the library
-            for (int32_t j = k; j < k + 4; ++j) out[j] = log10OfLevel(levels[j]);
-            continue;
-        }
+        outsideAny |= _mm_movemask_epi8(outside);
         // log10OfLevel's reduction in integer lanes.
         const __m128i exponent = _mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127));
         const __m128i below = _mm_srli_epi32(_mm_cmplt_epi32(exponent, _mm_setzero_si128()), 31);
@@ -83,5 +92,8 @@ void log10OfLevels(const float* levels, int32_t n, float* out)
                                     _mm_mul_ps(_mm_set1_ps(kInverseLn10), logOfMantissa));
         _mm_storeu_ps(out + k, _mm_add_ps(z, _mm_mul_ps(y, _mm_set1_ps(kLog10Of2High))));
     }
+    if (outsideAny != 0)
+        for (int32_t j = 0; j < k; ++j)
+            if (!isPositiveNormal(levels[j])) out[j] = log10OfLevel(levels[j]);
     for (; k < n; ++k) out[k] = log10OfLevel(levels[k]);
 }

@@ -13,12 +13,19 @@ constexpr float kInverseLn10 = 4.3429449201e-01f;  // 0x3ede5bd9
 constexpr float kLog10Of2High = 3.0102920532e-01f; // 0x3e9a2080
 constexpr float kLog10Of2Low = 7.9034151668e-07f;  // 0x355427db
 
-inline float log10OfLevel(float x)
+inline bool isPositiveNormal(float x)
 {
     uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    if (bits - 0x00800000u >= 0x7f000000u) // not a positive normal number
+    return bits - 0x00800000u < 0x7f000000u;
+}
+
+inline float log10OfLevel(float x)
+{
+    if (!isPositiveNormal(x))
         return std::log10(x);
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
     const int32_t k = int32_t(bits >> 23) - 127;
     const int32_t below = k < 0; // m in [0.5, 1) below 1, else [1, 2)
     const uint32_t mantissaBits = (bits & 0x007fffffu) | (uint32_t(0x7f - below) << 23);

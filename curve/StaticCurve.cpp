@@ -1,10 +1,12 @@
 #include "curve/StaticCurve.h"
 #include "curve/Log10.h"
 #include "curve/PiecewiseLinearCurve.h"
+#include "curve/PowerOf10.h"
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 CStaticCurve::CStaticCurve(CControlPointSet* set) : controlPointSet(set) {
     const uint16_t n = set->getPointCount();
@@ -60,43 +62,160 @@ inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
     return segment.getType() == kLine && segment.getObjectKind() == 1; // a CPiecewiseLinearCurve
 }
 
+namespace {
+
+// All ones in the lanes of the four levels at the floor.
+__m128 floorMask(const bool* atFloor)
+{
+    int32_t four;
+    std::memcpy(&four, atFloor, sizeof four);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+    return _mm_castsi128_ps(_mm_cmpgt_epi32(lanes, zero));
+}
+
+// The exponents (output - input) / 20, four at a time.
+__m128 exponentsOf(__m128 inputDb, __m128 outputDb)
+{
+    return _mm_div_ps(_mm_sub_ps(outputDb, inputDb), _mm_set1_ps(20.0f));
+}
+
+// The floor's gain 0.01 as a power of ten: 10^-2 rounds to 0.01f.
+constexpr float kFloorExponent = -2.0f;
+
+} // namespace
+
 // Runs with the edit lock held, for at most kLookupRun levels. A NaN level
 // (or a negative one, whose logarithm is NaN), a segment that cannot answer,
 // or a non-finite result keep lastGain, so the audio path always gets a
 // finite, non-negative gain. Each step runs over all levels before the next
-// (logarithms, segment search and evaluation, powers), so that the
-// processor overlaps the maths calls of neighbouring levels; the values are
-// those of one level after the other.
+// (logarithms, decibels and their range, exponents, powers), so that the
+// processor overlaps neighbouring levels' work; the values are those of one
+// level after the other.
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
-    float inputDb[kLookupRun], outputDb[kLookupRun], exponent[kLookupRun];
-    bool atFloor[kLookupRun];
+    float inputDb[kLookupRun], exponent[kLookupRun];
     log10OfLevels(levels, n, inputDb);
-    for (int32_t k = 0; k < n; ++k) inputDb[k] *= 20.0f;
-    if (!evaluateOnOneLine(inputDb, n, outputDb, atFloor)) evaluateEach(inputDb, n, outputDb, atFloor);
-    // The exponents, (output - input) / 20, four in SIMD lanes: the
-    // divisions take turns with each other instead of with the search.
+    const LevelRange range = toDecibels(inputDb, n);
+    if (const C3OrderCurve* line = lineHolding(range))
+        exponentsOnLine(*line, inputDb, n, exponent);
+    else
+        exponentsOfEach(inputDb, n, exponent);
+    powersKeepingLastGain(exponent, n, gains);
+}
+
+// inputDb times 20 in place, with the lowest and the highest of them, four
+// in SIMD lanes for runs of whole groups of four. Without a NaN, the lanes'
+// minimum and maximum are the run's (a zero's sign may differ, which no
+// comparison with them sees).
+CStaticCurve::LevelRange CStaticCurve::toDecibels(float* inputDb, int32_t n) {
+    if (n < 4 || n % 4 != 0) {
+        for (int32_t k = 0; k < n; ++k) inputDb[k] *= 20.0f;
+        return {0.0f, 0.0f, false};
+    }
+    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY), nan = _mm_setzero_ps();
+    for (int32_t k = 0; k < n; k += 4) {
+        const __m128 x = _mm_mul_ps(_mm_loadu_ps(inputDb + k), _mm_set1_ps(20.0f));
+        _mm_storeu_ps(inputDb + k, x);
+        nan = _mm_or_ps(nan, _mm_cmpunord_ps(x, x));
+        low = _mm_min_ps(low, x);
+        high = _mm_max_ps(high, x);
+    }
+    alignas(16) float lows[4], highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    return {std::min({lows[0], lows[1], lows[2], lows[3]}), std::max({highs[0], highs[1], highs[2], highs[3]}),
+            _mm_movemask_ps(nan) == 0};
+}
+
+// The straight segment that holds every level of the range (a level moves
+// little from one sample to the next, so most runs lie on one), or null.
+// The lowest and the highest level finding the same segment means every
+// level between them finds it too.
+const C3OrderCurve* CStaticCurve::lineHolding(const LevelRange& range) const {
+    if (!range.valid || !(range.lowest > activeBreakpoints[0])) return nullptr;
+    const uint16_t i = segmentFor(range.lowest);
+    if (i >= segmentCount || segmentFor(range.highest) != i || !isStraightLine(*segments[i])) return nullptr;
+    return segments[i];
+}
+
+// The exponents of a run on one straight segment (no floor), four in SIMD
+// lanes with the arithmetic of levelOnLine.
+void CStaticCurve::exponentsOnLine(const C3OrderCurve& line, const float* inputDb, int32_t n, float* exponent) {
+    const FloatPoint a = *line.getControlPoint(0)->levelPosition;
+    const FloatPoint b = *line.getControlPoint(3)->levelPosition;
+    const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), dy = _mm_set1_ps(b.y - a.y), dx = _mm_set1_ps(b.x - a.x);
+    for (int32_t k = 0; k < n; k += 4) {
+        const __m128 in = _mm_loadu_ps(inputDb + k);
+        const __m128 out = _mm_add_ps(ay, _mm_div_ps(_mm_mul_ps(_mm_sub_ps(in, ax), dy), dx));
+        _mm_storeu_ps(exponent + k, exponentsOf(in, out));
+    }
+}
+
+// The exponents of any run: each level's output level, then the divisions
+// four in SIMD lanes, where they take turns with each other instead of with
+// the search.
+void CStaticCurve::exponentsOfEach(const float* inputDb, int32_t n, float* exponent) {
+    float outputDb[kLookupRun];
+    bool atFloor[kLookupRun];
+    evaluateEach(inputDb, n, outputDb, atFloor);
     int32_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m128 difference = _mm_sub_ps(_mm_loadu_ps(outputDb + k), _mm_loadu_ps(inputDb + k));
-        _mm_storeu_ps(exponent + k, _mm_div_ps(difference, _mm_set1_ps(20.0f)));
+        const __m128 floor = floorMask(atFloor + k);
+        const __m128 e = exponentsOf(_mm_loadu_ps(inputDb + k), _mm_loadu_ps(outputDb + k));
+        _mm_storeu_ps(exponent + k, _mm_or_ps(_mm_andnot_ps(floor, e), _mm_and_ps(floor, _mm_set1_ps(kFloorExponent))));
     }
-    for (; k < n; ++k) exponent[k] = (outputDb[k] - inputDb[k]) / 20.0f;
-    // 10^0 is exactly 1: only levels where the curve changes the level (an
-    // exponent that is not 0, or NaN) need the power. They are gathered
-    // without a branch, as a drawn curve mixes the two from level to level.
-    float gain[kLookupRun];
-    int32_t needsPower[kLookupRun];
-    int32_t powers = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        gain[k] = atFloor[k] ? 0.01f : 1.0f;
-        needsPower[powers] = k;
-        powers += !atFloor[k] & (exponent[k] != 0.0f);
+    for (; k < n; ++k) exponent[k] = atFloor[k] ? kFloorExponent : (outputDb[k] - inputDb[k]) / 20.0f;
+}
+
+namespace {
+
+// The powers of whole groups of four, whatever the exponents; all ones in
+// the lanes where one was off the plain path. Built once for each form.
+template <__m128 (*powers)(__m128)>
+[[gnu::always_inline]] inline __m128 plainPowersOfGroups(const float* exponent, int32_t groups, float* gains)
+{
+    __m128 offPlainPath = _mm_setzero_ps();
+    for (int32_t k = 0; k < 4 * groups; k += 4) {
+        const __m128 e = _mm_loadu_ps(exponent + k);
+        offPlainPath = _mm_or_ps(offPlainPath, powerOf10::notPlain(e));
+        _mm_storeu_ps(gains + k, powers(e));
     }
-    for (int32_t j = 0; j < powers; ++j) gain[needsPower[j]] = std::pow(10.0f, exponent[needsPower[j]]);
-    for (int32_t k = 0; k < n; ++k) {
-        if (std::isfinite(gain[k])) lastGain = gain[k];
-        gains[k] = lastGain;
+    return offPlainPath;
+}
+
+__m128 plainPowersOfGroupsBaseline(const float* exponent, int32_t groups, float* gains)
+{
+    return plainPowersOfGroups<powerOf10::plainPowers>(exponent, groups, gains);
+}
+
+[[gnu::target("avx2")]] __m128 plainPowersOfGroupsAvx2(const float* exponent, int32_t groups, float* gains)
+{
+    return plainPowersOfGroups<powerOf10::plainPowersAvx2>(exponent, groups, gains);
+}
+
+} // namespace
+
+// gains = 10^exponent, each one that is not finite (from a NaN exponent)
+// replaced by the last finite gain before it. Whole groups of four with
+// plain exponents, the common run, take the powers in SIMD lanes (AVX2's
+// where the processor has it), whose results are always finite; any other
+// run goes one level at a time through the library from its first
+// exponent off that path.
+void CStaticCurve::powersKeepingLastGain(const float* exponent, int32_t n, float* gains) {
+    const __m128 offPlainPath = avx2Lanes ? plainPowersOfGroupsAvx2(exponent, n / 4, gains)
+                                          : plainPowersOfGroupsBaseline(exponent, n / 4, gains);
+    int32_t k = n / 4 * 4;
+    if (_mm_movemask_ps(offPlainPath) != 0)
+        k = 0;
+    else if (k > 0)
+        lastGain = gains[k - 1];
+    float last = lastGain; // in a register, not reloaded after each store to gains
+    for (; k < n; ++k) {
+        const float gain = std::pow(10.0f, exponent[k]);
+        if (std::isfinite(gain)) last = gain;
+        gains[k] = last;
     }
+    lastGain = last;
 }
 
 // Each level's output level, NaN where it keeps lastGain (a NaN level, the
@@ -124,42 +243,6 @@ void CStaticCurve::evaluateEach(const float* inputDb, int32_t n, float* outputDb
         }
         if (answered) outputDb[k] = out;
     }
-}
-
-// evaluateEach for a run whose levels all lie on one straight segment (a
-// level moves little from one sample to the next, so most runs do), four in
-// SIMD lanes with the arithmetic of levelOnLine; false, doing nothing, for
-// any other run. The lowest and the highest level finding the same segment
-// means every level between them finds it too.
-bool CStaticCurve::evaluateOnOneLine(const float* inputDb, int32_t n, float* outputDb, bool* atFloor) {
-    if (n < 4 || n % 4 != 0) return false;
-    // Four lanes each; without a NaN, the lanes' minimum and maximum are the
-    // run's (a zero's sign may differ, which no comparison below sees).
-    __m128 low = _mm_loadu_ps(inputDb), high = low, nan = _mm_setzero_ps();
-    for (int32_t k = 0; k < n; k += 4) {
-        const __m128 x = _mm_loadu_ps(inputDb + k);
-        nan = _mm_or_ps(nan, _mm_cmpunord_ps(x, x));
-        low = _mm_min_ps(low, x);
-        high = _mm_max_ps(high, x);
-    }
-    if (_mm_movemask_ps(nan) != 0) return false;
-    alignas(16) float lows[4], highs[4];
-    _mm_store_ps(lows, low);
-    _mm_store_ps(highs, high);
-    const float lowest = std::min({lows[0], lows[1], lows[2], lows[3]});
-    const float highest = std::max({highs[0], highs[1], highs[2], highs[3]});
-    if (!(lowest > activeBreakpoints[0])) return false;
-    const uint16_t i = segmentFor(lowest);
-    if (i >= segmentCount || segmentFor(highest) != i || !isStraightLine(*segments[i])) return false;
-    const FloatPoint a = *segments[i]->getControlPoint(0)->levelPosition;
-    const FloatPoint b = *segments[i]->getControlPoint(3)->levelPosition;
-    const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), dy = _mm_set1_ps(b.y - a.y), dx = _mm_set1_ps(b.x - a.x);
-    for (int32_t k = 0; k < n; k += 4) {
-        const __m128 rise = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(inputDb + k), ax), dy);
-        _mm_storeu_ps(outputDb + k, _mm_add_ps(ay, _mm_div_ps(rise, dx)));
-    }
-    std::fill(atFloor, atFloor + n, false);
-    return true;
 }
 
 

@@ -73,13 +73,25 @@ public:
     const std::vector<float>& getSpareBreakpoints() const { return spareBreakpoints; }
     float getLastOutputLevel() const { return lastOutputLevel; }
     float getLastGain() const { return lastGain; }
+    // The lookup takes its powers in AVX2's lanes where the processor has
+    // them; this keeps them in the baseline's (the same bits either way).
+    // Called before the audio thread's lookups start, as a build choice is.
+    void useBaselineLanes() { avx2Lanes = false; }
 
 private:
     static constexpr int32_t kLookupRun = 64;
+    struct LevelRange {
+        float lowest, highest;
+        bool valid; // a run of whole groups of four without a NaN
+    };
     void lookup(const float* levels, int32_t n, float* gains);
+    static LevelRange toDecibels(float* inputDb, int32_t n);
+    const C3OrderCurve* lineHolding(const LevelRange& range) const;
+    static void exponentsOnLine(const C3OrderCurve& line, const float* inputDb, int32_t n, float* exponent);
+    void exponentsOfEach(const float* inputDb, int32_t n, float* exponent);
+    void powersKeepingLastGain(const float* exponent, int32_t n, float* gains);
     uint16_t segmentFor(float inputDb) const;
     void evaluateEach(const float* inputDb, int32_t n, float* outputDb, bool* atFloor);
-    bool evaluateOnOneLine(const float* inputDb, int32_t n, float* outputDb, bool* atFloor);
     static bool isStraightLine(const C3OrderCurve& segment);
 
     std::vector<FloatPoint> joints; // pixels: entry i is segment i's right end
@@ -90,5 +102,6 @@ private:
     std::vector<float> spareBreakpoints;
     float lastOutputLevel = 0.0f;
     float lastGain = 1.0f; // neutral until the first successful lookup
+    bool avx2Lanes = __builtin_cpu_supports("avx2");
     CEditLock editLock;
 };

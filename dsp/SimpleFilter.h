@@ -126,15 +126,19 @@ private:
     static float step(float x, float state, const std::atomic<float>& attack);
 };
 
-// condition ? ifTrue : ifFalse by a bit mask. The compiler turns a plain
-// choice between two computed floats into a branch, which the random data
-// of a level detector mispredicts. The mask works in SIMD registers, where
-// the values are: through general registers it would cost the detector's
-// recursion two moves each way.
-inline float chooseWithoutBranch(bool condition, float ifTrue, float ifFalse)
+// difference >= 0 ? ifTrue : ifFalse by a bit mask (ifFalse for a NaN
+// difference). The compiler turns a plain choice between two computed
+// floats into a branch, which the random data of a level detector
+// mispredicts. The comparison and the mask stay in SIMD registers, where
+// the values are: through general registers they would lengthen the
+// detector's recursion by two moves and a flag.
+inline float chooseWhereNotNegative(float difference, float ifTrue, float ifFalse)
 {
-    const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(-static_cast<int32_t>(condition)));
-    return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(mask, _mm_set1_ps(ifTrue)), _mm_andnot_ps(mask, _mm_set1_ps(ifFalse))));
+    // Only the low lane matters: the others are left undefined, so that no
+    // instruction clears them.
+    const auto lowLane = [](float v) { return _mm_move_ss(_mm_undefined_ps(), _mm_set_ss(v)); };
+    const __m128 mask = _mm_cmpge_ps(lowLane(difference), _mm_setzero_ps());
+    return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(mask, lowLane(ifTrue)), _mm_andnot_ps(mask, lowLane(ifFalse))));
 }
 
 // The per-sample steps are defined here so that the audio pass, which holds
@@ -181,7 +185,7 @@ inline float CSimplePeak::step(float x, float state, float peakGain, const std::
     // Both updates computed and one chosen without a branch.
     const float pulled = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
     const float decayed = static_cast<float>(state * (1.0 - release));
-    return chooseWithoutBranch(a - state >= 0.0f, pulled, decayed);
+    return chooseWhereNotNegative(a - state, pulled, decayed);
 }
 
 inline float CSimplePeak::process(float x)

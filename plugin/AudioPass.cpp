@@ -208,6 +208,16 @@ CMeters::Build CMeters::widestBuild()
     return __builtin_cpu_supports("avx2") ? Build::avx2 : Build::baseline;
 }
 
+// The curve's lookup has wide lanes of its own: the baseline build keeps
+// it on the baseline's too, so that the whole pass runs as on a processor
+// without them.
+void CMeters::useBuild(Build narrower)
+{
+    build = std::min(build, narrower);
+    if (build == Build::baseline)
+        curve->useBaselineLanes();
+}
+
 // The pass with its loops inlined, built three times. AVX2 brings the VEX
 // forms of the same SSE arithmetic (fewer moves); AVX-512 (VL: its 128-bit
 // forms) brings 32 vector registers instead of 16, so the meters loop keeps

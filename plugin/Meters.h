@@ -47,7 +47,7 @@ public:
     enum class Build { baseline, avx2, avx512 };
     // The pass runs the widest build the processor has; this keeps it on a
     // narrower one (never a wider one). Call before processing starts.
-    void useBuild(Build narrower) { build = std::min(build, narrower); }
+    void useBuild(Build narrower);
 
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;

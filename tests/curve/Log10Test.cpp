@@ -1,27 +1,14 @@
 #include "curve/Log10.h"
 
+#include "tests/curve/FloatBits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
-
-uint32_t bitsOf(float f)
-{
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-float fromBits(uint32_t b)
-{
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    return f;
-}
 
 // Every 97th bit pattern over all 2^32, each mantissa of the binades at 1
 // and just below it (where the reduction switches between its two ranges),

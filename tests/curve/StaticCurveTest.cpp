@@ -80,24 +80,29 @@ TEST_F(StaticCurve, LookupFollowsADraggedJointAndTheLastPointsLevel) {
 
 TEST_F(StaticCurve, RunsOfLevelsGetTheGainsOfSingleLookups) {
     // Runs on one line (worked in SIMD lanes), across the joint, at the
-    // floor, above the last point and with a NaN among them, on a curve
-    // whose lines are not the identity: gainsFor against gainFor level by
-    // level, bit for bit.
+    // floor, above the last point (far enough for powers the library must
+    // take) and with a NaN among them, on a curve whose lines are not the
+    // identity: gainsFor against gainFor level by level, bit for bit, in
+    // the processor's lanes and in the baseline's.
     drag(3, 250, 270);
     curve->moveBreakpoint(1, level(3).x);
     const struct {
         float fromDb, toDb;
-    } runs[] = {{-25, -5}, {-50, -40}, {-45, -15}, {-70, -50}, {-10, 6}, {-20, -20}};
-    for (const auto& run : runs) {
-        for (int32_t n : {64, 12, 7}) {
-            std::vector<float> levels(static_cast<size_t>(n));
-            for (int32_t k = 0; k < n; ++k)
-                levels[size_t(k)] = std::pow(10.0f, (run.fromDb + (run.toDb - run.fromDb) * float(k) / float(n)) / 20.0f);
-            if (n == 12) levels[5] = std::numeric_limits<float>::quiet_NaN();
-            std::vector<float> gains(static_cast<size_t>(n));
-            curve->gainsFor(levels.data(), n, gains.data());
-            for (int32_t k = 0; k < n; ++k)
-                ASSERT_EQ(gains[size_t(k)], curve->gainFor(levels[size_t(k)])) << run.fromDb << " dB, " << n << " at " << k;
+    } runs[] = {{-25, -5}, {-50, -40}, {-45, -15}, {-70, -50}, {-10, 6}, {-20, -20}, {700, 770}};
+    for (bool baseline : {false, true}) {
+        if (baseline) curve->useBaselineLanes();
+        for (const auto& run : runs) {
+            for (int32_t n : {64, 12, 7}) {
+                std::vector<float> levels(static_cast<size_t>(n));
+                for (int32_t k = 0; k < n; ++k)
+                    levels[size_t(k)] = std::pow(10.0f, (run.fromDb + (run.toDb - run.fromDb) * float(k) / float(n)) / 20.0f);
+                if (n == 12) levels[1] = levels[5] = std::numeric_limits<float>::quiet_NaN();
+                std::vector<float> gains(static_cast<size_t>(n));
+                curve->gainsFor(levels.data(), n, gains.data());
+                for (int32_t k = 0; k < n; ++k)
+                    ASSERT_EQ(gains[size_t(k)], curve->gainFor(levels[size_t(k)]))
+                        << run.fromDb << " dB, " << n << " at " << k << (baseline ? ", baseline" : "");
+            }
         }
     }
 }
