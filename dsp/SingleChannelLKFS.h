@@ -102,7 +102,8 @@ public:
             w2 = lane == 0 ? _mm_move_sd(w2, w1) : _mm_move_sd(w1, w2);
             w1 = w1Moved;
         }
-        // The weighted sample: lane 0 of y, and of `last` in double.
+        // The weighted sample, lane 0 of y, and its running sum: addSquare()
+        // on the same value in double, lane 0 of `last`.
         void write(__m128 y)
         {
             const double weightedSample = _mm_cvtsd_f64(last);
