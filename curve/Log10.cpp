@@ -1,6 +1,6 @@
 #include "curve/Log10.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -62,9 +62,31 @@ __m128 naturalLog4(__m128i bits)
     return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
-} // namespace
+// naturalLog4 in AVX2's four double lanes: the same operations, lane by
+// lane, half the instructions. The table is read by four loads each.
+[[gnu::target("avx2")]] __m128 naturalLog4Avx2(__m128i bits)
+{
+    const __m128i offset = _mm_sub_epi32(bits, _mm_set1_epi32(0x3f330000));
+    alignas(16) int32_t entry[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_and_si128(_mm_srli_epi32(offset, 19), _mm_set1_epi32(15)));
+    const __m128i k = _mm_srai_epi32(offset, 23);
+    const __m128 z = _mm_castsi128_ps(_mm_sub_epi32(bits, _mm_and_si128(offset, _mm_set1_epi32(int32_t(0xff800000u)))));
+    const __m256d inverseCentre = _mm256_setr_pd(kInverseCentre[entry[0]], kInverseCentre[entry[1]],
+                                                 kInverseCentre[entry[2]], kInverseCentre[entry[3]]);
+    const __m256d logOfCentre =
+        _mm256_setr_pd(kLogOfCentre[entry[0]], kLogOfCentre[entry[1]], kLogOfCentre[entry[2]], kLogOfCentre[entry[3]]);
+    const __m256d r = _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(z), inverseCentre), _mm256_set1_pd(1.0));
+    const __m256d y0 = _mm256_add_pd(logOfCentre, _mm256_mul_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(kLn2)));
+    const __m256d r2 = _mm256_mul_pd(r, r);
+    __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kA1), r), _mm256_set1_pd(kA2));
+    y = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kA0), r2), y);
+    return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(y, r2), _mm256_add_pd(y0, r)));
+}
 
-void log10OfLevels(const float* levels, int32_t n, float* out)
+// log10OfLevels with a given form of logf for four values; built once for
+// each form.
+template <__m128 (*naturalLog)(__m128i)>
+[[gnu::always_inline]] inline void log10OfLevelsWith(const float* levels, int32_t n, float* out)
 {
     // Every group of four goes through the lanes; a level that is not a
     // positive normal number (silence, NaN and the like) gets a meaningless
@@ -87,7 +109,7 @@ void log10OfLevels(const float* levels, int32_t n, float* out)
             _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)),
                          _mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(0x7f), below), 23));
         const __m128 y = _mm_cvtepi32_ps(_mm_add_epi32(exponent, below));
-        const __m128 logOfMantissa = naturalLog4(mantissaBits);
+        const __m128 logOfMantissa = naturalLog(mantissaBits);
         const __m128 z = _mm_add_ps(_mm_mul_ps(y, _mm_set1_ps(kLog10Of2Low)),
                                     _mm_mul_ps(_mm_set1_ps(kInverseLn10), logOfMantissa));
         _mm_storeu_ps(out + k, _mm_add_ps(z, _mm_mul_ps(y, _mm_set1_ps(kLog10Of2High))));
@@ -96,4 +118,16 @@ void log10OfLevels(const float* levels, int32_t n, float* out)
         for (int32_t j = 0; j < k; ++j)
             if (!isPositiveNormal(levels[j])) out[j] = log10OfLevel(levels[j]);
     for (; k < n; ++k) out[k] = log10OfLevel(levels[k]);
+}
+
+} // namespace
+
+void log10OfLevels(const float* levels, int32_t n, float* out)
+{
+    log10OfLevelsWith<naturalLog4>(levels, n, out);
+}
+
+[[gnu::target("avx2")]] void log10OfLevelsAvx2(const float* levels, int32_t n, float* out)
+{
+    log10OfLevelsWith<naturalLog4Avx2>(levels, n, out);
 }

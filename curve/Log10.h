@@ -39,3 +39,6 @@ inline float log10OfLevel(float x)
 // log10OfLevel of n levels, four at a time in SIMD lanes with the library's
 // logf worked out in place (no call); the same bits.
 void log10OfLevels(const float* levels, int32_t n, float* out);
+// log10OfLevels with the double lanes of AVX2; the same bits. Only where the
+// processor has AVX2.
+void log10OfLevelsAvx2(const float* levels, int32_t n, float* out);

@@ -94,7 +94,10 @@ constexpr float kFloorExponent = -2.0f;
 // level after the other.
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
     float inputDb[kLookupRun], exponent[kLookupRun];
-    log10OfLevels(levels, n, inputDb);
+    if (avx2Lanes)
+        log10OfLevelsAvx2(levels, n, inputDb);
+    else
+        log10OfLevels(levels, n, inputDb);
     const LevelRange range = toDecibels(inputDb, n);
     if (const C3OrderCurve* line = lineHolding(range))
         exponentsOnLine(*line, inputDb, n, exponent);

@@ -73,8 +73,9 @@ public:
     const std::vector<float>& getSpareBreakpoints() const { return spareBreakpoints; }
     float getLastOutputLevel() const { return lastOutputLevel; }
     float getLastGain() const { return lastGain; }
-    // The lookup takes its powers in AVX2's lanes where the processor has
-    // them; this keeps them in the baseline's (the same bits either way).
+    // The lookup takes its logarithms and powers in AVX2's lanes where the
+    // processor has them; this keeps them in the baseline's (the same bits
+    // either way).
     // Called before the audio thread's lookups start, as a build choice is.
     void useBaselineLanes() { avx2Lanes = false; }
 
