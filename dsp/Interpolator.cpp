@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -138,10 +139,11 @@ void CInterpolator::preFilterAndProcess(float* samples, int32_t n, float* out, f
 
 void CInterpolator::resetNonFinite()
 {
-    for (float value : history)
-        if (!std::isfinite(value))
-        {
-            history.fill(0.0f);
-            return;
-        }
+    // One copy of the inputs tells for both; without an early exit the
+    // compiler checks them in SIMD lanes.
+    bool finite = true;
+    for (int32_t i = 0; i < kHistory; ++i)
+        finite &= std::fabs(history[size_t(i)]) <= std::numeric_limits<float>::max();
+    if (!finite)
+        history.fill(0.0f);
 }

@@ -61,12 +61,12 @@ public:
     void preFilterAndProcess(float* samples, int32_t n, float* out, float& state);
 
     // Factor 4 with its pre-filter, the common case: as preFilterAndProcess,
-    // with the four phases in SIMD lanes (the same sums, lane by lane), and
-    // each sample's four values handed to onValues(values, out) instead of
-    // stored: the consumer stores them at out. Each sample also goes to
-    // onInput(x) before it is pre-filtered. In one loop, so that the
-    // pre-filter's recursion, the FIR and the callers' work overlap; both are
-    // worked on in local copies, kept in registers.
+    // with the four phases in SIMD lanes (the same sums, lane by lane, up to
+    // the sign of a zero), and each sample's four values handed to
+    // onValues(values, out) instead of stored: the consumer stores them at
+    // out. Each sample also goes to onInput(x) before it is pre-filtered. In
+    // one loop, so that the pre-filter's recursion, the FIR and the callers'
+    // work overlap; both are worked on in local copies, kept in registers.
     template <class OnValues, class OnInput>
     void preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
                                   OnInput& onInput);
@@ -113,12 +113,15 @@ template <class OnValues, class OnInput>
     OnInput input = onInput;
     for (int32_t i = 0; i < n; ++i, out += 4)
     {
-        input(samples[i]);
-        const float x = preFilter(samples[i], s);
+        const float sample = samples[i]; // read once: onInput may store
+        input(sample);
+        const float x = preFilter(sample, s);
         samples[i] = x;
         back3 = back2, back2 = back1, back1 = back0, back0 = _mm_set1_ps(x);
-        __m128 sum = _mm_setzero_ps();
-        sum = _mm_add_ps(sum, _mm_mul_ps(taps0, back0));
+        // From the newest product itself rather than 0 plus it: the two
+        // differ only in the sign of a zero, which the consumer's
+        // magnitudes drop.
+        __m128 sum = _mm_mul_ps(taps0, back0);
         sum = _mm_add_ps(sum, _mm_mul_ps(taps1, back1));
         sum = _mm_add_ps(sum, _mm_mul_ps(taps2, back2));
         sum = _mm_add_ps(sum, _mm_mul_ps(taps3, back3));

@@ -47,22 +47,30 @@ public:
         slopes = _mm_sub_ps(magnitude, before);
         const __m128 rising = _mm_and_ps(_mm_cmpgt_ps(slopes, _mm_setzero_ps()),
                                          _mm_cmplt_ps(slopes, _mm_set1_ps(INFINITY)));
-        const __m128 falling = _mm_and_ps(_mm_cmplt_ps(slopes, _mm_setzero_ps()),
-                                          _mm_cmpgt_ps(slopes, _mm_set1_ps(-INFINITY)));
-        const __m128 atMaximum = _mm_and_ps(_mm_and_ps(eachLaneBefore(rising, rose), falling), _mm_set1_ps(1.0f));
-        const __m128 floors = _mm_mul_ps(before, atMaximum);
-        alignas(16) float factor[4], floor[4];
-        _mm_store_ps(factor, _mm_add_ps(decayLanes, _mm_mul_ps(stayLanes, atMaximum)));
-        _mm_store_ps(floor, floors);
+        // After a finite rise the value is finite, so the slope from it is
+        // never -inf: "falling" needs no test of that where it counts.
+        const __m128 falling = _mm_cmplt_ps(slopes, _mm_setzero_ps());
+        // As the products by 1 or 0 of one(), with the mask itself: equal
+        // factors, and floors that differ only where one() has NaN off a
+        // maximum, which loses every comparison as the 0 here does.
+        const __m128 atMaximum = _mm_and_ps(eachLaneBefore(rising, rose), falling);
+        const __m128 floors = _mm_and_ps(atMaximum, before);
+        const __m128 factors = _mm_add_ps(decayLanes, _mm_and_ps(atMaximum, stayLanes));
         // No floor above the held peak times decay^4 (less a margin far
         // above the products' roundings; every factor is at least the
         // decay): no new held peak among the four, and only the products
         // remain, in their order.
         if (_mm_movemask_ps(_mm_cmpgt_ps(floors, _mm_set1_ps(heldPeak * fourDecaysAtLeast))) == 0)
-            heldPeak = heldPeak * factor[0] * factor[1] * factor[2] * factor[3];
+            heldPeak = heldPeak * _mm_cvtss_f32(factors) * laneOf<1>(factors) * laneOf<2>(factors) * lastOf(factors);
         else
+        {
+            // Rare: stored only here, so that the common case keeps them in registers.
+            alignas(16) float factor[4], floor[4];
+            _mm_store_ps(factor, factors);
+            _mm_store_ps(floor, floors);
             for (int32_t k = 0; k < 4; ++k)
                 advance(factor[k], floor[k], index + k);
+        }
         index += 4;
         last = magnitude;
         rose = rising;
@@ -98,7 +106,9 @@ public:
     }
 
 private:
-    static float lastOf(__m128 lanes) { return _mm_cvtss_f32(_mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(3, 3, 3, 3))); }
+    template <int lane>
+    static float laneOf(__m128 lanes) { return _mm_cvtss_f32(_mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(lane, lane, lane, lane))); }
+    static float lastOf(__m128 lanes) { return laneOf<3>(lanes); }
     // [earlier[3], now[0], now[1], now[2]]: for each lane, the lane before it.
     static __m128 eachLaneBefore(__m128 now, __m128 earlier)
     {

@@ -80,17 +80,25 @@ void CSingleChannelLKFS::applyHighPassStage(int32_t n, float* samples) { apply(h
 
 CSingleChannelLKFS::StepsAndSums CSingleChannelLKFS::stepsAndSums(float* weighted, float* sums) const
 {
+    const auto lanes = [this](auto of) { return _mm_setr_pd(of(highPass), of(shelf)); };
     StepsAndSums steps;
-    steps.first = shelf, steps.second = highPass;
-    steps.c1 = c1Of(shelf), steps.c2 = c2Of(shelf), steps.d1 = c1Of(highPass), steps.d2 = c2Of(highPass);
+    steps.a1 = lanes([](const Biquad& s) { return double(s.a1); });
+    steps.a2 = lanes([](const Biquad& s) { return double(s.a2); });
+    steps.b0 = lanes([](const Biquad& s) { return double(s.b0); });
+    steps.c1 = lanes(c1Of);
+    steps.c2 = lanes(c2Of);
+    steps.w1 = lanes([](const Biquad& s) { return double(s.w1); });
+    steps.w2 = lanes([](const Biquad& s) { return double(s.w2); });
+    steps.last = _mm_setzero_pd();
     steps.weighted = weighted, steps.sums = sums;
     return steps;
 }
 
 void CSingleChannelLKFS::keep(const StepsAndSums& steps)
 {
-    shelf = steps.first;
-    highPass = steps.second;
+    const auto lane = [](__m128d v, int i) { return static_cast<float>(i == 0 ? _mm_cvtsd_f64(v) : _mm_cvtsd_f64(_mm_unpackhi_pd(v, v))); };
+    highPass.w1 = lane(steps.w1, 0), highPass.w2 = lane(steps.w2, 0);
+    shelf.w1 = lane(steps.w1, 1), shelf.w2 = lane(steps.w2, 1);
 }
 
 float CSingleChannelLKFS::sumOfSquares(int32_t n, const float* samples, float start)

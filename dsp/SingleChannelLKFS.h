@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 // K-weighting of ITU-R BS.1770 for one channel (a high-shelf biquad, then a
@@ -35,21 +37,84 @@ public:
     // so that the recursions overlap: a copy of the stages that writes the
     // weighted sample and sumOfSquares of the weighted samples so far for
     // each sample handed to it, in order, from the start of `weighted` and
-    // `sums`; keep() takes its state back.
+    // `sums`. The first sample goes to start(), the others to operator();
+    // finish() writes the last one, and keep() takes the state back.
+    //
+    // The two stages run side by side in the two lanes of one register, a
+    // sample apart: lane 1 the shelf on the sample handed in, lane 0 the
+    // high pass on the shelf's value of the sample before, the one written.
+    // Each lane does step()'s operations in step()'s order, so every value
+    // is rounded where step() rounds it. The written lane is lane 0, so the
+    // stores and the running sum take it without a shuffle.
     class StepsAndSums
     {
     public:
+        // Only the shelf has a sample yet.
+        void start(float x)
+        {
+            const __m128d in = _mm_set1_pd(x);
+            const __m128d w = filteredOf(in);
+            last = _mm_cvtps_pd(outputsOf(in));
+            moveLaneOn(1, w);
+            started = true;
+        }
         void operator()(float x)
         {
-            const float y = step(second, d1, d2, step(first, c1, c2, x));
-            *weighted++ = y;
-            *sums++ = sum = addSquare(sum, y);
+            // [the shelf's value of the sample before, x]
+            const __m128d in = _mm_shuffle_pd(last, _mm_set_sd(x), 1);
+            const __m128d w = filteredOf(in);
+            const __m128 y = outputsOf(in);
+            last = _mm_cvtps_pd(y);
+            w2 = w1;
+            w1 = w;
+            write(y);
+        }
+        // The high pass on the shelf's value of the last sample.
+        void finish()
+        {
+            if (!started)
+                return;
+            const __m128d in = _mm_unpackhi_pd(last, last);
+            const __m128d w = filteredOf(in);
+            const __m128 y = outputsOf(in);
+            last = _mm_cvtps_pd(y);
+            moveLaneOn(0, w);
+            write(y);
         }
 
     private:
         friend class CSingleChannelLKFS;
-        Biquad first, second;
-        double c1, c2, d1, d2;
+        // w and y of step() in both lanes, each rounded to single precision
+        // (w held in double).
+        __m128d filteredOf(__m128d x) const
+        {
+            const __m128d w = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(a2, w2)), _mm_mul_pd(a1, w1));
+            return _mm_cvtps_pd(_mm_cvtpd_ps(w));
+        }
+        __m128 outputsOf(__m128d x) const
+        {
+            return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, x), _mm_mul_pd(c1, w1)), _mm_mul_pd(c2, w2)));
+        }
+        // The state of one lane moves on to w; the other lane's stays.
+        void moveLaneOn(int lane, __m128d w)
+        {
+            const __m128d w1Moved = lane == 0 ? _mm_move_sd(w1, w) : _mm_move_sd(w, w1);
+            w2 = lane == 0 ? _mm_move_sd(w2, w1) : _mm_move_sd(w1, w2);
+            w1 = w1Moved;
+        }
+        // The weighted sample, lane 0 of y, and its running sum: addSquare()
+        // on the same value in double, lane 0 of `last`.
+        void write(__m128 y)
+        {
+            const double weightedSample = _mm_cvtsd_f64(last);
+            *weighted++ = _mm_cvtss_f32(y);
+            *sums++ = sum = static_cast<float>(sum + weightedSample * weightedSample);
+        }
+
+        __m128d a1, a2, b0, c1, c2; // [high pass, shelf]
+        __m128d w1, w2;             // the states, as step() has them
+        __m128d last;               // the outputs of the last step, in double
+        bool started = false;
         float sum = 0.0f;
         float* weighted;
         float* sums;

@@ -144,16 +144,23 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
     float* sums = buffers.sumsOfSquares.data();
     std::copy(signal, signal + n, scratch);
     CSingleChannelLKFS::StepsAndSums loudnessSteps = kWeighting->stepsAndSums(weighted, sums);
+    // The first sample starts the K-weighting on its own (its high pass runs
+    // a sample behind) and is measured for the true peak on its own; the
+    // true-peak loop hands the K-weighting the others.
+    const int32_t first = std::min(n, 1);
+    if (first > 0)
+        loudnessSteps.start(signal[0]);
+    buffers.peakPositions.clear();
+    truePeak->processBlock(scratch, first, measuredRate, buffers.firstOversampled, buffers.peakPositions);
     const int32_t part = buffers.framesAt(CTruePeak::factorForRate(measuredRate));
-    int32_t done = 0;
-    do {
-        const int32_t count = std::min(part, n - done);
+    for (int32_t done = first, count; done < n; done += count) {
+        count = std::min(part, n - done);
         buffers.peakPositions.clear();
         truePeak->processBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions,
                                loudnessSteps);
-        done += count;
-    } while (done < n);
+    }
     buffers.peakPositions.clear();
+    loudnessSteps.finish();
     kWeighting->keep(loudnessSteps);
 
     buffers.loudnessValues.clear();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dsp/Interpolator.h"
+
 // The shortest loudness hop is a quarter of the shortest window (64
 // samples); a few more values come from windows still open across blocks.
 static size_t loudnessCapacityFor(size_t frames) { return frames / 16 + 8; }
@@ -11,6 +13,7 @@ void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
     const size_t n = frames > 0 ? size_t(frames) : 0;
     const size_t over = oversampling > 0 ? size_t(oversampling) : 1;
     preparedOversampling = int32_t(over);
+    firstOversampled.reserve(CInterpolator::kMaxFactor + 1);
     if (n > frameCapacity) {
         frameCapacity = n;
         scratch.resize(n);

@@ -37,10 +37,11 @@ void ours(benchmark::State& state)
     CSingleChannelLKFS filter(0, kRate);
     CFloatingWindow window(length, 0.75f);
     CTruePeak peak(kRate);
-    std::vector<float> scratch(kBlock), weighted(kBlock), sums(kBlock), loudness, oversampled;
+    std::vector<float> scratch(kBlock), weighted(kBlock), sums(kBlock), loudness, oversampled, first;
     std::vector<int32_t> positions;
     loudness.reserve(16);
     oversampled.reserve(4 * kBlock + 1);
+    first.reserve(5);
     positions.reserve(4 * kBlock);
     for (auto _ : state)
     {
@@ -50,7 +51,10 @@ void ours(benchmark::State& state)
             scratch.assign(x.begin() + at, x.begin() + at + kBlock);
             CSingleChannelLKFS::StepsAndSums steps = filter.stepsAndSums(weighted.data(), sums.data());
             positions.clear();
-            peak.processBlock(scratch.data(), kBlock, kRate, oversampled, positions, steps);
+            steps.start(scratch[0]);
+            peak.processBlock(scratch.data(), 1, kRate, first, positions);
+            peak.processBlock(scratch.data() + 1, kBlock - 1, kRate, oversampled, positions, steps);
+            steps.finish();
             filter.keep(steps);
             loudness.clear();
             window.feed(weighted.data(), kBlock, length, loudness, sums.data());

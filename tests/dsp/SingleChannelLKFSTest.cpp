@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -99,28 +103,81 @@ TEST(KWeighting, ChangingTheRateKeepsTheFilterState)
     EXPECT_EQ(filter.shelfStage().b0, 1.5351249f);
 }
 
+// Bit for bit, so that NaN payloads and signed zeros count too.
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+bool sameState(const CSingleChannelLKFS::Biquad& a, const CSingleChannelLKFS::Biquad& b)
+{
+    return std::memcmp(&a.w1, &b.w1, sizeof a.w1) == 0 && std::memcmp(&a.w2, &b.w2, sizeof a.w2) == 0;
+}
+
 TEST(KWeighting, OneSampleAtATimeGivesTheStagesInTurnAndTheirSumsOfSquares)
 {
-    // Two blocks, so that the state kept after the first carries on.
-    for (float rate : {48000.0f, 44100.0f})
+    // The stepper (both stages side by side, a sample apart) against the
+    // plain stages one after the other, block by block as the plug-in runs
+    // them: the state kept after each block carries on, and non-finite
+    // state is reset between blocks.
+    std::mt19937 random(14);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> noise(3000), silence(3000, 0.0f), broken(3000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uniform(random);
+    broken = noise;
+    broken[700] = std::numeric_limits<float>::quiet_NaN();
+    broken[1500] = std::numeric_limits<float>::infinity();
+    broken[1501] = -std::numeric_limits<float>::infinity();
+    broken[2200] = 3e38f; // overflows the weighted value, not the state
+    const struct
     {
-        CSingleChannelLKFS inTurn(0, rate), stepped(0, rate);
-        for (int block = 0; block < 2; ++block)
-        {
-            std::vector<float> x(1000), weighted(1000), sums(1000);
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] = static_cast<float>(0.7 * std::sin(0.05 * (i + 1000 * block) * (i + 1000 * block) / 1000.0));
-            CSingleChannelLKFS::StepsAndSums steps = stepped.stepsAndSums(weighted.data(), sums.data());
-            for (float v : x)
-                steps(v);
-            stepped.keep(steps);
-            inTurn.applyShelfStage(1000, x.data());
-            inTurn.applyHighPassStage(1000, x.data());
-            ASSERT_EQ(weighted, x) << rate << ", block " << block;
-            for (int32_t i = 0; i < 1000; i += 37)
-                ASSERT_EQ(sums[size_t(i)], CSingleChannelLKFS::sumOfSquares(i + 1, x.data())) << rate << ", " << i;
-        }
-    }
+        const char* name;
+        const std::vector<float>& signal;
+    } signals[] = {{"noise", noise}, {"silence", silence}, {"NaN and inf", broken}};
+    for (const auto& [name, signal] : signals)
+        for (float rate : {48000.0f, 44100.0f})
+            for (size_t block : {1, 2, 3, 64, 1000})
+            {
+                CSingleChannelLKFS inTurn(0, rate), stepped(0, rate);
+                for (size_t at = 0; at < signal.size(); at += block)
+                {
+                    const size_t n = std::min(block, signal.size() - at);
+                    std::vector<float> x(signal.begin() + at, signal.begin() + at + n), weighted(n), sums(n);
+                    CSingleChannelLKFS::StepsAndSums steps = stepped.stepsAndSums(weighted.data(), sums.data());
+                    steps.start(x[0]);
+                    for (size_t i = 1; i < n; ++i)
+                        steps(x[i]);
+                    steps.finish();
+                    stepped.keep(steps);
+                    inTurn.applyShelfStage(int32_t(n), x.data());
+                    inTurn.applyHighPassStage(int32_t(n), x.data());
+                    std::vector<float> expectedSums(n);
+                    for (size_t i = 0; i < n; ++i)
+                        expectedSums[i] = CSingleChannelLKFS::sumOfSquares(1, &x[i], i > 0 ? expectedSums[i - 1] : 0.0f);
+                    ASSERT_TRUE(sameBits(weighted, x)) << name << ", " << rate << " Hz, blocks of " << block << " at " << at;
+                    ASSERT_TRUE(sameBits(sums, expectedSums)) << name << ", " << rate << " Hz, blocks of " << block << " at " << at;
+                    ASSERT_TRUE(sameState(stepped.shelfStage(), inTurn.shelfStage())) << name << ", at " << at;
+                    ASSERT_TRUE(sameState(stepped.highPassStage(), inTurn.highPassStage())) << name << ", at " << at;
+                    stepped.resetNonFinite();
+                    inTurn.resetNonFinite();
+                }
+            }
+}
+
+TEST(KWeighting, AStepperHandedNothingWritesNothingAndKeepsTheState)
+{
+    CSingleChannelLKFS filter(0);
+    std::vector<float> block(10, 0.25f);
+    filter.applyShelfStage(10, block.data());
+    const auto shelf = filter.shelfStage();
+    float weighted = 7.0f, sum = 7.0f;
+    CSingleChannelLKFS::StepsAndSums steps = filter.stepsAndSums(&weighted, &sum);
+    steps.finish();
+    filter.keep(steps);
+    EXPECT_EQ(weighted, 7.0f);
+    EXPECT_EQ(sum, 7.0f);
+    EXPECT_TRUE(sameState(filter.shelfStage(), shelf));
 }
 
 TEST(KWeighting, MeanSquareDividesByTheWindowLength)
