@@ -44,6 +44,12 @@ public:
     template <class OnInput>
     void processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
                       std::vector<int32_t>& positions, OnInput& onInput);
+    // processBlock for the rest of a block already begun: the same steps
+    // without the flush, which belongs to the block's start only, so that a
+    // block measured in parts gets the values of one pass.
+    template <class OnInput>
+    void continueBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
+                       std::vector<int32_t>& positions, OnInput& onInput);
 
     // Sets a pre-filter state at most 1.1754944e-22 in magnitude to 0.
     void flushPreFilterState();
@@ -90,11 +96,18 @@ template <class OnInput>
 [[gnu::always_inline]] inline void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
                              std::vector<int32_t>& positions, OnInput& onInput)
 {
+    flushPreFilterState();
+    continueBlock(samples, n, sampleRate, oversampled, positions, onInput);
+}
+
+template <class OnInput>
+[[gnu::always_inline]] inline void CTruePeak::continueBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
+                             std::vector<int32_t>& positions, OnInput& onInput)
+{
     n = n > 0 ? n : 0;
     setSampleRate(sampleRate);
     const int32_t factor = oversamplingFactor;
     oversampled.resize(static_cast<size_t>(factor) * n + 1);
-    flushPreFilterState();
     oversampled[0] = carried;
     if (factor == 4 && interpolator.hasPreFilter())
     {

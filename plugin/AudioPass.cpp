@@ -145,8 +145,9 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
     std::copy(signal, signal + n, scratch);
     CSingleChannelLKFS::StepsAndSums loudnessSteps = kWeighting->stepsAndSums(weighted, sums);
     // The first sample starts the K-weighting on its own (its high pass runs
-    // a sample behind) and is measured for the true peak on its own; the
-    // true-peak loop hands the K-weighting the others.
+    // a sample behind) and begins the block's true peak on its own; the
+    // true-peak loop, which continues the block, hands the K-weighting the
+    // others.
     const int32_t first = std::min(n, 1);
     if (first > 0)
         loudnessSteps.start(signal[0]);
@@ -156,8 +157,8 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
     for (int32_t done = first, count; done < n; done += count) {
         count = std::min(part, n - done);
         buffers.peakPositions.clear();
-        truePeak->processBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions,
-                               loudnessSteps);
+        truePeak->continueBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions,
+                                loudnessSteps);
     }
     buffers.peakPositions.clear();
     loudnessSteps.finish();

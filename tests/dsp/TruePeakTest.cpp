@@ -339,3 +339,31 @@ TEST(TruePeak, FlushesANearDenormalPreFilterState)
     peak.flushPreFilterState();
     EXPECT_EQ(peak.getPreFilterState(), 0.0f);
 }
+
+// A block begun by processBlock and continued by continueBlock gets the
+// values of one pass: the flush belongs to the block's start, so a tiny
+// pre-filter state left by the first part goes on into the second.
+TEST(TruePeak, BlockInPartsGetsTheValuesOfOnePass)
+{
+    for (float rate : {48000.0f, 96000.0f})
+    {
+        std::vector<float> x = {1e-23f, 0.0f, 0.0f, 0.0f, 2e-23f, 0.0f, 0.0f};
+        std::vector<float> y = x;
+        CTruePeak whole(rate), parts(rate);
+        std::vector<float> oversampled, first, rest;
+        std::vector<int32_t> positions;
+        whole.processBlock(x.data(), 7, rate, oversampled, positions);
+        struct Nothing
+        {
+            void operator()(float) {}
+        } none;
+        parts.processBlock(y.data(), 1, rate, first, positions);
+        parts.continueBlock(y.data() + 1, 6, rate, rest, positions, none);
+        const int32_t factor = CTruePeak::factorForRate(rate);
+        first.insert(first.end(), rest.begin() + 1, rest.end()); // rest[0] is first's last value again
+        EXPECT_EQ(first, oversampled) << rate;
+        EXPECT_EQ(first.size(), size_t(7 * factor + 1)) << rate;
+        EXPECT_EQ(parts.getHeldPeak(), whole.getHeldPeak()) << rate;
+        EXPECT_EQ(parts.getPreFilterState(), whole.getPreFilterState()) << rate;
+    }
+}
