@@ -46,17 +46,35 @@ __m128d entriesOf(const double* table, int32_t first, int32_t second)
     return _mm_loadh_pd(_mm_load_sd(table + first), table + second);
 }
 
+// The library's reduction of four positive normal values: x = 2^k z with
+// z near the centre of table entry `entry`.
+struct LogReduction {
+    alignas(16) int32_t entry[4];
+    __m128i k;
+    __m128 z;
+};
+
+LogReduction reductionOf(__m128i bits)
+{
+    LogReduction reduced;
+    const __m128i offset = _mm_sub_epi32(bits, _mm_set1_epi32(0x3f330000));
+    _mm_store_si128(reinterpret_cast<__m128i*>(reduced.entry),
+                    _mm_and_si128(_mm_srli_epi32(offset, 19), _mm_set1_epi32(15)));
+    reduced.k = _mm_srai_epi32(offset, 23);
+    reduced.z = _mm_castsi128_ps(_mm_sub_epi32(bits, _mm_and_si128(offset, _mm_set1_epi32(int32_t(0xff800000u)))));
+    return reduced;
+}
+
 // logf of four positive normal values, bit for bit.
 __m128 naturalLog4(__m128i bits)
 {
-    const __m128i offset = _mm_sub_epi32(bits, _mm_set1_epi32(0x3f330000));
-    alignas(16) int32_t entry[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_and_si128(_mm_srli_epi32(offset, 19), _mm_set1_epi32(15)));
-    const __m128i k = _mm_srai_epi32(offset, 23);
-    const __m128 z = _mm_castsi128_ps(_mm_sub_epi32(bits, _mm_and_si128(offset, _mm_set1_epi32(int32_t(0xff800000u)))));
-    const __m128d low = logPolynomial(_mm_cvtps_pd(z), _mm_cvtepi32_pd(k), entriesOf(kInverseCentre, entry[0], entry[1]),
+    const LogReduction reduced = reductionOf(bits);
+    const int32_t* entry = reduced.entry;
+    const __m128d low = logPolynomial(_mm_cvtps_pd(reduced.z), _mm_cvtepi32_pd(reduced.k),
+                                      entriesOf(kInverseCentre, entry[0], entry[1]),
                                       entriesOf(kLogOfCentre, entry[0], entry[1]));
-    const __m128d high = logPolynomial(_mm_cvtps_pd(_mm_movehl_ps(z, z)), _mm_cvtepi32_pd(_mm_srli_si128(k, 8)),
+    const __m128d high = logPolynomial(_mm_cvtps_pd(_mm_movehl_ps(reduced.z, reduced.z)),
+                                       _mm_cvtepi32_pd(_mm_srli_si128(reduced.k, 8)),
                                        entriesOf(kInverseCentre, entry[2], entry[3]),
                                        entriesOf(kLogOfCentre, entry[2], entry[3]));
     return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
@@ -66,17 +84,14 @@ __m128 naturalLog4(__m128i bits)
 // lane, half the instructions. The table is read by four loads each.
 [[gnu::target("avx2")]] __m128 naturalLog4Avx2(__m128i bits)
 {
-    const __m128i offset = _mm_sub_epi32(bits, _mm_set1_epi32(0x3f330000));
-    alignas(16) int32_t entry[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_and_si128(_mm_srli_epi32(offset, 19), _mm_set1_epi32(15)));
-    const __m128i k = _mm_srai_epi32(offset, 23);
-    const __m128 z = _mm_castsi128_ps(_mm_sub_epi32(bits, _mm_and_si128(offset, _mm_set1_epi32(int32_t(0xff800000u)))));
+    const LogReduction reduced = reductionOf(bits);
+    const int32_t* entry = reduced.entry;
     const __m256d inverseCentre = _mm256_setr_pd(kInverseCentre[entry[0]], kInverseCentre[entry[1]],
                                                  kInverseCentre[entry[2]], kInverseCentre[entry[3]]);
     const __m256d logOfCentre =
         _mm256_setr_pd(kLogOfCentre[entry[0]], kLogOfCentre[entry[1]], kLogOfCentre[entry[2]], kLogOfCentre[entry[3]]);
-    const __m256d r = _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(z), inverseCentre), _mm256_set1_pd(1.0));
-    const __m256d y0 = _mm256_add_pd(logOfCentre, _mm256_mul_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(kLn2)));
+    const __m256d r = _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(reduced.z), inverseCentre), _mm256_set1_pd(1.0));
+    const __m256d y0 = _mm256_add_pd(logOfCentre, _mm256_mul_pd(_mm256_cvtepi32_pd(reduced.k), _mm256_set1_pd(kLn2)));
     const __m256d r2 = _mm256_mul_pd(r, r);
     __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kA1), r), _mm256_set1_pd(kA2));
     y = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kA0), r2), y);
