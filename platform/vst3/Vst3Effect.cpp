@@ -29,7 +29,9 @@ constexpr int32 kMaxQueues = 64;     // the input changes one block reads
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 float toEffect(ParamValue v) { return float(std::clamp(v, 0.0, 1.0)); }
 
-// The stream's bytes from its position on; false past limit or on a read error.
+// The stream's bytes from its position on, read until it gives no more (a
+// host's stream may give less than asked before its end); false past limit
+// or on a read error.
 bool readAll(IBStream* stream, size_t limit, std::string& bytes)
 {
     char chunk[4096];
@@ -38,11 +40,11 @@ bool readAll(IBStream* stream, size_t limit, std::string& bytes)
         int32 got = 0;
         if (stream->read(chunk, int32(sizeof chunk), &got) != kResultOk || got < 0 || got > int32(sizeof chunk))
             return false;
+        if (got == 0)
+            return true;
         bytes.append(chunk, size_t(got));
         if (bytes.size() > limit)
             return false;
-        if (got < int32(sizeof chunk))
-            return true;
     }
 }
 
