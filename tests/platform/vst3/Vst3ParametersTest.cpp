@@ -138,14 +138,14 @@ TEST(Vst3Parameters, metersGoOutOnlyWhenTheyChange)
         host.process(frames); // the smoothed gain settles at unity
     for (int b = 0; b < 20; ++b) {
         host.process(frames);
-        for (const CParamQueue& q : host.outputChanges.queues)
+        for (const CParamQueue& q : host.outputChanges.queues())
             ADD_FAILURE() << "meter " << q.id << " sent in silence: " << q.points[0].second;
     }
     for (int i = 0; i < frames; ++i)
         host.in(0)[i] = host.in(1)[i] = float(0.5 * std::sin(0.05 * i));
     host.process(frames);
     int reported = 0;
-    for (const CParamQueue& q : host.outputChanges.queues) {
+    for (const CParamQueue& q : host.outputChanges.queues()) {
         ASSERT_LT(q.id, ParamID(d.parameterCount));
         EXPECT_TRUE(d.parameters[q.id].meter) << q.id;
         ASSERT_EQ(q.points.size(), 1u);

@@ -61,38 +61,43 @@ tresult CParamQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& valu
 
 tresult CParamQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index)
 {
+    if (points.size() == points.capacity() && !points.empty())
+        return kResultFalse;
     index = int32(points.size());
     points.emplace_back(sampleOffset, value);
     return kResultOk;
 }
 
+CParamChanges::CParamChanges() : room(64)
+{
+    for (CParamQueue& q : room)
+        q.points.reserve(16);
+}
+
+void CParamChanges::clear()
+{
+    for (int32 q = 0; q < used; ++q)
+        room[size_t(q)].points.clear();
+    used = 0;
+}
+
 IParamValueQueue* CParamChanges::getParameterData(int32 index)
 {
-    return index >= 0 && index < int32(queues.size()) ? &queues[size_t(index)] : nullptr;
+    return index >= 0 && index < used ? &room[size_t(index)] : nullptr;
 }
 
 IParamValueQueue* CParamChanges::addParameterData(const ParamID& id, int32& index)
 {
-    for (size_t q = 0; q < queues.size(); ++q)
-        if (queues[q].id == id) {
-            index = int32(q);
-            return &queues[q];
+    for (int32 q = 0; q < used; ++q)
+        if (room[size_t(q)].id == id) {
+            index = q;
+            return &room[size_t(q)];
         }
-    if (queues.size() == queues.capacity())
+    if (used == int32(room.size()))
         return nullptr; // a host's changes have a fixed capacity
-    queues.emplace_back();
-    queues.back().id = id;
-    queues.back().points.reserve(16);
-    index = int32(queues.size() - 1);
-    return &queues.back();
-}
-
-const CParamQueue* CParamChanges::find(ParamID id) const
-{
-    for (const CParamQueue& q : queues)
-        if (q.id == id)
-            return &q;
-    return nullptr;
+    room[size_t(used)].id = id;
+    index = used++;
+    return &room[size_t(index)];
 }
 
 void CParamChanges::add(ParamID id, int32 offset, ParamValue value)

@@ -56,19 +56,23 @@ public:
     std::vector<std::pair<int32, ParamValue>> points;
 };
 
+// Room for 64 parameters of 16 points each, made once: adding and clearing
+// allocate nothing, as in a host's audio thread.
 class CParamChanges : public CHostObject<IParameterChanges> {
 public:
-    CParamChanges() { queues.reserve(64); }
-    int32 getParameterCount() override { return int32(queues.size()); }
+    CParamChanges();
+    int32 getParameterCount() override { return used; }
     IParamValueQueue* getParameterData(int32 index) override;
     IParamValueQueue* addParameterData(const ParamID& id, int32& index) override;
 
-    // The points of one parameter, or null.
-    const CParamQueue* find(ParamID id) const;
     void add(ParamID id, int32 offset, ParamValue value);
-    void clear() { queues.clear(); }
+    void clear();
+    // The parameters with points, in the order they were added.
+    std::vector<CParamQueue> queues() const { return {room.begin(), room.begin() + used}; }
 
-    std::vector<CParamQueue> queues;
+private:
+    std::vector<CParamQueue> room;
+    int32 used = 0;
 };
 
 struct SEdit {
