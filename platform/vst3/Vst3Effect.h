@@ -86,6 +86,8 @@ public:
     // requests go to it.
     void setOpenView(CVst3View* view) { openView = view; }
     CVst3View* getOpenView() const { return openView; }
+    // The effect behind this instance, for a look from tests and benchmarks.
+    AEffect* effect() const { return fx; }
 
     CVst3Effect(const CVst3Effect&) = delete;
     CVst3Effect& operator=(const CVst3Effect&) = delete;
@@ -120,7 +122,6 @@ private:
     std::atomic<bool> bypassed{false};
     float sentMeters[64]; // per parameter, the value the host last heard; audio thread
     bool editing[64] = {}; // per parameter, an edit begun in the current UI call
-    bool editingBypass = false;
     int uiDepth = 0;
     std::atomic<bool> documentChanged{false};
     CVst3View* openView = nullptr;

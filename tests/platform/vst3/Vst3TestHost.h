@@ -45,7 +45,7 @@ public:
     size_t at = 0;
 };
 
-class CParamQueue : public CHostObject<IParamValueQueue> {
+class CParamQueue final : public CHostObject<IParamValueQueue> {
 public:
     ParamID getParameterId() override { return id; }
     int32 getPointCount() override { return int32(points.size()); }
