@@ -71,7 +71,7 @@ TEST_F(Package, InstallPutsThePluginAndQvhostUnderThePrefix) {
     SCommand install = sh(QV_CMAKE " --install '" + kBuild + "' --prefix '" + dir + "/p'");
     ASSERT_EQ(install.exitCode, 0) << install.out;
     EXPECT_EQ(sh("cd '" + dir + "/p' && find . -type f | sort").out, "./bin/qvhost\n./lib/lv2/quorvala.lv2/manifest.ttl\n./lib/lv2/quorvala.lv2/quorvala.so\n"
-              "./lib/lv2/quorvala.lv2/quorvala.ttl\n./lib/vst/quorvala.so\n");
+              "./lib/lv2/quorvala.lv2/quorvala.ttl\n./lib/vst/quorvala.so\n./lib/vst3/quorvala.vst3/Contents/x86_64-linux/quorvala.so\n");
     expectWorking(dir + "/p", "/lib");
 }
 
@@ -99,13 +99,15 @@ TEST_F(Package, DebianPackageHoldsBothAndDependsOnWhatTheyLink) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"./usr/bin/qvhost", "./usr/lib/lv2/quorvala.lv2/manifest.ttl",
                                                "./usr/lib/lv2/quorvala.lv2/quorvala.so",
-                                               "./usr/lib/lv2/quorvala.lv2/quorvala.ttl", "./usr/lib/vst/quorvala.so"}));
+                                               "./usr/lib/lv2/quorvala.lv2/quorvala.ttl", "./usr/lib/vst/quorvala.so",
+                                               "./usr/lib/vst3/quorvala.vst3/Contents/x86_64-linux/quorvala.so"}));
 
     ASSERT_EQ(sh("dpkg-deb -x '" + deb + "' '" + dir + "/root'").exitCode, 0);
     expectWorking(dir + "/root/usr", "/lib");
 
     for (const char* binary :
-         {"/root/usr/bin/qvhost", "/root/usr/lib/vst/quorvala.so", "/root/usr/lib/lv2/quorvala.lv2/quorvala.so"})
+         {"/root/usr/bin/qvhost", "/root/usr/lib/vst/quorvala.so", "/root/usr/lib/lv2/quorvala.lv2/quorvala.so",
+          "/root/usr/lib/vst3/quorvala.vst3/Contents/x86_64-linux/quorvala.so"})
         for (const std::string& line : lines(sh("readelf -d '" + dir + binary + "'").out)) {
             const size_t open = line.find("(NEEDED)") == std::string::npos ? std::string::npos : line.find('[');
             if (open == std::string::npos)
