@@ -28,6 +28,8 @@ tresult CVst3View::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IPlugViewContentScaleSupport*>(this);
     else if (sameUid(iid, ITimerHandler::iid))
         *obj = static_cast<ITimerHandler*>(this);
+    else if (sameUid(iid, IEventHandler::iid))
+        *obj = static_cast<IEventHandler*>(this);
     else
         return kNoInterface;
     addRef();
@@ -61,6 +63,8 @@ tresult CVst3View::attached(void* parent, FIDString type)
     }
     isAttached = true;
     owner->setOpenView(this);
+    const VstIntPtr events = owner->dispatchFromUi(effVendorSpecific, kVstEditorEventsIndex, kVstEditorEventsValue);
+    watchesEvents = events > 0 && runLoop->registerEventHandler(this, FileDescriptor(events - 1)) == kResultOk;
     return kResultOk;
 }
 
@@ -70,6 +74,9 @@ tresult CVst3View::removed()
         return kResultFalse;
     isAttached = false;
     runLoop->unregisterTimer(this);
+    if (watchesEvents)
+        runLoop->unregisterEventHandler(this);
+    watchesEvents = false;
     owner->setOpenView(nullptr);
     owner->dispatchFromUi(effEditClose);
     return kResultOk;
@@ -139,6 +146,12 @@ tresult CVst3View::setContentScaleFactor(float factor)
 }
 
 void CVst3View::onTimer()
+{
+    if (isAttached)
+        owner->dispatchFromUi(effEditIdle);
+}
+
+void CVst3View::onFDIsSet(FileDescriptor)
 {
     if (isAttached)
         owner->dispatchFromUi(effEditIdle);

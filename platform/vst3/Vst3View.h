@@ -3,7 +3,9 @@
 // the host's X11 window, of the size the editor asks for (content scale
 // included) and no other. The host's run loop drives it: a timer idles the
 // editor, which then handles its window's events and redraws; there is no
-// thread of our own. Everything here runs on the host's UI thread.
+// thread of our own. Where the editor tells its window's event descriptor
+// (the X connection), the run loop also idles it as soon as events wait.
+// Everything here runs on the host's UI thread.
 #include <atomic>
 
 #include "platform/vst3/Vst3Interfaces.h"
@@ -12,7 +14,8 @@ namespace vst3 {
 
 class CVst3Effect;
 
-class CVst3View final : public IPlugView, public IPlugViewContentScaleSupport, public ITimerHandler {
+class CVst3View final : public IPlugView, public IPlugViewContentScaleSupport, public ITimerHandler,
+                        public IEventHandler {
 public:
     explicit CVst3View(CVst3Effect* owner); // holds a reference on it
 
@@ -35,6 +38,7 @@ public:
 
     tresult setContentScaleFactor(float factor) override;
     void onTimer() override;
+    void onFDIsSet(FileDescriptor fd) override;
 
     // The editor's own resize (a new content scale): asks the host's frame.
     bool resizeTo(int32 width, int32 height);
@@ -51,6 +55,7 @@ private:
     IPlugFrame* frame = nullptr;
     IRunLoop* runLoop = nullptr;
     bool isAttached = false;
+    bool watchesEvents = false; // the editor's event descriptor is with the run loop
 };
 
 // How often the host's run loop idles an open editor.

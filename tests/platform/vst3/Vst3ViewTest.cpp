@@ -7,6 +7,9 @@
 // After gtest: Xlib's macros (None) would break its declarations.
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +45,18 @@ public:
         resizes.push_back(*size);
         return view->onSize(size) == kResultOk ? kResultOk : kResultFalse;
     }
-    tresult registerEventHandler(IEventHandler*, FileDescriptor) override { return kResultOk; }
-    tresult unregisterEventHandler(IEventHandler*) override { return kResultOk; }
+    tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) override
+    {
+        events = handler;
+        descriptor = fd;
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(IEventHandler* handler) override
+    {
+        if (handler == events)
+            events = nullptr;
+        return kResultOk;
+    }
     tresult registerTimer(ITimerHandler* handler, TimerInterval ms) override
     {
         timer = handler;
@@ -60,6 +73,8 @@ public:
     bool offersRunLoop = true;
     ITimerHandler* timer = nullptr;
     TimerInterval interval = 0;
+    IEventHandler* events = nullptr;
+    FileDescriptor descriptor = -1;
     std::vector<ViewRect> resizes;
 };
 
@@ -95,12 +110,16 @@ protected:
                   kResultOk);
         ASSERT_NE(frame.timer, nullptr);
     }
-    // The host's run loop: its timer, then the audio in between.
+    // The host's run loop: its timer, the editor's events when they wait,
+    // and the audio in between.
     void runFor(int ticks)
     {
         for (int i = 0; i < ticks; ++i) {
             if (frame.timer)
                 frame.timer->onTimer();
+            pollfd ready{frame.descriptor, POLLIN, 0};
+            if (frame.events && poll(&ready, 1, 0) > 0)
+                frame.events->onFDIsSet(frame.descriptor);
             host.process(256);
             std::this_thread::sleep_for(std::chrono::milliseconds(frame.interval));
         }
@@ -131,6 +150,8 @@ TEST_F(Vst3View, embedsInTheHostsWindowAtTheEditorsSize)
         XFree(children);
     EXPECT_EQ(count, 1u) << "the editor's window lives in the host's";
     EXPECT_TRUE(host.handler.edits.empty()) << "opening edits nothing";
+    ASSERT_NE(frame.events, nullptr) << "the run loop watches the editor's X connection";
+    EXPECT_NE(fcntl(frame.descriptor, F_GETFD), -1);
 
     EXPECT_EQ(view->canResize(), kResultFalse);
     ViewRect other{0, 0, 640, 480};
@@ -140,6 +161,7 @@ TEST_F(Vst3View, embedsInTheHostsWindowAtTheEditorsSize)
     EXPECT_EQ(other.bottom, 682);
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(frame.timer, nullptr) << "a removed view leaves the run loop";
+    EXPECT_EQ(frame.events, nullptr);
 }
 
 TEST_F(Vst3View, needsTheHostsRunLoopAndOneWindowAtATime)
