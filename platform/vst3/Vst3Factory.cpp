@@ -26,6 +26,33 @@ void copyClassId(char8* cid)
         cid[i] = char8(described().vst3ClassId[i]);
 }
 
+// A text field of either kind of class record.
+template <size_t n>
+void put(char8 (&field)[n], const char* text) { copyBytes(field, n, text); }
+template <size_t n>
+void put(TChar (&field)[n], const char* text) { copyText(field, n, text); }
+
+// The fields every class record has, then those of the second and third.
+template <class Info>
+void describeClass(Info& info)
+{
+    info = Info{};
+    copyClassId(info.cid);
+    info.cardinality = kManyInstances;
+    put(info.category, kVstAudioEffectClass);
+    put(info.name, described().name);
+}
+
+template <class Info>
+void describeClassFully(Info& info)
+{
+    describeClass(info);
+    put(info.subCategories, kSubCategories);
+    put(info.vendor, described().vendor);
+    put(info.version, described().version);
+    put(info.sdkVersion, kInterfaceVersion);
+}
+
 } // namespace
 
 CVst3Factory& CVst3Factory::instance()
@@ -61,11 +88,7 @@ tresult CVst3Factory::getClassInfo(int32 index, PClassInfo* info)
 {
     if (index != 0 || !info)
         return kInvalidArgument;
-    *info = PClassInfo{};
-    copyClassId(info->cid);
-    info->cardinality = kManyInstances;
-    copyBytes(info->category, sizeof info->category, kVstAudioEffectClass);
-    copyBytes(info->name, sizeof info->name, described().name);
+    describeClass(*info);
     return kResultOk;
 }
 
@@ -73,15 +96,7 @@ tresult CVst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
 {
     if (index != 0 || !info)
         return kInvalidArgument;
-    *info = PClassInfo2{};
-    copyClassId(info->cid);
-    info->cardinality = kManyInstances;
-    copyBytes(info->category, sizeof info->category, kVstAudioEffectClass);
-    copyBytes(info->name, sizeof info->name, described().name);
-    copyBytes(info->subCategories, sizeof info->subCategories, kSubCategories);
-    copyBytes(info->vendor, sizeof info->vendor, described().vendor);
-    copyBytes(info->version, sizeof info->version, described().version);
-    copyBytes(info->sdkVersion, sizeof info->sdkVersion, kInterfaceVersion);
+    describeClassFully(*info);
     return kResultOk;
 }
 
@@ -89,15 +104,7 @@ tresult CVst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info)
 {
     if (index != 0 || !info)
         return kInvalidArgument;
-    *info = PClassInfoW{};
-    copyClassId(info->cid);
-    info->cardinality = kManyInstances;
-    copyBytes(info->category, sizeof info->category, kVstAudioEffectClass);
-    copyText(info->name, 64, described().name);
-    copyBytes(info->subCategories, sizeof info->subCategories, kSubCategories);
-    copyText(info->vendor, 64, described().vendor);
-    copyText(info->version, 64, described().version);
-    copyText(info->sdkVersion, 64, kInterfaceVersion);
+    describeClassFully(*info);
     return kResultOk;
 }
 
