@@ -38,8 +38,12 @@ public:
     bool write(const float* interleaved, long long count);
     // Flushes and closes; false when the file could not be completed.
     bool close();
+    // Why write or close failed ("the disk is full", else libsndfile's reason).
     std::string lastError() const;
 
 private:
+    static std::string failure(SNDFILE* failed);
+
     SNDFILE* file = nullptr;
+    std::string error;
 };
