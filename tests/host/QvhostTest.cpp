@@ -450,35 +450,50 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
     }
 }
 
-// Ctrl-C in the middle of a run: the shell's exit code for it, nothing left behind.
+// Ctrl-C in the middle of a run or of a demo signal: the shell's exit code
+// for it, nothing left behind.
 TEST_F(Qvhost, AnInterruptedRunExitsAsTheShellExpectsAndLeavesNoFiles) {
     host.writeSound("in.wav", monoRamp(600 * 8000, 8000));
     const std::vector<std::string> before = host.files();
-    const std::string in = host.path("in.wav"), out = host.path("out.wav"), err = host.path("stderr.txt");
-    for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    const std::string in = host.path("in.wav"), err = host.path("stderr.txt");
+    const struct {
+        std::vector<std::string> args;
+        const char* output;
+        int signal, exitCode;
+    } cases[] = {
+        {{kGain, in, host.path("out.wav"), "--block", "1"}, "out.wav", SIGINT, 130},
+        {{kGain, in, host.path("out.wav"), "--block", "1"}, "out.wav", SIGTERM, 143},
+        {{"--demo", "3600", host.path("demo.wav")}, "demo.wav", SIGINT, 130},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{QVHOST_PATH};
+        for (const std::string& a : c.args)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
         const pid_t child = fork();
         if (child == 0) {
             if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
                 _exit(126);
-            execl(QVHOST_PATH, QVHOST_PATH, kGain.c_str(), in.c_str(), out.c_str(), "--block", "1", nullptr);
+            execv(QVHOST_PATH, const_cast<char**>(argv.data()));
             _exit(127);
         }
         // Once the temporary output holds some audio, the run is in its block loop.
         int status = 0;
+        const std::string temporary = std::string(".") + c.output + ".qvhost-";
         for (bool inLoop = false; !inLoop; usleep(10000)) {
             ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "qvhost ended before the interrupt";
             for (const std::string& name : host.files()) {
                 struct stat s;
-                inLoop = inLoop || (name.rfind(".out.wav.qvhost-", 0) == 0 && stat(host.path(name).c_str(), &s) == 0 &&
+                inLoop = inLoop || (name.rfind(temporary, 0) == 0 && stat(host.path(name).c_str(), &s) == 0 &&
                                     s.st_size > 100000);
             }
         }
-        kill(child, signal);
+        kill(child, c.signal);
         waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), code) << "signal " << signal;
-        EXPECT_EQ(host.readText("stderr.txt"), "qvhost: interrupted; " + out + " was not written\n");
-        EXPECT_EQ(host.files(), before);
+        ASSERT_TRUE(WIFEXITED(status)) << c.output;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.output << ", signal " << c.signal;
+        EXPECT_EQ(host.readText("stderr.txt"), "qvhost: interrupted; " + host.path(c.output) + " was not written\n");
+        EXPECT_EQ(host.files(), before) << c.output;
     }
 }
 

@@ -208,6 +208,10 @@ TEST_F(DebianPackage, RemovingItLeavesNothing) {
     SCommand install = sh(dpkg + " -i '" + *deb + "'");
     ASSERT_EQ(install.exitCode, 0) << install.out;
     EXPECT_EQ(sh("test -f '" + root + "/usr/lib/vst/quorvala.so'").exitCode, 0);
+    if (have("man")) {
+        SCommand man = sh("MANWIDTH=80 man --manpath='" + root + "/usr/share/man' qvhost 2>&1");
+        EXPECT_NE(man.out.find("qvhost - run a VST 2.4 plug-in"), std::string::npos) << "man qvhost:\n" << man.out;
+    }
     SCommand remove = sh(dpkg + " -r quorvala");
     ASSERT_EQ(remove.exitCode, 0) << remove.out;
     EXPECT_NE(sh(dpkg + " -s quorvala").exitCode, 0) << "still known to dpkg";
