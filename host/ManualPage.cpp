@@ -71,7 +71,8 @@ failed
 bad arguments; the usage follows the error line
 .TP
 .B 130
-interrupted by Ctrl-C (143 for a TERM signal); no file was written
+interrupted by Ctrl-C (143 for a TERM signal); no file was written. With
+\fB\-\-editor\fR, Ctrl-C closes the window as its close button does.
 )";
 
 const char* const kExamples = R"(.SH EXAMPLES

@@ -11,6 +11,15 @@ namespace {
 
 const char* const kDiskFull = "the disk is full";
 
+// Read right after a failing libsndfile call, while errno still says why.
+bool diskFull() {
+    return errno == ENOSPC || errno == EDQUOT;
+}
+
+std::string writeFailure(SNDFILE* failed) {
+    return diskFull() ? kDiskFull : sf_strerror(failed);
+}
+
 struct SContainer {
     const char* extension;
     const char* name;
@@ -113,7 +122,7 @@ bool CWavWriter::open(const std::string& path, int channels, int sampleRate, int
     errno = 0;
     file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) {
-        error = failure(nullptr);
+        error = writeFailure(nullptr);
         return false;
     }
     // Integer samples beyond full scale clip rather than wrap around.
@@ -125,7 +134,7 @@ bool CWavWriter::write(const float* interleaved, long long count) {
     errno = 0;
     if (sf_writef_float(file, interleaved, count) == count)
         return true;
-    error = failure(file);
+    error = writeFailure(file);
     return false;
 }
 
@@ -136,15 +145,10 @@ bool CWavWriter::close() {
     const int code = sf_close(file);
     file = nullptr;
     if (code != 0)
-        error = errno == ENOSPC || errno == EDQUOT ? kDiskFull : sf_error_number(code);
+        error = diskFull() ? kDiskFull : sf_error_number(code);
     return code == 0;
 }
 
 std::string CWavWriter::lastError() const {
     return error;
-}
-
-// Read right after the failing call, while errno still says why.
-std::string CWavWriter::failure(SNDFILE* failed) {
-    return errno == ENOSPC || errno == EDQUOT ? kDiskFull : sf_strerror(failed);
 }

@@ -42,8 +42,6 @@ public:
     std::string lastError() const;
 
 private:
-    static std::string failure(SNDFILE* failed);
-
     SNDFILE* file = nullptr;
     std::string error;
 };
