@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -35,11 +35,22 @@ std::vector<std::string> readmeExample() {
     return block;
 }
 
-// Times differ from run to run; everything else must not.
+// Times differ from run to run; everything else must not. On the lines of
+// times each number ("8.959", "670") becomes "#".
 std::string withoutTimes(const std::string& line) {
-    static const std::regex number("[0-9]+(\\.[0-9]+)?");
-    const bool timed = line.rfind("  processing ", 0) == 0 || line.rfind("  wall time ", 0) == 0;
-    return timed ? std::regex_replace(line, number, "#") : line;
+    if (line.rfind("  processing ", 0) != 0 && line.rfind("  wall time ", 0) != 0)
+        return line;
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i]));
+        const bool inNumber = digit || (line[i] == '.' && !out.empty() && out.back() == '#' && i + 1 < line.size() &&
+                                        std::isdigit(static_cast<unsigned char>(line[i + 1])));
+        if (!inNumber)
+            out += line[i];
+        else if (out.empty() || out.back() != '#')
+            out += '#';
+    }
+    return out;
 }
 
 TEST(ReadmeExample, IsTheRealOutputOfItsCommands) {
