@@ -23,7 +23,7 @@ const char* const kHostOptionsHelp =
     "  --json              print the information or the run's summary as JSON instead of text\n"
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
-    "  --param P=VALUE     set parameter P (an index or a name) to a normalised VALUE or one in its unit: 6dB, \"10 ms\"\n"
+    "  --param P=VALUE     set parameter P (an index or a name) to a normalised VALUE, 0 to 1, or one in its unit: 6dB, \"10 ms\"\n"
     "  --automate P=FROM:TO  ramp a parameter from FROM to TO (normalised) over the run\n"
     "  --bits 16|24|32     output sample format, 32 is float; OUT's extension picks .wav .flac .aif .aiff or .ogg\n"
     "  --channels 1|2      output channels: 1 the plug-in's left output, 2 both (default: as many as IN has)\n"
