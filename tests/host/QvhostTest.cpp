@@ -349,6 +349,7 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
     std::string wav = host.readText("in.wav");
     host.writeText("cut.wav", wav.substr(0, 20));
     mkdir(host.path("folder.so").c_str(), 0755);
+    mkdir(host.path("folder.wav").c_str(), 0755);
 
     const SErrorCase cases[] = {
         {"missing plug-in", {"$D/none.so", "--info"}, 1, "cannot open plug-in $D/none.so: No such file"},
@@ -362,6 +363,9 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
          "cannot read $D/folder.so: it is a directory, not a sound file\n"},
         {"empty input", {"$G", "$D/empty.wav", "$D/out.wav"}, 1, "cannot read $D/empty.wav: the file is empty\n"},
         {"full disk", {"$G", "$D/in.wav", "/dev/full"}, 1, "cannot write /dev/full: the disk is full\n"},
+        {"output is a folder", {"$G", "$D/in.wav", "$D/folder.wav"}, 1, "cannot write $D/folder.wav: it is a directory\n"},
+        {"meters file is a folder", {"$G", "$D/in.wav", "$D/out.wav", "--meters", "$D/folder.wav"}, 1,
+         "cannot write $D/folder.wav: it is a directory\n"},
         {"input not audio", {"$G", "$D/text.wav", "$D/out.wav"}, 1, "cannot read $D/text.wav"},
         {"input cut short", {"$G", "$D/cut.wav", "$D/out.wav"}, 1, "cannot read $D/cut.wav"},
         {"three channels", {"$G", "$D/three.wav", "$D/out.wav"}, 1, "has 3 channels"},
