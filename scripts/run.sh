@@ -67,6 +67,17 @@ install -d "$vst3/Contents/x86_64-linux"
 install -m 0644 "$build/$vst3_bundle/Contents/x86_64-linux/quorvala.so" "$vst3/Contents/x86_64-linux/"
 echo "installed $vst3"
 
+# A copy of the package or of cmake --install where hosts look too: hosts then see both.
+for system in /usr/lib /usr/local/lib; do
+  for copy in "$system/vst/$(basename "$plugin_file")" "$system/lv2/$(basename "$lv2_bundle")" \
+      "$system/vst3/$(basename "$vst3_bundle")"; do
+    if [ -e "$copy" ] && [ "$(realpath "$copy")" != "$plugin" ] && [ "$(realpath "$copy")" != "$bundle" ] &&
+       [ "$(realpath "$copy")" != "$vst3" ]; then
+      echo "run.sh: note: $copy is installed too; hosts see both copies (README: Uninstalling)"
+    fi
+  done
+done
+
 qvhost="$build/host/qvhost"
 work=build/run
 mkdir -p "$work"
