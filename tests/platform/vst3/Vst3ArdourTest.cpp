@@ -102,9 +102,17 @@ TEST_F(Vst3Ardour, aSessionPlaysTheToneAsTheVstFaceAndKeepsItsSettings)
     ASSERT_EQ(ardour(kArdour + "/ardour-vst3-scanner -q " + quoted(qvhost.path("vst3/quorvala.vst3"))), 0) << log;
     ASSERT_EQ(lua("make-session.lua"), 0) << log;
     ASSERT_NE(log.find("made and saved"), std::string::npos) << log;
-    ASSERT_EQ(lua("reopen-session.lua", "QV_EXPORT_NAME=reopened"), 0) << log;
-    ASSERT_NE(log.find("reopened and exported"), std::string::npos) << log;
-    ASSERT_EQ(lua("reopen-session.lua", "QV_EXPORT_NAME=reopened-twice"), 0) << log;
+    const char* exports[] = {
+        "QV_EXPORT_NAME=defaults",
+        "QV_EXPORT_NAME=tone QV_BYPASS=1",
+        "QV_EXPORT_NAME=gain QV_GAIN=6 QV_SAVE=1",
+        "QV_EXPORT_NAME=reopened QV_SAVE=1",
+        "QV_EXPORT_NAME=reopened-twice",
+    };
+    for (const char* e : exports) {
+        ASSERT_EQ(lua("export-session.lua", e), 0) << e << "\n" << log;
+        ASSERT_NE(log.find("exported"), std::string::npos) << e << "\n" << log;
+    }
 
     const SSound tone = exported("tone"), defaults = exported("defaults");
     ASSERT_EQ(tone.frames(), 96000);
@@ -119,7 +127,7 @@ TEST_F(Vst3Ardour, aSessionPlaysTheToneAsTheVstFaceAndKeepsItsSettings)
     const double gained = settledLevel(exported("gain"));
     EXPECT_NEAR(gained - level, 6.0, 0.01);
     EXPECT_NEAR(settledLevel(exported("reopened")), gained, 0.01) << "the gain comes back with the session";
-    EXPECT_NEAR(settledLevel(exported("reopened-twice")), gained, 0.01);
+    EXPECT_NEAR(settledLevel(exported("reopened-twice")), gained, 0.01) << "and after a second save";
 }
 
 } // namespace

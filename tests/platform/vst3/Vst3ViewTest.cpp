@@ -207,8 +207,9 @@ TEST_F(Vst3View, aFaderDragGoesOutAsOneEdit)
     runFor(3);
     // The gain fader, row 2: its knob sits at the left end at 0 dB.
     std::thread user([] {
-        std::system("xdotool mousemove --sync 104 466 mousedown 1 sleep 0.2 mousemove 200 466 sleep 0.2 "
-                    "mousemove 250 466 sleep 0.2 mouseup 1 >/dev/null");
+        EXPECT_EQ(std::system("xdotool mousemove --sync 104 466 mousedown 1 sleep 0.2 mousemove 200 466 sleep 0.2 "
+                              "mousemove 250 466 sleep 0.2 mouseup 1 >/dev/null"),
+                  0);
     });
     runFor(60);
     user.join();
