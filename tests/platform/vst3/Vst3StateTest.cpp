@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/vst/EditorStateExtension.h"
 #include "platform/vst/EffectDescription.h"
+#include "platform/vst3/Vst3Effect.h"
 #include "platform/vst3/Vst3State.h"
 #include "tests/platform/vst3/Vst3TestHost.h"
 
@@ -70,6 +72,79 @@ TEST(Vst3State, refusesStreamsThatAreNotOursAndChangesNothing)
         EXPECT_EQ(other.state(), before);
     }
     EXPECT_EQ(host.component->setState(nullptr), kInvalidArgument);
+}
+
+// The effect's editor-state document through its extension, as our glue
+// reaches it; false when the effect has none.
+bool hasDocument(CVst3TestHost& host)
+{
+    AEffect* fx = static_cast<vst3::CVst3Effect*>(host.component)->effect();
+    return fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;
+}
+
+std::string documentOf(CVst3TestHost& host)
+{
+    AEffect* fx = static_cast<vst3::CVst3Effect*>(host.component)->effect();
+    std::string text(size_t(kMaxEditorStateSize), '\0');
+    SEditorStateRequest request;
+    request.text = text.data();
+    request.capacity = kMaxEditorStateSize;
+    EXPECT_EQ(fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetEditorState, &request, 0.0f), 1);
+    text.resize(size_t(request.size));
+    return text;
+}
+
+bool setDocument(CVst3TestHost& host, std::string text)
+{
+    AEffect* fx = static_cast<vst3::CVst3Effect*>(host.component)->effect();
+    SEditorStateRequest request;
+    request.text = text.data();
+    request.size = int64_t(text.size());
+    return fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetEditorState, &request, 0.0f) == 1;
+}
+
+// The curve, the detector and bypass go with the project: a new instance
+// that loads the state has them, plays the same audio, and the host's bypass
+// parameter reads the effect's.
+TEST(Vst3State, keepsTheCurveDetectorAndBypass)
+{
+    CVst3TestHost first;
+    if (!hasDocument(first))
+        GTEST_SKIP() << "the effect has no editor-state extension";
+    const std::string curve = "quorvala-editor-state 1\ndetector peak\nbypass off\nstart -60 -60\nline -20 -20\n"
+                              "line 0 -10\n";
+    ASSERT_TRUE(setDocument(first, curve));
+    const std::string document = documentOf(first);
+    const std::string saved = first.state();
+
+    CVst3TestHost second;
+    ASSERT_EQ(second.setState(saved), kResultOk);
+    EXPECT_EQ(documentOf(second), document);
+    EXPECT_EQ(second.state(), saved);
+    for (int b = 0; b < 20; ++b) {
+        for (int i = 0; i < 512; ++i)
+            first.in(0)[i] = first.in(1)[i] = second.in(0)[i] = second.in(1)[i] = float(0.8 * std::sin(0.03 * (b * 512 + i)));
+        first.process(512);
+        second.process(512);
+        ASSERT_EQ(std::memcmp(first.out(0), second.out(0), 512 * sizeof(float)), 0) << "block " << b;
+    }
+
+    ASSERT_TRUE(setDocument(first, "quorvala-editor-state 1\ndetector rms\nbypass on\nstart -60 -60\nline 0 0\n"));
+    ASSERT_EQ(second.setState(first.state()), kResultOk);
+    EXPECT_EQ(second.controller->getParamNormalized(vst3::kBypassId), 1.0);
+}
+
+TEST(Vst3State, refusesAStateWhoseDocumentTheEffectRefuses)
+{
+    CVst3TestHost host;
+    if (!hasDocument(host))
+        GTEST_SKIP() << "the effect has no editor-state extension";
+    vst3::SState state;
+    state.parameters = {{2, 0.75f}};
+    state.document = "quorvala-editor-state 1\nno curve here\n";
+    const std::string before = host.state();
+    EXPECT_EQ(host.setState(vst3::encodeState(state)), kResultFalse);
+    EXPECT_EQ(host.state(), before) << "neither the document nor the gain";
 }
 
 // Where the decoder says why: each fault of a stream in its own words.
