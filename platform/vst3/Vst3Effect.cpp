@@ -100,7 +100,7 @@ CVst3Effect* CVst3Effect::create()
     if (self->extension)
         self->bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
     for (int32 i = 0; i < d.parameterCount; ++i)
-        self->sentMeters[i] = fx->getParameter(fx, i);
+        self->heardBy(i, toEffect(fx->getParameter(fx, i)));
     return self;
 }
 
@@ -222,6 +222,7 @@ tresult CVst3Effect::setupProcessing(ProcessSetup& setup)
     maxBlock = setup.maxSamplesPerBlock;
     fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, float(setup.sampleRate));
     fx->dispatcher(fx, effSetBlockSize, 0, maxBlock, nullptr, 0.0f);
+    valuesTouched = true; // the window follows the rate
     return kResultOk;
 }
 
@@ -265,7 +266,7 @@ tresult CVst3Effect::process(ProcessData& data)
         runPart(data, position, partEnd - position);
         position = partEnd;
     }
-    reportMeters(data.outputParameterChanges, frames);
+    reportChanges(data.outputParameterChanges, frames);
     return kResultOk;
 }
 
@@ -274,8 +275,11 @@ void CVst3Effect::applyChange(ParamID id, float value)
     if (id == kBypassId) {
         if ((value >= 0.5f) != bypassed.load())
             setBypass(value >= 0.5f);
-    } else if (userParameter(id) && !sameBits(value, fx->getParameter(fx, int32(id)))) {
-        fx->setParameter(fx, int32(id), value);
+    } else if (userParameter(id)) {
+        if (!sameBits(value, fx->getParameter(fx, int32(id))))
+            fx->setParameter(fx, int32(id), value);
+        heardBy(int32(id), value);
+        valuesTouched = true;
     }
 }
 
@@ -314,24 +318,24 @@ void CVst3Effect::runPart(ProcessData& data, int32 start, int32 frames)
 }
 
 // The effect's stored meter is the last value it reported.
-void CVst3Effect::reportMeters(IParameterChanges* changes, int32 frames)
+void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
 {
     if (!changes)
         return;
+    const bool all = valuesTouched.exchange(false);
     for (int32 i = 0; i < description.parameterCount; ++i) {
-        if (!description.parameters[i].meter)
+        if (!all && !description.parameters[i].meter)
             continue;
-        const float value = fx->getParameter(fx, i);
-        if (sameBits(value, sentMeters[i]))
+        const float stored = fx->getParameter(fx, i);
+        const float value = std::isnan(stored) ? 0.0f : toEffect(stored);
+        if (sameBits(value, heard[i].load(std::memory_order_relaxed)))
             continue;
-        int32 index = 0;
-        const ParamID id = ParamID(i);
-        if (IParamValueQueue* queue = changes->addParameterData(id, index)) {
-            int32 point = 0;
-            if (queue->addPoint(std::max(frames - 1, 0), std::isnan(value) ? 0.0 : toEffect(value), point) ==
-                kResultOk)
-                sentMeters[i] = value;
-        }
+        int32 index = 0, point = 0;
+        IParamValueQueue* queue = changes->addParameterData(ParamID(i), index);
+        if (queue && queue->addPoint(std::max(frames - 1, 0), value, point) == kResultOk)
+            heardBy(i, value);
+        else if (!description.parameters[i].meter)
+            valuesTouched = true; // the host's changes are full: again next block
     }
 }
 
@@ -465,8 +469,12 @@ tresult CVst3Effect::setParamNormalized(ParamID id, ParamValue value)
     }
     if (!anyParameter(id))
         return kInvalidArgument;
-    if (userParameter(id) && !sameBits(toEffect(value), fx->getParameter(fx, int32(id))))
+    if (!userParameter(id))
+        return kResultOk;
+    if (!sameBits(toEffect(value), fx->getParameter(fx, int32(id))))
         fx->setParameter(fx, int32(id), toEffect(value));
+    heardBy(int32(id), toEffect(value));
+    valuesTouched = true;
     return kResultOk;
 }
 
@@ -559,6 +567,9 @@ tresult CVst3Effect::setState(IBStream* stream)
         if (!sameBits(value, fx->getParameter(fx, index)))
             fx->setParameter(fx, index, value);
     applyDocument(state.document);
+    for (const auto& [index, value] : state.parameters)
+        heardBy(index, toEffect(value)); // the host reads the parameters after a load
+    valuesTouched = true;
     if (extension)
         bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
     return kResultOk;
@@ -570,6 +581,7 @@ VstIntPtr CVst3Effect::dispatchFromUi(VstInt32 opcode, VstInt32 index, VstIntPtr
     callingUi = this;
     ++uiDepth;
     const VstIntPtr result = fx->dispatcher(fx, opcode, index, value, ptr, opt);
+    valuesTouched = true;
     --uiDepth;
     callingUi = previous;
     if (uiDepth == 0)
@@ -618,6 +630,7 @@ void CVst3Effect::automated(VstInt32 index, float value)
         editing[index] = true;
         handler->beginEdit(ParamID(index));
     }
+    heardBy(index, toEffect(value));
     handler->performEdit(ParamID(index), toEffect(value));
 }
 

@@ -12,8 +12,11 @@
 // while the view drives the editor (a fader drag) go out as begin, perform
 // and end edit; its other calls (the meters from the audio pass, a
 // configuration call's own reports) are not expected and need no answer:
-// process() reads the meters from the effect and sends them as output
-// parameter changes, once per block and only when changed.
+// process() compares each of the effect's values with what the host has and
+// sends those that differ as output parameter changes, once per block: the
+// meters, and a value the effect made of another's change (the overlap it
+// snaps to a new window length). Never restartComponent: a host loading a
+// program may wait on it for good.
 #include <atomic>
 #include <string>
 
@@ -102,7 +105,8 @@ private:
     const SParameterDescription* anyParameter(ParamID id) const;
     void applyChange(ParamID id, float value); // audio thread
     void runPart(ProcessData& data, int32 start, int32 frames);
-    void reportMeters(IParameterChanges* changes, int32 frames);
+    void reportChanges(IParameterChanges* changes, int32 frames);
+    void heardBy(int32 index, float value) { heard[index].store(value, std::memory_order_relaxed); }
     void automated(VstInt32 index, float value);
     void finishUiCall();
     void followBypass();
@@ -120,7 +124,13 @@ private:
     int32 maxBlock = 4096; // until the host tells its largest block
     bool active = false;
     std::atomic<bool> bypassed{false};
-    float sentMeters[64]; // per parameter, the value the host last heard; audio thread
+    // Per parameter, the value the host has: what it set or was told last.
+    // Written after the effect's value, so that a block in between sends the
+    // new value once more at worst.
+    std::atomic<float> heard[64];
+    // Set after every call that may change a user parameter (the host's, the
+    // editor's, a state load): only then are they compared, the meters always.
+    std::atomic<bool> valuesTouched{true};
     bool editing[64] = {}; // per parameter, an edit begun in the current UI call
     int uiDepth = 0;
     std::atomic<bool> documentChanged{false};

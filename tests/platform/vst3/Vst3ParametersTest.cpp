@@ -4,6 +4,7 @@
 // changes, and the host's bypass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -154,6 +155,26 @@ TEST(Vst3Parameters, metersGoOutOnlyWhenTheyChange)
         ++reported;
     }
     EXPECT_GE(reported, 3) << "the gain, the detector level and the true peak moved";
+}
+
+// A value the effect makes of the host's (the overlap snaps to what the
+// window allows) reaches the host as an output change, not a restart.
+TEST(Vst3Parameters, aValueTheEffectSnapsGoesBackToTheHost)
+{
+    CVst3TestHost host;
+    CParamChanges changes;
+    changes.add(8, 0, 1.0); // 75 % of a window of 14742 samples
+    host.process(64, &changes);
+    const auto output = host.outputChanges.queues();
+    const auto overlap = std::find_if(output.begin(), output.end(), [](const CParamQueue& q) { return q.id == 8; });
+    ASSERT_NE(overlap, output.end());
+    EXPECT_NEAR(overlap->points.back().second, 0.9999548, 1e-7);
+    EXPECT_EQ(overlap->points.back().second, host.controller->getParamNormalized(8));
+    host.process(64);
+    for (const CParamQueue& q : host.outputChanges.queues())
+        EXPECT_NE(q.id, 8u) << "told once";
+    for (const SEdit& e : host.handler.edits)
+        EXPECT_NE(e.kind, 'r');
 }
 
 TEST(Vst3Parameters, bypassFollowsTheHost)
