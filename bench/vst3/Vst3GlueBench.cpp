@@ -1,11 +1,11 @@
 // Side by side: the VST 3 face against the VST face of the same effect, on
 // the same 48 kHz stereo noise in blocks of 64, 512 and 4096 frames, each
-// block copied into the host's buffers first. The VST face is the effect
-// inside the VST 3 module itself, its processReplacing called directly as a
-// VST 2.4 host calls it, so that both run the same machine code from the same
-// place (two modules differ by their code's placement alone by a few per
-// cent); the VST 3 face's process() gets its buses and output changes as from
-// a host (the meters go out as changes). The runs alternate between the
+// block copied into the host's buffers first. Both faces are built into this
+// program, so that both run the same machine code from the same place (two
+// modules differ by their code's placement alone by a few per cent): the VST
+// face is the effect inside a second VST 3 instance, its processReplacing
+// called directly as a VST 2.4 host calls it; the VST 3 face's process() gets
+// its buses and output changes as from a host (the meters go out as changes). The runs alternate between the
 // two faces so that both see the same load on a shared machine; each figure
 // is the best run, in CPU nanoseconds of this thread per frame, and the cost
 // of the glue is the VST 3 face's excess over the VST face's. A last row
@@ -48,6 +48,21 @@ std::vector<float> noise(unsigned seed)
     return v;
 }
 
+AEffect* innerEffect = nullptr; // the effect of the last instance made
+
+// A new instance of the VST 3 face, as a component.
+IComponent* made()
+{
+    vst3::CVst3Effect* effect = vst3::CVst3Effect::create();
+    if (!effect)
+        std::abort();
+    innerEffect = effect->effect();
+    void* component = nullptr;
+    effect->queryInterface(IComponent::iid.bytes, &component);
+    effect->release();
+    return static_cast<IComponent*>(component);
+}
+
 struct SFigures {
     double vst = 1e9, vst3 = 1e9; // best ns per frame
 };
@@ -55,9 +70,9 @@ struct SFigures {
 SFigures measure(int block, int runs, bool changes)
 {
     const std::vector<float> left = noise(1), right = noise(2);
-    CVst3TestHost vst3(kRate, block);
-    CVst3TestHost inner(kRate, block);
-    AEffect* vst = static_cast<vst3::CVst3Effect*>(inner.component)->effect();
+    CVst3TestHost vst3(made(), kRate, block);
+    CVst3TestHost inner(made(), kRate, block);
+    AEffect* vst = innerEffect;
     std::vector<float> in[2] = {std::vector<float>(size_t(block)), std::vector<float>(size_t(block))};
     std::vector<float> out[2] = {std::vector<float>(size_t(block)), std::vector<float>(size_t(block))};
     float* ins[2] = {in[0].data(), in[1].data()};

@@ -17,18 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst/PluginEntry.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "tests/platform/vst3/Vst3TestHost.h"
-
-// The module's entry, without the entry symbol named main, which libFuzzer provides.
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster)
-{
-    if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-        return nullptr;
-    AudioEffect* effect = createEffectInstance(audioMaster);
-    return effect ? effect->getAeffect() : nullptr;
-}
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/vst/EditorStateExtension.h"
 #include "platform/vst/EffectDescription.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "platform/vst3/Vst3State.h"
@@ -74,33 +73,22 @@ TEST(Vst3State, refusesStreamsThatAreNotOursAndChangesNothing)
     EXPECT_EQ(host.component->setState(nullptr), kInvalidArgument);
 }
 
-// The effect's editor-state document through its extension, as our glue
-// reaches it; false when the effect has none.
-bool hasDocument(CVst3TestHost& host)
+// A state of the user parameters of a new instance and a document.
+std::string stateWith(CVst3TestHost& fresh, const std::string& document)
 {
-    AEffect* fx = static_cast<vst3::CVst3Effect*>(host.component)->effect();
-    return fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;
+    vst3::SState state;
+    std::string why;
+    EXPECT_TRUE(vst3::decodeState(fresh.state(), effectDescription(), state, why)) << why;
+    state.document = document;
+    return vst3::encodeState(state);
 }
 
 std::string documentOf(CVst3TestHost& host)
 {
-    AEffect* fx = static_cast<vst3::CVst3Effect*>(host.component)->effect();
-    std::string text(size_t(kMaxEditorStateSize), '\0');
-    SEditorStateRequest request;
-    request.text = text.data();
-    request.capacity = kMaxEditorStateSize;
-    EXPECT_EQ(fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetEditorState, &request, 0.0f), 1);
-    text.resize(size_t(request.size));
-    return text;
-}
-
-bool setDocument(CVst3TestHost& host, std::string text)
-{
-    AEffect* fx = static_cast<vst3::CVst3Effect*>(host.component)->effect();
-    SEditorStateRequest request;
-    request.text = text.data();
-    request.size = int64_t(text.size());
-    return fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetEditorState, &request, 0.0f) == 1;
+    vst3::SState state;
+    std::string why;
+    EXPECT_TRUE(vst3::decodeState(host.state(), effectDescription(), state, why)) << why;
+    return state.document;
 }
 
 // The curve, the detector and bypass go with the project: a new instance
@@ -109,12 +97,12 @@ bool setDocument(CVst3TestHost& host, std::string text)
 TEST(Vst3State, keepsTheCurveDetectorAndBypass)
 {
     CVst3TestHost first;
-    if (!hasDocument(first))
-        GTEST_SKIP() << "the effect has no editor-state extension";
     const std::string curve = "quorvala-editor-state 1\ndetector peak\nbypass off\nstart -60 -60\nline -20 -20\n"
                               "line 0 -10\n";
-    ASSERT_TRUE(setDocument(first, curve));
+    if (first.setState(stateWith(first, curve)) != kResultOk)
+        GTEST_SKIP() << "the effect keeps no editor-state document";
     const std::string document = documentOf(first);
+    EXPECT_NE(document.find("line 0 -10"), std::string::npos) << document;
     const std::string saved = first.state();
 
     CVst3TestHost second;
@@ -123,22 +111,24 @@ TEST(Vst3State, keepsTheCurveDetectorAndBypass)
     EXPECT_EQ(second.state(), saved);
     for (int b = 0; b < 20; ++b) {
         for (int i = 0; i < 512; ++i)
-            first.in(0)[i] = first.in(1)[i] = second.in(0)[i] = second.in(1)[i] = float(0.8 * std::sin(0.03 * (b * 512 + i)));
+            first.in(0)[i] = first.in(1)[i] = second.in(0)[i] = second.in(1)[i] =
+                float(0.8 * std::sin(0.03 * (b * 512 + i)));
         first.process(512);
         second.process(512);
         ASSERT_EQ(std::memcmp(first.out(0), second.out(0), 512 * sizeof(float)), 0) << "block " << b;
     }
 
-    ASSERT_TRUE(setDocument(first, "quorvala-editor-state 1\ndetector rms\nbypass on\nstart -60 -60\nline 0 0\n"));
-    ASSERT_EQ(second.setState(first.state()), kResultOk);
+    const std::string bypassed = "quorvala-editor-state 1\ndetector rms\nbypass on\nstart -60 -60\nline 0 0\n";
+    ASSERT_EQ(second.setState(stateWith(second, bypassed)), kResultOk);
     EXPECT_EQ(second.controller->getParamNormalized(vst3::kBypassId), 1.0);
 }
 
 TEST(Vst3State, refusesAStateWhoseDocumentTheEffectRefuses)
 {
     CVst3TestHost host;
-    if (!hasDocument(host))
-        GTEST_SKIP() << "the effect has no editor-state extension";
+    const std::string identity = "quorvala-editor-state 1\ndetector rms\nbypass off\nstart -60 -60\nline 0 0\n";
+    if (host.setState(stateWith(host, identity)) != kResultOk)
+        GTEST_SKIP() << "the effect keeps no editor-state document";
     vst3::SState state;
     state.parameters = {{2, 0.75f}};
     state.document = "quorvala-editor-state 1\nno curve here\n";

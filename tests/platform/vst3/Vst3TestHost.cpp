@@ -141,12 +141,6 @@ IPluginFactory* loadFactory(void*& library)
 
 CVst3TestHost::CVst3TestHost(double rate, int maxFrames, int32 sampleSize) : sampleSize(sampleSize)
 {
-    for (int c = 0; c < 2; ++c) {
-        input[c].assign(size_t(maxFrames), 0.0f);
-        output[c].assign(size_t(maxFrames), 0.0f);
-        input64[c].assign(size_t(maxFrames), 0.0);
-        output64[c].assign(size_t(maxFrames), 0.0);
-    }
     IPluginFactory* factory = loadFactory(library);
     if (!factory)
         return;
@@ -156,6 +150,23 @@ CVst3TestHost::CVst3TestHost(double rate, int maxFrames, int32 sampleSize) : sam
         !component) {
         ADD_FAILURE() << "the factory made no component";
         return;
+    }
+    start(rate, maxFrames);
+}
+
+CVst3TestHost::CVst3TestHost(IComponent* made, double rate, int maxFrames) : sampleSize(kSample32)
+{
+    component = made;
+    start(rate, maxFrames);
+}
+
+void CVst3TestHost::start(double rate, int maxFrames)
+{
+    for (int c = 0; c < 2; ++c) {
+        input[c].assign(size_t(maxFrames), 0.0f);
+        output[c].assign(size_t(maxFrames), 0.0f);
+        input64[c].assign(size_t(maxFrames), 0.0);
+        output64[c].assign(size_t(maxFrames), 0.0);
     }
     component->initialize(nullptr);
     // As Ardour does: the component is asked for its controller first.

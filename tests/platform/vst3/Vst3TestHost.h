@@ -101,6 +101,8 @@ public:
 class CVst3TestHost {
 public:
     explicit CVst3TestHost(double rate = 44100.0, int maxFrames = 4096, int32 sampleSize = kSample32);
+    // Drives a component made elsewhere (in this program), taking its reference.
+    CVst3TestHost(IComponent* made, double rate, int maxFrames);
     ~CVst3TestHost();
 
     // One block of frames from in() to out(), with the changes given; what
@@ -123,6 +125,8 @@ public:
     int32 sampleSize;
 
 private:
+    void start(double rate, int maxFrames);
+
     void* library = nullptr;
     std::vector<float> input[2], output[2];
     std::vector<double> input64[2], output64[2];
