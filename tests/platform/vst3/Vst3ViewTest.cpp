@@ -19,6 +19,7 @@
 
 #include "tests/host/QvhostRunner.h"
 #include "tests/platform/lv2/WindowPixels.h"
+#include "platform/vst3/Vst3Effect.h"
 #include "tests/platform/vst3/Vst3TestHost.h"
 
 namespace {
@@ -225,6 +226,29 @@ TEST_F(Vst3View, aFaderDragGoesOutAsOneEdit)
         EXPECT_EQ(gain[i].kind, 'p');
     EXPECT_GT(gain[gain.size() - 2].value, 0.2) << "the fader moved right";
     EXPECT_EQ(gain[gain.size() - 2].value, host.controller->getParamNormalized(2));
+}
+
+// The editor's Off/On switch is the host's bypass button: a click goes out
+// as an edit of the bypass parameter, and the project is marked modified.
+TEST_F(Vst3View, theBypassSwitchClickedIsTheHostsBypassEdit)
+{
+    CMemoryStream state;
+    host.component->getState(&state);
+    if (state.bytes.size() < 4 || state.bytes.substr(state.bytes.size() - 4) == std::string(4, '\0'))
+        GTEST_SKIP() << "the effect keeps no editor-state document";
+    attach();
+    runFor(3);
+    std::thread user([] { EXPECT_EQ(std::system("xdotool mousemove --sync 480 400 click 1 >/dev/null"), 0); });
+    runFor(20);
+    user.join();
+    runFor(2);
+    std::string kinds;
+    for (const SEdit& e : host.handler.edits)
+        if (e.id == vst3::kBypassId || e.kind == 'd')
+            kinds += e.kind;
+    EXPECT_NE(kinds.find("bpe"), std::string::npos) << kinds;
+    EXPECT_NE(kinds.find('d'), std::string::npos) << "the project is marked modified: " << kinds;
+    EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 1.0);
 }
 
 // The window then looks as the VST editor does when qvhost sets the gain.
