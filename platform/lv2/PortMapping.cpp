@@ -28,8 +28,12 @@ float normalisedFor(const SLv2ControlPort& port, float units, double rate)
             return 1.0f;
         return float((samples - shortest + 0.5) / (longest - shortest));
     }
-    case EPortMapping::kMeter:
-        break;
+    case EPortMapping::kMeter: {
+        if (!(units > port.minimum))
+            return 0.0f;
+        const double middle = port.scale, top = port.offset, level = std::pow(10.0, u / 20.0);
+        return float(level >= middle ? 0.5 + 0.5 * (level - middle) / (top - middle) : 0.5 * level / middle);
+    }
     }
     return 0.0f;
 }

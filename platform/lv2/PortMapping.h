@@ -25,7 +25,8 @@ struct SLv2ControlPort {
     float minimum, maximum, defaultValue; // in units
 };
 
-// The effect's value for a port value at a sample rate (inputs only).
+// The effect's value for a port value at a sample rate. A meter at or
+// below its port's minimum (what the port reads at silence) gives 0.
 float normalisedFor(const SLv2ControlPort& port, float units, double rate);
 // A port value for the effect's value: the units the effect displays.
 // A meter at silence gives minus infinity.
