@@ -36,6 +36,8 @@ CLv2Ui* CLv2Ui::onThisThread() { return callingUi; }
 CLv2Ui::CLv2Ui(CLv2Effect* instance, LV2UI_Write_Function write, LV2UI_Controller controller)
     : instance(instance), write(write), controller(controller), runsAtIdle(instance->runCount())
 {
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        hostValues.push_back(kLv2ControlPorts[c].defaultValue);
 }
 
 CLv2Ui* CLv2Ui::create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
@@ -101,10 +103,11 @@ void CLv2Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void
     const uint32_t c = port - kLv2FirstControlPort;
     if (format != 0 || size != sizeof(float) || !buffer || port < kLv2FirstControlPort || c >= kLv2ControlPortCount)
         return;
-    if (kLv2ControlPorts[c].output && effectRuns)
-        return;
     float value;
     std::memcpy(&value, buffer, sizeof value);
+    if (kLv2ControlPorts[c].output ? effectRuns : value == hostValues[c])
+        return;
+    hostValues[c] = value;
     instance->takeHostValue(c, value);
 }
 
@@ -116,6 +119,7 @@ void CLv2Ui::automated(int32_t index, float value)
             continue;
         const float units = unitsFor(port, value, instance->rate());
         write(controller, kLv2FirstControlPort + c, sizeof units, 0, &units);
+        hostValues[c] = units;
     }
 }
 

@@ -9,6 +9,8 @@
 // Everything here runs on the host's UI thread.
 #include <X11/Xlib.h>
 
+#include <vector>
+
 #include "lv2/ui/ui.h"
 #include "platform/lv2/Lv2Effect.h"
 
@@ -44,4 +46,9 @@ private:
     // runs, its own meters are newer than the ones the host sends back.
     uint32_t runsAtIdle;
     bool effectRuns = false;
+    // Per control port, the value the host holds as far as the UI knows: the
+    // port's default at first, then what it sent or was written. An input
+    // event with that value again is not sent on, as run() does not send an
+    // unchanged input: left at its default, the effect keeps its own.
+    std::vector<float> hostValues;
 };
