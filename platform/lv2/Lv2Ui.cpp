@@ -105,7 +105,7 @@ void CLv2Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void
         return;
     float value;
     std::memcpy(&value, buffer, sizeof value);
-    if (kLv2ControlPorts[c].output ? effectRuns : value == hostValues[c])
+    if (kLv2ControlPorts[c].meter ? effectRuns : value == hostValues[c])
         return;
     hostValues[c] = value;
     instance->takeHostValue(c, value);
@@ -115,7 +115,7 @@ void CLv2Ui::automated(int32_t index, float value)
 {
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c) {
         const SLv2ControlPort& port = kLv2ControlPorts[c];
-        if (port.parameter != index || port.output)
+        if (port.index != index || port.meter)
             continue;
         const float units = unitsFor(port, value, instance->rate());
         write(controller, kLv2FirstControlPort + c, sizeof units, 0, &units);

@@ -130,7 +130,7 @@ TEST_F(Lv2Ui, aFaderTheUserMovesGoesToTheHostInThePortsUnits)
     user.join();
     AEffect* fx = host.effect();
     const uint32_t gainPort = kLv2FirstControlPort + 2;
-    ASSERT_EQ(kLv2ControlPorts[2].parameter, 2);
+    ASSERT_EQ(kLv2ControlPorts[2].index, 2);
     const SWrite* last = nullptr;
     for (const SWrite& w : writes)
         if (w.port == gainPort)
@@ -210,7 +210,7 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
     for (const SValue& v : values)
         for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
             if (std::strcmp(kLv2ControlPorts[c].symbol, v.symbol) == 0)
-                vst->setParameter(vst, kLv2ControlPorts[c].parameter, normalisedFor(kLv2ControlPorts[c], v.units, 48000.0));
+                vst->setParameter(vst, kLv2ControlPorts[c].index, normalisedFor(kLv2ControlPorts[c], v.units, 48000.0));
     const Window reference = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 500, 682, 0, 0, 0);
     XMapWindow(display, reference);
     XSync(display, False);
