@@ -180,15 +180,19 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
         const char* symbol;
         float units;
     };
-    const SValue values[] = {{"gain", 10.24f},         {"control_signal", -6.5f}, {"rms_level", -20.5f},
-                             {"loudness", -23.25f},    {"true_peak", -1.5f}};
+    const SValue values[] = {
+        {"gain", 10.24f}, {"control_signal", -6.5f}, {"rms_level", -20.5f}, {"loudness", -23.25f}, {"true_peak", -1.5f}};
+    const auto controlOf = [](const char* symbol) {
+        uint32_t c = 0;
+        while (c < kLv2ControlPortCount && std::strcmp(kLv2ControlPorts[c].symbol, symbol) != 0)
+            ++c;
+        return c;
+    };
     open();
     for (int i = 0; i < 3; ++i)
         idle->idle(ui);
     for (const SValue& v : values)
-        for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-            if (std::strcmp(kLv2ControlPorts[c].symbol, v.symbol) == 0)
-                descriptor->port_event(ui, kLv2FirstControlPort + c, sizeof(float), 0, &v.units);
+        descriptor->port_event(ui, kLv2FirstControlPort + controlOf(v.symbol), sizeof(float), 0, &v.units);
     for (int i = 0; i < 10; ++i)
         idle->idle(ui);
     XSync(display, False);
@@ -208,10 +212,10 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
     ASSERT_NE(vst, nullptr);
     vst->dispatcher(vst, effOpen, 0, 0, nullptr, 0.0f);
     vst->dispatcher(vst, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    for (const SValue& v : values)
-        for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-            if (std::strcmp(kLv2ControlPorts[c].symbol, v.symbol) == 0)
-                vst->setParameter(vst, kLv2ControlPorts[c].index, normalisedFor(kLv2ControlPorts[c], v.units, 48000.0));
+    for (const SValue& v : values) {
+        const SLv2ControlPort& port = kLv2ControlPorts[controlOf(v.symbol)];
+        vst->setParameter(vst, port.index, normalisedFor(port, v.units, 48000.0));
+    }
     const Window reference = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 500, 682, 0, 0, 0);
     XMapWindow(display, reference);
     XSync(display, False);
@@ -225,14 +229,13 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
     vst->dispatcher(vst, effEditClose, 0, 0, nullptr, 0.0f);
     vst->dispatcher(vst, effClose, 0, 0, nullptr, 0.0f);
     XDestroyWindow(display, reference);
+    dlclose(module);
 
     // Once the plug-in runs, its own measurements win over the host's echoes.
     host.run(256);
     idle->idle(ui);
     const float stale = -40.0f;
-    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        if (std::strcmp(kLv2ControlPorts[c].symbol, "loudness") == 0)
-            descriptor->port_event(ui, kLv2FirstControlPort + c, sizeof stale, 0, &stale);
+    descriptor->port_event(ui, kLv2FirstControlPort + controlOf("loudness"), sizeof stale, 0, &stale);
     EXPECT_NEAR(host.display(9), -23.25, 1e-4) << "no loudness window ended in 256 frames";
 }
 
