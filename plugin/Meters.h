@@ -9,8 +9,7 @@
 // also arrive from the host's other threads, setParameter from the editor.
 // Every value that more than one thread reads or writes is a relaxed 32-bit
 // atomic (the stored parameter values, rmsMode, bypass, makeUpGain, the
-// window length bounds, the base's sample rate). The work buffers belong to
-// the audio thread alone.
+// base's sample rate). The work buffers belong to the audio thread alone.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -99,8 +98,8 @@ private:
     {
         const bool changed = !sameBits(value, stored(index));
         showMeter(index, value);
-        if (changed && audioMaster)
-            audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
+        if (changed)
+            automated(index, value);
     }
     // Bit for bit, so that a NaN meter is not sent again either.
     static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -126,8 +125,6 @@ private:
     std::atomic<bool> rmsMode{false};
     std::atomic<bool> bypass{false};
     std::atomic<float> makeUpGain{1.0f};
-    std::atomic<uint32_t> minWindowLength{64};
-    std::atomic<uint32_t> maxWindowLength{44100};
     std::atomic<float> values[kNumParameters];
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
