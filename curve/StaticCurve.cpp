@@ -59,7 +59,7 @@ inline uint16_t CStaticCurve::segmentFor(float in) const {
 }
 
 inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
-    return segment.getType() == kLine && segment.getObjectKind() == 1; // a CPiecewiseLinearCurve
+    return segment.getType() == kLine && segment.getObjectKind() == SegmentClass::piecewiseLinear;
 }
 
 namespace {
