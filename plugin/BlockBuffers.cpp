@@ -24,7 +24,6 @@ void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
     if (n * over + 1 > oversampledCapacity) {
         oversampledCapacity = n * over + 1;
         oversampled.reserve(oversampledCapacity);
-        peakPositions.reserve(oversampledCapacity);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dsp/InstructionSet.h"
 #include "dsp/SimpleFilter.h"
 #include "editor/DynamicsSwitches.h"
 #include "editor/StaticCurveEditor.h"
@@ -43,9 +44,10 @@ public:
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
     // The builds of the pass, narrowest first; all give the same bits.
-    enum class Build { baseline, avx2, avx512 };
-    // The pass runs the widest build the processor has; this keeps it on a
-    // narrower one (never a wider one). Call before processing starts.
+    using Build = InstructionSet;
+    // The pass and the curve's lanes run the widest build the processor
+    // has; this keeps both on a narrower one (never a wider one). Call
+    // before processing starts.
     void useBuild(Build narrower);
 
     void setParameter(int32_t index, float value) override;
@@ -108,9 +110,13 @@ private:
     void passForAvx512(float** inputs, float** outputs, int32_t frames, bool bypassed);
     void passForAvx2(float** inputs, float** outputs, int32_t frames, bool bypassed);
     void passForBaseline(float** inputs, float** outputs, int32_t frames, bool bypassed);
+    struct DynamicsChunk;
     void runDynamics(float** inputs, float** outputs, int32_t frames);
+    void drainDynamics(float** inputs, float** outputs, DynamicsChunk& last, bool rms);
     void applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count);
     void measure(const float* signal, int32_t frames);
+    void weighAndFindTruePeak(const float* signal, int32_t frames);
+    void reportMeasurements();
 
     std::unique_ptr<CSingleChannelLKFS> kWeighting;
     std::unique_ptr<CFloatingWindow> window;
@@ -129,6 +135,5 @@ private:
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
     float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
-    Build build = widestBuild(); // the pass's build for this processor
-    static Build widestBuild();
+    Build build = widestInstructionSet(); // the pass's build for this processor
 };

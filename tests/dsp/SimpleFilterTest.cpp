@@ -137,7 +137,7 @@ TEST(LevelDetectors, DetectingAndSmoothingInOneLoopGiveEachFiltersOwnSteps)
         for (float& g : gains)
             g = 0.5f + 0.5f * sample(random);
         std::vector<float> smoothed = gains;
-        detectLevelsAndSmooth(peak, rms, in.data(), n, peakOut.data(), rmsOut.data(), &smooth, smoothed.data(), m);
+        detectLevelsAndSmooth(peak, rms, in.data(), n, peakOut.data(), rmsOut.data(), smooth, smoothed.data(), m);
         for (int32_t i = 0; i < n; ++i)
         {
             ASSERT_EQ(peakOut[size_t(i)], peakAlone.process(in[size_t(i)])) << n << "/" << m << " at " << i;

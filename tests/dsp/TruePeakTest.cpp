@@ -227,7 +227,7 @@ TEST(TruePeak, HandsEverySampleOnBeforeItIsPreFiltered)
         CTruePeak handing(rate), plain(rate);
         std::vector<float> oversampled, plainOversampled;
         std::vector<int32_t> positions, plainPositions;
-        handing.processBlock(x.data(), 300, rate, oversampled, positions, recorder);
+        handing.processBlock(x.data(), 300, rate, oversampled, &positions, recorder);
         plain.processBlock(y.data(), 300, rate, plainOversampled, plainPositions);
         EXPECT_EQ(seen, sine(0.5, 1234, rate, 300)) << rate;
         EXPECT_EQ(oversampled, plainOversampled) << rate;
@@ -358,7 +358,7 @@ TEST(TruePeak, BlockInPartsGetsTheValuesOfOnePass)
             void operator()(float) {}
         } none;
         parts.processBlock(y.data(), 1, rate, first, positions);
-        parts.continueBlock(y.data() + 1, 6, rate, rest, positions, none);
+        parts.continueBlock(y.data() + 1, 6, rate, rest, &positions, none);
         const int32_t factor = CTruePeak::factorForRate(rate);
         first.insert(first.end(), rest.begin() + 1, rest.end()); // rest[0] is first's last value again
         EXPECT_EQ(first, oversampled) << rate;
