@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/EachBuild.h"
+
 #include <cmath>
 #include <random>
 #include <utility>
@@ -15,7 +17,7 @@ CSimplePeak makePeak() { return CSimplePeak(0.00225f, 0.005f, 48000.0f, 0.0f); }
 CSimpleRMS makeRms() { return CSimpleRMS(0.003f, 0.0f, 48000.0f, 0.0f); }
 } // namespace
 
-TEST(LevelDetectors, CoefficientsMatchTheDesignTableToTheDigit)
+TEST(LevelDetectors, CoefficientsOfThePluginsTimesAt48kHzToTheDigit)
 {
     struct Case
     {
@@ -121,7 +123,9 @@ TEST(LevelDetectors, RmsOfAFullScaleSineAfterOneSecond)
 TEST(LevelDetectors, DetectingAndSmoothingInOneLoopGiveEachFiltersOwnSteps)
 {
     // Runs of detected samples and of smoothed gains of unequal lengths,
-    // against each filter's process one sample at a time, bit for bit.
+    // against each filter's process one sample at a time, bit for bit, in
+    // each build.
+    forEachBuild([&](InstructionSet) __attribute__((always_inline)) {
     const unsigned seed = 4242;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
@@ -148,4 +152,5 @@ TEST(LevelDetectors, DetectingAndSmoothingInOneLoopGiveEachFiltersOwnSteps)
         ASSERT_EQ(smoothed[size_t(m)], gains[size_t(m)]) << "only m gains";
     }
     ASSERT_EQ(smooth.getCoefficient(), smoothAlone.getCoefficient());
+    });
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/EachBuild.h"
+
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -118,7 +120,12 @@ TEST(TruePeak, OversamplingFactorFollowsTheRate)
 TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
 {
     // Random blocks, including empty ones, and a stretch of repeated values
-    // (flat steps give a NaN slope sign).
+    // (flat steps give a NaN slope sign). In each build: the audio pass's
+    // copy of the factor-4 loop and its scan in lanes is its build's own.
+    forEachBuild([&](InstructionSet) __attribute__((always_inline)) {
+    struct Nothing {
+        void operator()(float) {}
+    } none;
     const unsigned seed = 5150;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
@@ -134,7 +141,7 @@ TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
             s = b == 7 ? 0.25f : sample(random) * (1.0f - b / 40.0f);
         const std::vector<float> expected = literal.findPeaks(literal.block(x));
         positions.clear();
-        peak.processBlock(x.data(), static_cast<int32_t>(x.size()), 48000.0f, oversampled, positions);
+        peak.processBlock(x.data(), static_cast<int32_t>(x.size()), 48000.0f, oversampled, &positions, none);
         ASSERT_EQ(oversampled, expected) << "block " << b << ", seed " << seed;
         ASSERT_EQ(positions, literal.positions) << "block " << b << ", seed " << seed;
         literal.positions.clear();
@@ -145,6 +152,7 @@ TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
             ASSERT_EQ(peak.getSlopeSign(), literal.slopeSign);
         }
     }
+    });
 }
 
 TEST(TruePeak, ScanInLanesMatchesTheLiteralScanForAnyCountAndValue)
