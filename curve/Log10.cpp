@@ -11,8 +11,9 @@ namespace {
 // the polynomial in double precision, rounded once to single precision.
 // These are its published table and coefficients. Its FMA build and its
 // plain build round to the same single-precision result for every positive
-// normal input (checked on all of them), so this plain form matches the
-// library on any x86-64 processor.
+// normal input, so this plain form matches the library on any x86-64
+// processor. The tests compare a sample of bit patterns;
+// check_maths_exhaustive (bench/curve) compares all 2^32, in each build.
 // Centres and logarithms in two arrays: two values' entries then load as
 // two pairs of doubles, straight into the lanes that use them.
 alignas(16) constexpr double kInverseCentre[16] = {

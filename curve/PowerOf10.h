@@ -6,9 +6,12 @@
 // precision, rounded once to single precision. For the base 10 its log2
 // part is one double constant. These are the library's published table and
 // coefficients, in its order of operations (its FMA build and its plain
-// build give the same bits for every exponent: checked on all of them).
-// Exponents whose x is not well inside +-126 (over- and underflow,
-// infinities, NaN) are the caller's to send to the library itself.
+// build give the same bits for every exponent, so one plain form matches it
+// on any x86-64 processor). Exponents whose x is not well inside +-126
+// (over- and underflow, infinities, NaN) are the caller's to send to the
+// library itself. The tests compare a sample of bit patterns with the
+// library; check_maths_exhaustive (bench/curve) compares all 2^32, in each
+// build the processor has.
 #include <immintrin.h>
 
 #include <cstdint>
