@@ -15,6 +15,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace powerOf10 {
 
@@ -63,8 +64,12 @@ inline __m128 notPlain(__m128 e)
     const Double4 shifted = x + kShift;
     const Bits4 k = (Bits4)shifted; // k/32 in the low bits
     const Double4 r = x - (shifted - kShift);
-    const Bits4 table = {uint64_t(kExp2Table[k[0] & 31]), uint64_t(kExp2Table[k[1] & 31]),
-                         uint64_t(kExp2Table[k[2] & 31]), uint64_t(kExp2Table[k[3] & 31])};
+    // The indices through memory: cheaper than taking each lane out.
+    alignas(32) uint64_t i[4];
+    const Bits4 indices = k & 31;
+    std::memcpy(i, &indices, sizeof i);
+    const Bits4 table = {uint64_t(kExp2Table[i[0]]), uint64_t(kExp2Table[i[1]]), uint64_t(kExp2Table[i[2]]),
+                         uint64_t(kExp2Table[i[3]])};
     const Double4 scale = (Double4)(table + (k << 47));
     const Double4 z = kC0 * r + kC1;
     const Double4 r2 = r * r;
