@@ -33,9 +33,9 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
     // the plug-in in this block.
     const bool bypassed = bypass.load(std::memory_order_relaxed);
     switch (build) {
-    case Build::avx512: passForAvx512(inputs, outputs, n, bypassed); break;
-    case Build::avx2: passForAvx2(inputs, outputs, n, bypassed); break;
-    case Build::baseline: passForBaseline(inputs, outputs, n, bypassed); break;
+    case InstructionSet::avx512: passForAvx512(inputs, outputs, n, bypassed); break;
+    case InstructionSet::avx2: passForAvx2(inputs, outputs, n, bypassed); break;
+    case InstructionSet::baseline: passForBaseline(inputs, outputs, n, bypassed); break;
     }
 
     smoother->resetNonFinite();
@@ -223,7 +223,7 @@ void CMeters::followHostRate()
 
 // The curve's lookup has lanes of its own: it follows the pass, so that a
 // narrowed pass runs as on a processor without the wider build.
-void CMeters::useBuild(Build narrower)
+void CMeters::useBuild(InstructionSet narrower)
 {
     build = std::min(build, narrower);
     curve->useBuild(build);

@@ -43,12 +43,10 @@ public:
     void setSampleRate(float rate) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
-    // The builds of the pass, narrowest first; all give the same bits.
-    using Build = InstructionSet;
     // The pass and the curve's lanes run the widest build the processor
-    // has; this keeps both on a narrower one (never a wider one). Call
-    // before processing starts.
-    void useBuild(Build narrower);
+    // has (all give the same bits); this keeps both on a narrower one, never
+    // a wider one. Call before processing starts.
+    void useBuild(InstructionSet narrower);
 
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
@@ -135,5 +133,5 @@ private:
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
     float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
-    Build build = widestInstructionSet(); // the pass's build for this processor
+    InstructionSet build = widestInstructionSet(); // the pass's build for this processor
 };
