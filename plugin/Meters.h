@@ -99,7 +99,7 @@ private:
         const bool changed = !sameBits(value, stored(index));
         showMeter(index, value);
         if (changed)
-            automated(index, value);
+            automate(index, value);
     }
     // Bit for bit, so that a NaN meter is not sent again either.
     static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

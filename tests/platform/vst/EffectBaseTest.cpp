@@ -91,6 +91,21 @@ TEST(EffectBase, AutomationSetsTheValueBeforeTellingTheHost) {
     EXPECT_EQ(alone.value, 0.25f);
 }
 
+// A value the effect stored itself (a meter's) reaches the host alone.
+TEST(EffectBase, TellingTheHostLeavesTheParameterAsItIs) {
+    hostCalls.clear();
+    CProbeEffect fx(recordingHost);
+    fx.automate(1, 0.5f);
+    ASSERT_EQ(hostCalls.size(), 1u);
+    EXPECT_EQ(hostCalls[0].opcode, audioMasterAutomate);
+    EXPECT_EQ(hostCalls[0].index, 1);
+    EXPECT_EQ(hostCalls[0].opt, 0.5f);
+    EXPECT_EQ(fx.value, 0.0f);
+
+    CProbeEffect alone(nullptr);
+    alone.automate(1, 0.5f); // no host: nothing to tell
+}
+
 TEST(EffectBase, DispatcherStoresRateAndBlockSizeAndSwitchesMains) {
     CProbeEffect fx(nullptr);
     dispatch(fx, effSetSampleRate, 0, 0, nullptr, 96000.0f);
