@@ -76,34 +76,26 @@ TEST(EffectBase, RecordStartsAsAReplacingEffectPointingBackAtItsObject) {
     EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsCanDoubleReplacing);
 }
 
-TEST(EffectBase, AutomationSetsTheValueBeforeTellingTheHost) {
+// A value the effect stored itself (a meter's) reaches the host alone,
+// leaving the parameter as it is.
+TEST(EffectBase, AutomationSetsTheValueBeforeTellingTheHostAndAStoredValueIsOnlyTold) {
     hostCalls.clear();
     CProbeEffect fx(recordingHost);
     fx.setParameterAutomated(2, 0.75f);
-    ASSERT_EQ(hostCalls.size(), 1u);
-    EXPECT_EQ(hostCalls[0].opcode, audioMasterAutomate);
-    EXPECT_EQ(hostCalls[0].index, 2);
-    EXPECT_EQ(hostCalls[0].opt, 0.75f);
-    EXPECT_EQ(hostCalls[0].storedAtCall, 0.75f);
-
-    CProbeEffect alone(nullptr);
-    alone.setParameterAutomated(1, 0.25f);
-    EXPECT_EQ(alone.value, 0.25f);
-}
-
-// A value the effect stored itself (a meter's) reaches the host alone.
-TEST(EffectBase, TellingTheHostLeavesTheParameterAsItIs) {
-    hostCalls.clear();
-    CProbeEffect fx(recordingHost);
     fx.automate(1, 0.5f);
-    ASSERT_EQ(hostCalls.size(), 1u);
-    EXPECT_EQ(hostCalls[0].opcode, audioMasterAutomate);
-    EXPECT_EQ(hostCalls[0].index, 1);
-    EXPECT_EQ(hostCalls[0].opt, 0.5f);
-    EXPECT_EQ(fx.value, 0.0f);
+    const HostCall expected[] = {{audioMasterAutomate, 2, 0.75f, 0.75f}, {audioMasterAutomate, 1, 0.5f, 0.75f}};
+    ASSERT_EQ(hostCalls.size(), 2u);
+    for (size_t i = 0; i < hostCalls.size(); ++i) {
+        EXPECT_EQ(hostCalls[i].opcode, expected[i].opcode) << i;
+        EXPECT_EQ(hostCalls[i].index, expected[i].index) << i;
+        EXPECT_EQ(hostCalls[i].opt, expected[i].opt) << i;
+        EXPECT_EQ(hostCalls[i].storedAtCall, expected[i].storedAtCall) << i;
+    }
 
-    CProbeEffect alone(nullptr);
-    alone.automate(1, 0.5f); // no host: nothing to tell
+    CProbeEffect alone(nullptr); // no host: nothing to tell
+    alone.setParameterAutomated(1, 0.25f);
+    alone.automate(1, 0.5f);
+    EXPECT_EQ(alone.value, 0.25f);
 }
 
 TEST(EffectBase, DispatcherStoresRateAndBlockSizeAndSwitchesMains) {
