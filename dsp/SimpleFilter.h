@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -11,14 +12,12 @@ class CSimplePeak;
 class CSimpleRMS;
 class CSimpleSmooth;
 
-// Both detectors over the same n samples in one loop, so that their two
-// recursions overlap: peakOut[i] and rmsOut[i] are their process(in[i]).
-void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut);
-// detectLevels, and in the same loop the smoother (if any) over m gains in
-// place (its processBlock): the three recursions overlap. The audio pass
-// smooths one chunk's gains while it detects the next chunk's levels.
+// Both detectors over the same n samples, peakOut[i] and rmsOut[i] their
+// process(in[i]), and in the same loop the smoother over m gains in place
+// (its processBlock): the three recursions overlap. The audio pass smooths
+// one chunk's gains while it detects the next chunk's levels.
 void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
-                           CSimpleSmooth* smooth, float* gains, int32_t m);
+                           CSimpleSmooth& smooth, float* gains, int32_t m);
 
 // One-in-one-out level filters run once per sample by the audio pass: the
 // peak and RMS detectors that follow the left input and the smoother that
@@ -31,7 +30,9 @@ void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, 
 // The coefficients, the times and the rate are written by whatever thread
 // sets the attack and release parameters or the rate while the audio thread
 // reads them: each is one 32-bit atomic, read and written relaxed, so a new
-// time or rate applies from some sample on without a torn value.
+// time or rate applies from some sample on without a torn value. The rate
+// is stored after the coefficients it was designed with (a release store),
+// so that a reader who sees a new rate also sees its coefficients.
 class CSimpleFilter
 {
 public:
@@ -53,13 +54,24 @@ public:
 
     float getAttackCoefficient() const { return attackCoefficient.load(std::memory_order_relaxed); }
     float getReleaseCoefficient() const { return releaseCoefficient.load(std::memory_order_relaxed); }
-    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_acquire); }
     float getAttackTime() const { return attackTime.load(std::memory_order_relaxed); }
     float getReleaseTime() const { return releaseTime.load(std::memory_order_relaxed); }
     float getState() const { return state; }
 
-    // 1 - exp(-2.2 / (time * rate)) with the rounding steps of the design.
+    // 1 - exp(-2.2 / (time * rate)): the quotient and the exponential each
+    // rounded to single precision, then 1 minus it.
     static float coefficientFor(float time, float rate);
+
+    // The coefficients as a step reads them: at every sample, so that a new
+    // time applies from the next sample on, in a block as well.
+    struct Coefficients {
+        const std::atomic<float>* attack;
+        const std::atomic<float>* release;
+        float attackNow() const { return attack->load(std::memory_order_relaxed); }
+        float releaseNow() const { return release->load(std::memory_order_relaxed); }
+    };
+    Coefficients coefficients() const { return {&attackCoefficient, &releaseCoefficient}; }
 
 protected:
     std::atomic<float> attackCoefficient;
@@ -71,7 +83,11 @@ protected:
 };
 
 // Attack/release smoothing of the curve gain: the attack coefficient applies
-// while the input rises, the release coefficient while it falls.
+// while the input rises, the release coefficient while it falls. While the
+// input holds, the coefficient chosen by its last change stays in use, also
+// after a new attack or release time; a new rate replaces it with the same
+// side's coefficient for that rate from the next sample on, so that a
+// release under way keeps its duration in seconds.
 class CSimpleSmooth final : public CSimpleFilter
 {
 public:
@@ -84,15 +100,35 @@ public:
 
     float getCoefficient() const { return coefficient; }
 
+    // process with the state in a copy, for a loop that runs other filters
+    // beside it: steps() (audio thread, before its samples), the copy called
+    // on each sample in order, keep().
+    struct Steps {
+        Coefficients read;
+        float threshold, state, lastInput, coefficient;
+        bool rising;
+        float operator()(float x);
+    };
+    Steps steps()
+    {
+        followRate();
+        return {coefficients(), threshold, state, lastInput, coefficient, rising};
+    }
+    void keep(const Steps& s)
+    {
+        state = s.state, lastInput = s.lastInput, coefficient = s.coefficient, rising = s.rising;
+    }
+
 private:
-    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
-                                      CSimpleSmooth*, float*, int32_t);
-    static float step(float x, float& state, float& lastInput, float threshold, float& coefficient,
-                      const std::atomic<float>& attack, const std::atomic<float>& release);
+    // The chosen side's coefficient for a rate that changed since the
+    // coefficient in use was taken.
+    void followRate();
 
     float lastInput = 0.0f;
     float threshold = 0.0f;
     float coefficient; // the one chosen by the last change of the input
+    bool rising = true; // which side chose it: attack (true) or release
+    float coefficientRate; // the rate the coefficient in use was designed for
 };
 
 // Peak level detector: pulled toward peakGain * |x| while the magnitude is at
@@ -103,12 +139,16 @@ public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
 
-private:
-    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
-                                      CSimpleSmooth*, float*, int32_t);
-    static float step(float x, float state, float peakGain, const std::atomic<float>& attack,
-                      const std::atomic<float>& release);
+    // process with the state in a copy, as CSimpleSmooth::Steps.
+    struct Steps {
+        Coefficients read;
+        float peakGain, state;
+        float operator()(float x);
+    };
+    Steps steps() const { return {coefficients(), peakGain, state}; }
+    void keep(const Steps& s) { state = s.state; }
 
+private:
     float peakGain = 2.0f;
 };
 
@@ -120,10 +160,16 @@ public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
 
-private:
-    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
-                                      CSimpleSmooth*, float*, int32_t);
-    static float step(float x, float state, const std::atomic<float>& attack);
+    // process with the state in a copy, as CSimpleSmooth::Steps, returning
+    // the mean square: the root is the caller's, so that roots of several
+    // samples may overlap.
+    struct Steps {
+        Coefficients read;
+        float state;
+        float operator()(float x);
+    };
+    Steps steps() const { return {coefficients(), state}; }
+    void keep(const Steps& s) { state = s.state; }
 };
 
 // difference >= 0 ? ifTrue : ifFalse by a bit mask (ifFalse for a NaN
@@ -142,94 +188,107 @@ inline float chooseWhereNotNegative(float difference, float ifTrue, float ifFals
 }
 
 // The per-sample steps are defined here so that the audio pass, which holds
-// each filter by its final type, gets them inlined into its loops. Each
-// step reads the coefficients at every sample: a new time applies from the
-// next sample on, in a block as well.
+// each filter by its final type, gets them inlined into its loops.
 
-inline float CSimpleSmooth::step(float x, float& state, float& lastInput, float threshold, float& coefficient,
-                                 const std::atomic<float>& attack, const std::atomic<float>& release)
+inline float CSimpleSmooth::Steps::operator()(float x)
 {
     // Selections rather than branches: whether a gain rises or falls is
     // random from sample to sample, and a missed branch costs more than the
     // loads.
     const float d = x - lastInput;
-    const float rising = attack.load(std::memory_order_relaxed);
-    const float falling = release.load(std::memory_order_relaxed);
-    coefficient = d > threshold ? rising : coefficient;
-    coefficient = d < -threshold ? falling : coefficient;
+    const float up = read.attackNow();
+    const float down = read.releaseNow();
+    coefficient = d > threshold ? up : coefficient;
+    rising = d > threshold ? true : rising;
+    coefficient = d < -threshold ? down : coefficient;
+    rising = d < -threshold ? false : rising;
     lastInput = x;
     const double c = coefficient;
     state = static_cast<float>((1.0 - c) * state + c * x);
     return state;
 }
 
+inline void CSimpleSmooth::followRate()
+{
+    // Compared bit for bit: a NaN rate that stays is no change either.
+    const float rate = sampleRate.load(std::memory_order_acquire);
+    if (std::memcmp(&rate, &coefficientRate, sizeof rate) == 0)
+        return;
+    coefficientRate = rate;
+    coefficient = (rising ? attackCoefficient : releaseCoefficient).load(std::memory_order_relaxed);
+}
+
 inline float CSimpleSmooth::process(float x)
 {
-    return step(x, state, lastInput, threshold, coefficient, attackCoefficient, releaseCoefficient);
+    Steps s = steps();
+    const float y = s(x);
+    keep(s);
+    return y;
 }
 
 inline void CSimpleSmooth::processBlock(const float* in, int32_t n, float* out)
 {
-    float s = state, last = lastInput, c = coefficient;
+    Steps s = steps();
     for (int32_t i = 0; i < n; ++i)
-        out[i] = step(in[i], s, last, threshold, c, attackCoefficient, releaseCoefficient);
-    state = s, lastInput = last, coefficient = c;
+        out[i] = s(in[i]);
+    keep(s);
 }
 
-inline float CSimplePeak::step(float x, float state, float peakGain, const std::atomic<float>& attackCoefficient,
-                               const std::atomic<float>& releaseCoefficient)
+inline float CSimplePeak::Steps::operator()(float x)
 {
     const float a = std::fabs(x);
-    const double attack = attackCoefficient.load(std::memory_order_relaxed);
-    const double release = releaseCoefficient.load(std::memory_order_relaxed);
+    const double attack = read.attackNow();
+    const double release = read.releaseNow();
     // Both updates computed and one chosen without a branch.
     const float pulled = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
     const float decayed = static_cast<float>(state * (1.0 - release));
-    return chooseWhereNotNegative(a - state, pulled, decayed);
+    state = chooseWhereNotNegative(a - state, pulled, decayed);
+    return state;
 }
 
 inline float CSimplePeak::process(float x)
 {
-    state = step(x, state, peakGain, attackCoefficient, releaseCoefficient);
-    return state;
+    Steps s = steps();
+    const float y = s(x);
+    keep(s);
+    return y;
 }
 
-inline float CSimpleRMS::step(float x, float state, const std::atomic<float>& attackCoefficient)
+inline float CSimpleRMS::Steps::operator()(float x)
 {
-    const double attack = attackCoefficient.load(std::memory_order_relaxed);
-    return static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
+    const double attack = read.attackNow();
+    state = static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
+    return state;
 }
 
 inline float CSimpleRMS::process(float x)
 {
-    state = step(x, state, attackCoefficient);
+    Steps s = steps();
+    s(x);
+    keep(s);
     return std::sqrt(state);
 }
 
 // Always inlined, so that each instruction-set build of its caller has its own copy.
-[[gnu::always_inline]] inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
-                           CSimpleSmooth* smooth, float* gains, int32_t m)
+[[gnu::always_inline]] inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n,
+                                                         float* peakOut, float* rmsOut, CSimpleSmooth& smooth,
+                                                         float* gains, int32_t m)
 {
-    float p = peak.state, r = rms.state;
-    float s = 0.0f, last = 0.0f, c = 0.0f;
-    if (smooth)
-        s = smooth->state, last = smooth->lastInput, c = smooth->coefficient;
-    else
-        m = 0;
+    CSimplePeak::Steps p = peak.steps();
+    CSimpleRMS::Steps r = rms.steps();
+    CSimpleSmooth::Steps s = smooth.steps();
     const int32_t both = std::min(n, m);
     for (int32_t i = 0; i < both; ++i) {
-        peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
-        rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
-        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, smooth->attackCoefficient,
-                                       smooth->releaseCoefficient);
+        peakOut[i] = p(in[i]);
+        rmsOut[i] = r(in[i]);
+        gains[i] = s(gains[i]);
     }
     for (int32_t i = both; i < n; ++i) {
-        peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
-        rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
+        peakOut[i] = p(in[i]);
+        rmsOut[i] = r(in[i]);
     }
     for (int32_t i = both; i < m; ++i)
-        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, smooth->attackCoefficient,
-                                       smooth->releaseCoefficient);
+        gains[i] = s(gains[i]);
     // Apart, so that the roots overlap, four at a time (the same correctly
     // rounded root in each lane).
     int32_t i = 0;
@@ -237,13 +296,7 @@ inline float CSimpleRMS::process(float x)
         _mm_storeu_ps(rmsOut + i, _mm_sqrt_ps(_mm_loadu_ps(rmsOut + i)));
     for (; i < n; ++i)
         rmsOut[i] = std::sqrt(rmsOut[i]);
-    peak.state = p, rms.state = r;
-    if (smooth)
-        smooth->state = s, smooth->lastInput = last, smooth->coefficient = c;
-}
-
-inline void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut,
-                         float* rmsOut)
-{
-    detectLevelsAndSmooth(peak, rms, in, n, peakOut, rmsOut, nullptr, nullptr, 0);
+    peak.keep(p);
+    rms.keep(r);
+    smooth.keep(s);
 }
