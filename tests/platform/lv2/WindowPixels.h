@@ -1,5 +1,6 @@
 #pragma once
-// Compares an X window's pixels with a PNG (a qvhost --screenshot).
+// Compares an X window's pixels with a PNG (a qvhost --screenshot), keeps
+// them as one, and finds a host's editor window.
 #include <X11/Xlib.h>
 
 #include <string>
@@ -7,5 +8,15 @@
 // The number of pixels in the top-left width x height where the window
 // differs from the PNG; -1 when either cannot be read.
 long differingPixels(Display* display, Window window, const std::string& png, int width, int height);
+struct SArea {
+    int x, y, width, height;
+};
+// The same within an area of both.
+long differingPixels(Display* display, Window window, const std::string& png, SArea area);
 // The same between two windows on the screen, neither covering the other.
 long differingPixels(Display* display, Window a, Window b, int width, int height);
+// Writes the window's top-left width x height as a PNG; false when it cannot.
+bool savePixels(Display* display, Window window, int width, int height, const std::string& png);
+// The first viewable window of the given size below a top-level window of
+// the title (from the root, below = false); 0 when there is none.
+Window findEditor(Display* display, Window from, const std::string& title, bool below, int width, int height);
