@@ -1,6 +1,7 @@
 # Installing and packaging, in one place.
 #   cmake --install BUILD --prefix P    P/lib/vst/quorvala.so and P/bin/qvhost
-#                                       (the LV2 bundle's own rule adds P/lib/lv2/quorvala.lv2)
+#                                       (the LV2 bundle's own rule adds P/lib/lv2/quorvala.lv2,
+#                                       the CLAP module's P/lib/clap/quorvala.clap)
 #   cpack -G DEB (in BUILD)             a Debian package of the same under /usr
 # The package's library dependencies are read from the binaries by
 # dpkg-shlibdeps; the editor's font is a dependency no binary shows.

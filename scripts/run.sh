@@ -4,7 +4,7 @@
 # (or over a demo signal when no file is given), printing what qvhost reports.
 #   scripts/run.sh [--prefix DIR] [IN.wav]
 # The plug-in goes to --prefix DIR, else $QV_VST_DIR, else ~/.vst; its LV2
-# bundle to $QV_LV2_DIR, else ~/.lv2.
+# bundle to $QV_LV2_DIR, else ~/.lv2; its CLAP module to $QV_CLAP_DIR, else ~/.clap.
 set -euo pipefail
 
 # The plug-in this script builds, installs and runs: its target and its file in the build.
@@ -12,11 +12,14 @@ plugin_target=quorvala
 plugin_file=plugin/quorvala.so
 lv2_target=quorvala_lv2
 lv2_bundle=plugin/quorvala.lv2
+clap_target=quorvala_clap
+clap_file=plugin/quorvala.clap
 
 usage() { echo "usage: scripts/run.sh [--prefix DIR] [IN.wav]" >&2; }
 
 vst_dir=${QV_VST_DIR:-$HOME/.vst}
 lv2_dir=${QV_LV2_DIR:-$HOME/.lv2}
+clap_dir=${QV_CLAP_DIR:-$HOME/.clap}
 input=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -34,16 +37,17 @@ if [ -n "$input" ]; then
   [ -f "$input" ] || { echo "run.sh: no such file: $input" >&2; exit 1; }
   input=$(realpath "$input")
 fi
-mkdir -p "$vst_dir" "$lv2_dir"
+mkdir -p "$vst_dir" "$lv2_dir" "$clap_dir"
 vst_dir=$(realpath "$vst_dir")
 lv2_dir=$(realpath "$lv2_dir")
+clap_dir=$(realpath "$clap_dir")
 
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE= >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qvhost "$plugin_target" "$lv2_target" -- --no-print-directory >/dev/null
+cmake --build "$build" -j "$(nproc)" --target qvhost "$plugin_target" "$lv2_target" "$clap_target" -- --no-print-directory >/dev/null
 
 plugin="$vst_dir/$(basename "$plugin_file")"
 install -m 0644 "$build/$plugin_file" "$plugin"
@@ -55,6 +59,10 @@ rm -rf "$bundle"
 install -d "$bundle"
 install -m 0644 "$build/$lv2_bundle"/manifest.ttl "$build/$lv2_bundle"/quorvala.ttl "$build/$lv2_bundle"/quorvala.so "$bundle"
 echo "installed $bundle"
+
+clap="$clap_dir/$(basename "$clap_file")"
+install -m 0644 "$build/$clap_file" "$clap"
+echo "installed $clap"
 
 qvhost="$build/host/qvhost"
 work=build/run

@@ -70,7 +70,7 @@ protected:
 TEST_F(Package, InstallPutsThePluginAndQvhostUnderThePrefix) {
     SCommand install = sh(QV_CMAKE " --install '" + kBuild + "' --prefix '" + dir + "/p'");
     ASSERT_EQ(install.exitCode, 0) << install.out;
-    EXPECT_EQ(sh("cd '" + dir + "/p' && find . -type f | sort").out, "./bin/qvhost\n./lib/lv2/quorvala.lv2/manifest.ttl\n./lib/lv2/quorvala.lv2/quorvala.so\n"
+    EXPECT_EQ(sh("cd '" + dir + "/p' && find . -type f | sort").out, "./bin/qvhost\n./lib/clap/quorvala.clap\n./lib/lv2/quorvala.lv2/manifest.ttl\n./lib/lv2/quorvala.lv2/quorvala.so\n"
               "./lib/lv2/quorvala.lv2/quorvala.ttl\n./lib/vst/quorvala.so\n");
     expectWorking(dir + "/p", "/lib");
 }
@@ -97,7 +97,8 @@ TEST_F(Package, DebianPackageHoldsBothAndDependsOnWhatTheyLink) {
         if (line[0] == '-')
             files.push_back(line.substr(line.rfind(' ') + 1));
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"./usr/bin/qvhost", "./usr/lib/lv2/quorvala.lv2/manifest.ttl",
+    EXPECT_EQ(files, (std::vector<std::string>{"./usr/bin/qvhost", "./usr/lib/clap/quorvala.clap",
+                                               "./usr/lib/lv2/quorvala.lv2/manifest.ttl",
                                                "./usr/lib/lv2/quorvala.lv2/quorvala.so",
                                                "./usr/lib/lv2/quorvala.lv2/quorvala.ttl", "./usr/lib/vst/quorvala.so"}));
 
@@ -105,7 +106,8 @@ TEST_F(Package, DebianPackageHoldsBothAndDependsOnWhatTheyLink) {
     expectWorking(dir + "/root/usr", "/lib");
 
     for (const char* binary :
-         {"/root/usr/bin/qvhost", "/root/usr/lib/vst/quorvala.so", "/root/usr/lib/lv2/quorvala.lv2/quorvala.so"})
+         {"/root/usr/bin/qvhost", "/root/usr/lib/vst/quorvala.so", "/root/usr/lib/lv2/quorvala.lv2/quorvala.so",
+          "/root/usr/lib/clap/quorvala.clap"})
         for (const std::string& line : lines(sh("readelf -d '" + dir + binary + "'").out)) {
             const size_t open = line.find("(NEEDED)") == std::string::npos ? std::string::npos : line.find('[');
             if (open == std::string::npos)
