@@ -150,6 +150,12 @@ clap_process_status CClapTestHost::process(uint32_t frames, const std::vector<SC
     SInputList list = inputsFor(changes);
     const clap_input_events_t inEvents{&list, inputSize, inputGet};
     const clap_output_events_t outEvents{&sent, outputPush};
+    return process(frames, inEvents, outEvents);
+}
+
+clap_process_status CClapTestHost::process(uint32_t frames, const clap_input_events_t& inEvents,
+                                           const clap_output_events_t& outEvents)
+{
     float* inData[2] = {in[0].data(), in[1].data()};
     float* outData[2] = {out[0].data(), out[1].data()};
     const clap_audio_buffer_t inBuffer{inData, nullptr, 2, 0, 0};
@@ -175,10 +181,8 @@ void CClapTestHost::flush(const std::vector<SChange>& changes)
 
 void CClapTestHost::runCallbacks()
 {
-    while (callbackPending) {
-        callbackPending = false;
+    while (callbackPending.exchange(false))
         plugin->on_main_thread(plugin);
-    }
 }
 
 void CClapTestHost::fireTimers()

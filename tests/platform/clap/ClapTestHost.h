@@ -5,6 +5,7 @@
 // what the plug-in asks of them; processes blocks with parameter events at
 // sample offsets and keeps the events the plug-in sends back. Main-thread
 // callbacks run when the test says, as a host's event loop would.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
         double value;
     };
     clap_process_status process(uint32_t frames, const std::vector<SChange>& changes = {});
+    // The same with events made beforehand, for a block that must not allocate.
+    clap_process_status process(uint32_t frames, const clap_input_events_t& events,
+                                const clap_output_events_t& sink);
     void flush(const std::vector<SChange>& changes = {});
     // Runs on_main_thread while the plug-in asked for it.
     void runCallbacks();
@@ -57,7 +61,8 @@ public:
     std::vector<float> in[2], out[2];
     std::vector<SSentEvent> sent;
     // What the plug-in asked of the host.
-    int callbacksRequested = 0, flushesRequested = 0, dirtyMarks = 0;
+    std::atomic<int> callbacksRequested{0}, flushesRequested{0}; // from any thread
+    int dirtyMarks = 0;
     std::vector<uint32_t> rescans;
     std::vector<uint32_t> timerPeriods; // by timer id
     std::vector<int> fds;
@@ -70,6 +75,6 @@ private:
 
     void* library = nullptr;
     clap_host_t record{};
-    bool callbackPending = false;
+    std::atomic<bool> callbackPending{false};
     bool active = false, processing = false;
 };
