@@ -36,7 +36,8 @@
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kPlotRows = 395; // the editor's plot and heading, above the faders (their meters follow the audio)
+constexpr int kPlotRows = 395; // the editor's plot and heading, above the faders and their meters
+constexpr std::pair<int, int> kControlSignalRow{478, 498}; // the rows of its fader and value
 
 std::string shell(const std::string& command)
 {
@@ -298,8 +299,10 @@ protected:
     // Opens the plug-in's editor from the track's plug-in list.
     Window openEditor()
     {
-        click(180, 179, 2);
         Window editor = 0;
+        click(180, 179); // selects the entry
+        pause(700);
+        click(180, 179, 2);
         waitFor([&] { return (editor = findWindow(display, DefaultRootWindow(display), 500, 682)) != 0; }, 10);
         pause(500); // its first idles draw it
         return editor;
@@ -342,11 +345,14 @@ TEST_F(Qtractor, playsTheToneShowsTheEditorAndKeepsTheCurveWithTheSession)
               0);
 
     startQtractor();
-    EXPECT_NEAR(play("defaults.wav"), toneDb, 0.01) << "the identity curve leaves the tone as it is";
-
+    // Before the tone. Qtractor runs a track's plug-ins only while it plays:
+    // the control signal's row, which qvhost's pass over silence has moved
+    // to -40 dB, still shows "-oo"; all else is the VST editor's.
     const Window editor = openEditor();
     ASSERT_NE(editor, 0u) << "no 500 x 682 editor opened\n" << runner.readText("qtractor.log");
-    EXPECT_EQ(differingPixels(display, editor, runner.path("vst.png"), 500, kPlotRows), 0);
+    EXPECT_EQ(differingPixels(display, editor, runner.path("vst.png"), 500, kControlSignalRow.first), 0);
+    EXPECT_EQ(differingPixels(display, editor, runner.path("vst.png"), 500, 682, kControlSignalRow.second), 0);
+    EXPECT_NEAR(play("defaults.wav"), toneDb, 0.01) << "the identity curve leaves the tone as it is";
 
     // The curve's middle point, at -30 dB in and out, lifted to -20 dB out.
     int x = 0, y = 0;
