@@ -287,13 +287,13 @@ protected:
     double play(const std::string& name)
     {
         click(28, 77); // to the start
-        CBackground recorder("jack_rec -f '" + runner.path(name) + "' -d 2 -b 32 Qtractor:Master/out_1 Qtractor:Master/out_2",
+        CBackground recorder("jack_rec -f '" + runner.path(name) + "' -d 4 -b 32 Qtractor:Master/out_1 Qtractor:Master/out_2",
                              runner.path("jack_rec.log"));
         pause(300);
         click(239, 77); // play
-        pause(2700);
+        pause(3500);
         click(207, 77); // stop
-        pause(300);
+        pause(700);
         return toneLevel(readLeft(runner.path(name)));
     }
     // Opens the plug-in's editor from the track's plug-in list.
