@@ -64,6 +64,17 @@ clap="$clap_dir/$(basename "$clap_file")"
 install -m 0644 "$build/$clap_file" "$clap"
 echo "installed $clap"
 
+# A copy of the package or of cmake --install where hosts look too: hosts then see both.
+for system in /usr/lib /usr/local/lib; do
+  for copy in "$system/vst/$(basename "$plugin_file")" "$system/lv2/$(basename "$lv2_bundle")" \
+      "$system/clap/$(basename "$clap_file")"; do
+    if [ -e "$copy" ] && [ "$(realpath "$copy")" != "$plugin" ] && [ "$(realpath "$copy")" != "$bundle" ] &&
+        [ "$(realpath "$copy")" != "$clap" ]; then
+      echo "run.sh: note: $copy is installed too; hosts see both copies (README: Uninstalling)"
+    fi
+  done
+done
+
 qvhost="$build/host/qvhost"
 work=build/run
 mkdir -p "$work"

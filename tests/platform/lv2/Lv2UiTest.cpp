@@ -118,8 +118,9 @@ TEST_F(Lv2Ui, aFaderTheUserMovesGoesToTheHostInThePortsUnits)
     // The gain fader, row 2: its knob sits at the left end at 0 dB. The drag
     // plays while the UI idles, as in a host.
     std::thread user([] {
-        std::system("xdotool mousemove --sync 104 466 mousedown 1 sleep 0.2 mousemove 200 466 sleep 0.2 "
-                    "mousemove 250 466 sleep 0.2 mouseup 1 >/dev/null");
+        EXPECT_EQ(std::system("xdotool mousemove --sync 104 466 mousedown 1 sleep 0.2 mousemove 200 466 sleep 0.2 "
+                              "mousemove 250 466 sleep 0.2 mouseup 1 >/dev/null"),
+                  0);
     });
     for (int i = 0; i < 60; ++i) {
         idleFor(1);
