@@ -128,13 +128,15 @@ TEST_F(ClapGui, aFaderDragGoesToTheHostAsAGestureWithValues)
     open();
     loop(3);
     // The gain fader, row 2: its knob sits at the left end at 0 dB.
-    std::thread user([] {
-        std::system("xdotool mousemove --sync 104 466 mousedown 1 sleep 0.2 mousemove 200 466 sleep 0.2 "
-                    "mousemove 250 466 sleep 0.2 mouseup 1 >/dev/null");
+    int dragged = -1;
+    std::thread user([&dragged] {
+        dragged = std::system("xdotool mousemove --sync 104 466 mousedown 1 sleep 0.2 mousemove 200 466 sleep 0.2 "
+                              "mousemove 250 466 sleep 0.2 mouseup 1 >/dev/null");
     });
     for (int i = 0; i < 60; ++i)
         loop(1);
     user.join();
+    ASSERT_EQ(dragged, 0) << "xdotool did not drag";
     loop(3);
     std::vector<uint16_t> kinds;
     double last = NAN;
