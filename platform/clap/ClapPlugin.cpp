@@ -133,8 +133,8 @@ clap_process_status CClapPlugin::process(const clap_process_t& p)
     while (done < p.frames_count) {
         applyEvents(p.in_events, next, count, done);
         uint32_t until = p.frames_count;
-        if (next < count)
-            until = std::min(until, p.in_events->get(p.in_events, next)->time);
+        if (const clap_event_header_t* event = next < count ? p.in_events->get(p.in_events, next) : nullptr)
+            until = std::min(until, event->time);
         run(in, out, done, until - done);
         done = until;
     }
@@ -313,7 +313,9 @@ VstIntPtr CClapPlugin::editorCall(VstInt32 opcode, VstInt32 index, VstIntPtr val
     return result;
 }
 
-void CClapPlugin::editorChanged(int32_t index, float normalised)
+// The effect has stored the value before it tells: its stored value, not
+// the one it tells (an editor's form of it), is what the host gets.
+void CClapPlugin::editorChanged(int32_t index)
 {
     const SParameterDescription* p = describedParameter(description, clap_id(index));
     if (!p || p->meter)
@@ -322,7 +324,7 @@ void CClapPlugin::editorChanged(int32_t index, float normalised)
         openGestures |= bitOf(index);
         toHost.push({kClapEventParamGestureBegin, clap_id(index), 0.0});
     }
-    toHost.push({kClapEventParamValue, clap_id(index), heldToRange(*p, unitsFor(*p, normalised, sampleRate))});
+    toHost.push({kClapEventParamValue, clap_id(index), shownValue(*p)});
 }
 
 bool CClapPlugin::readDocument(std::string& document)
@@ -422,7 +424,7 @@ bool CClapPlugin::createGui()
 void CClapPlugin::destroyGui() { editor.reset(); }
 
 VstIntPtr VSTCALLBACK CClapPlugin::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                            void*, float opt)
+                                            void*, float)
 {
     auto* self = effect ? static_cast<CClapPlugin*>(effect->user) : nullptr;
     switch (opcode) {
@@ -432,7 +434,7 @@ VstIntPtr VSTCALLBACK CClapPlugin::callback(AEffect* effect, VstInt32 opcode, Vs
         if (!self || caller.plugin != self)
             return 0;
         if (caller.role == ERole::kEditor)
-            self->editorChanged(index, opt);
+            self->editorChanged(index);
         else if (caller.role == ERole::kProcess && index >= 0 && index < self->description.parameterCount)
             self->changedByEffect |= bitOf(index);
         return 0;

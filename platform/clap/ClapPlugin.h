@@ -77,7 +77,7 @@ public:
 private:
     static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                           void* ptr, float opt);
-    void editorChanged(int32_t index, float normalised);
+    void editorChanged(int32_t index);
     void applyEvents(const clap_input_events_t* in, uint32_t& next, uint32_t count, uint32_t until);
     void apply(const clap_event_header_t& event);
     void run(float** in, float** out, uint32_t start, uint32_t frames);
