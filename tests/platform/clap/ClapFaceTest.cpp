@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/vst/AEffect.h"
+#include "platform/vst/EditorStateExtension.h"
 #include "tests/platform/clap/ClapTestHost.h"
 
 namespace {
@@ -350,6 +351,27 @@ TEST_F(ClapFace, playsTheSameSamplesAsTheVstFaceAtTheSameBlockSize)
             ASSERT_EQ(std::memcmp(host.out[c].data(), vout[c].data(), 512 * sizeof(float)), 0)
                 << "block " << block << " channel " << c;
     }
+}
+
+// The host's bypass reaches the effect on the main thread, after the event.
+TEST_F(ClapFace, theBypassParameterIsTheEditorsSwitch)
+{
+    CVstFace vst;
+    ASSERT_NE(vst.fx, nullptr);
+    if (vst.fx->dispatcher(vst.fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) != 1)
+        GTEST_SKIP() << "the effect has no editor-state calls yet";
+    host.process(64, {{10, kBypass, 1.0}});
+    EXPECT_EQ(host.value(kBypass), 1.0) << "the host's value, until the effect has it";
+    ASSERT_GT(host.callbacksRequested, 0);
+    host.runCallbacks();
+    EXPECT_EQ(host.value(kBypass), 1.0);
+    tone(512);
+    host.process(512);
+    for (uint32_t i = 0; i < 512; ++i)
+        ASSERT_EQ(host.out[0][i], host.in[0][i]) << "bypassed, frame " << i;
+    host.process(64, {{0, kBypass, 0.0}});
+    host.runCallbacks();
+    EXPECT_EQ(host.value(kBypass), 0.0);
 }
 
 } // namespace
