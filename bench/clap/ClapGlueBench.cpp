@@ -1,7 +1,7 @@
 // What the CLAP glue adds to the audio pass: the same 48 kHz stereo noise
 // in blocks of 512 through quorvala.clap's process (with an empty event
 // list and a sink for the meters' events) and through the VST face's
-// processReplacing, runs alternating, best of 7. A plain program, since the
+// processReplacing, runs alternating, best of 15. A plain program, since the
 // two runs alternate.
 #include <dlfcn.h>
 
@@ -105,9 +105,12 @@ int main()
         plugin->process(plugin, &p);
     };
     double bestVst = 1e9, bestClap = 1e9;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < 15; ++run) { // each first as often as the other
+        if (run % 2)
+            bestClap = std::min(bestClap, nanosecondsPerFrame(clapBlock));
         bestVst = std::min(bestVst, nanosecondsPerFrame(vstBlock));
-        bestClap = std::min(bestClap, nanosecondsPerFrame(clapBlock));
+        if (run % 2 == 0)
+            bestClap = std::min(bestClap, nanosecondsPerFrame(clapBlock));
     }
     std::printf("VST face  %.2f ns per frame\nCLAP face %.2f ns per frame\nglue adds %.2f %%\n", bestVst, bestClap,
                 100.0 * (bestClap / bestVst - 1.0));

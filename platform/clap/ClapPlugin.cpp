@@ -77,6 +77,7 @@ bool CClapPlugin::init()
     hostParams = hostExtension<clap_host_params_t>(kClapExtParams);
     hostState = hostExtension<clap_host_state_t>(kClapExtState);
     sentMeters.resize(size_t(description.parameterCount));
+    seenMeters.assign(size_t(description.parameterCount), NAN);
     for (int32_t i = 0; i < description.parameterCount; ++i)
         sentMeters[size_t(i)] = description.parameters[i].defaultValue;
     knownBypass = bypassed();
@@ -231,6 +232,12 @@ void CClapPlugin::sendChanges(const clap_output_events_t* out, uint32_t time)
     for (int32_t i = 0; i < description.parameterCount; ++i) {
         const SParameterDescription& p = description.parameters[i];
         if (p.meter) {
+            // Most meters hold still in most blocks: their units are worked
+            // out only when the effect's value moved.
+            const float normalised = fx->getParameter(fx, i);
+            if (sameBits(normalised, seenMeters[size_t(i)]))
+                continue;
+            seenMeters[size_t(i)] = normalised;
             const float shown = float(shownValue(p));
             if (!sameBits(shown, sentMeters[size_t(i)])) {
                 sentMeters[size_t(i)] = shown;

@@ -109,5 +109,6 @@ private:
     std::atomic<bool> documentChanged{false};
     // Audio thread (or flush's).
     std::vector<float> sentMeters;  // by parameter index, what the host last heard
+    std::vector<float> seenMeters;  // by parameter index, the effect's value behind it
     uint64_t changedByEffect = 0;   // user parameters the effect moved itself in this block
 };
