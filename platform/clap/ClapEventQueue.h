@@ -4,7 +4,7 @@
 // the host its output events: process() on the audio thread, or flush()
 // while the plug-in does not process; never both at once. One producer, one
 // consumer, a fixed ring: neither side allocates, locks or waits. A full ring
-// drops the newest event (the host then learns the value at its next rescan).
+// (a host that neither processes nor flushes) drops the newest event.
 #include <array>
 #include <atomic>
 #include <cstdint>
