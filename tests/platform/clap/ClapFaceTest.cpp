@@ -2,16 +2,14 @@
 // parameters in the units the effect shows, events applied at their
 // samples, meters sent once per block when they change, the state kept and
 // refused whole, and the same audio as the VST face.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
 
-#include "platform/vst/AEffect.h"
-#include "platform/vst/EditorStateExtension.h"
 #include "tests/platform/clap/ClapTestHost.h"
+#include "tests/platform/clap/VstFace.h"
 
 namespace {
 
@@ -296,41 +294,9 @@ TEST_F(ClapState, aBadStateIsRefusedAndChangesNothing)
     EXPECT_TRUE(other.load(good));
 }
 
-// The VST face of the same module's effect, as a bare host drives it.
-class CVstFace {
-public:
-    CVstFace()
-    {
-        library = dlopen(QUORVALA_PATH, RTLD_NOW | RTLD_LOCAL);
-        auto entry = library ? reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"))
-                             : nullptr;
-        fx = entry ? entry(callback) : nullptr;
-        if (!fx)
-            return;
-        fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
-        fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, float(kRate));
-        fx->dispatcher(fx, effSetBlockSize, 0, 1024, nullptr, 0.0f);
-        fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
-        fx->dispatcher(fx, effStartProcess, 0, 0, nullptr, 0.0f);
-    }
-    ~CVstFace()
-    {
-        if (fx)
-            fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-        if (library)
-            dlclose(library);
-    }
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-    {
-        return opcode == audioMasterVersion ? kVstVersion : 0;
-    }
-    void* library = nullptr;
-    AEffect* fx = nullptr;
-};
-
 TEST_F(ClapFace, playsTheSameSamplesAsTheVstFaceAtTheSameBlockSize)
 {
-    CVstFace vst;
+    CVstFace vst(float(kRate), 1024);
     ASSERT_NE(vst.fx, nullptr);
     std::mt19937 random(25);
     std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
@@ -356,9 +322,7 @@ TEST_F(ClapFace, playsTheSameSamplesAsTheVstFaceAtTheSameBlockSize)
 // The host's bypass reaches the effect on the main thread, after the event.
 TEST_F(ClapFace, theBypassParameterIsTheEditorsSwitch)
 {
-    CVstFace vst;
-    ASSERT_NE(vst.fx, nullptr);
-    if (vst.fx->dispatcher(vst.fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) != 1)
+    if (!CVstFace(float(kRate), 1024).keepsEditorState())
         GTEST_SKIP() << "the effect has no editor-state calls yet";
     host.process(64, {{10, kBypass, 1.0}});
     EXPECT_EQ(host.value(kBypass), 1.0) << "the host's value, until the effect has it";

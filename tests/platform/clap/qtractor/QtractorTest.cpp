@@ -14,7 +14,6 @@
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -28,9 +27,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/vst/AEffect.h"
-#include "platform/vst/EditorStateExtension.h"
 #include "tests/host/QvhostRunner.h"
+#include "tests/platform/clap/VstFace.h"
 #include "tests/platform/lv2/WindowPixels.h"
 
 namespace {
@@ -170,20 +168,6 @@ double toneLevel(const std::vector<float>& left)
     for (size_t i = start; i < start + kRate; ++i)
         sum += double(left[i]) * left[i];
     return 10.0 * std::log10(sum / kRate);
-}
-
-bool effectKeepsItsEditorState()
-{
-    void* module = dlopen(QUORVALA_PATH, RTLD_NOW | RTLD_LOCAL);
-    auto entry = module ? reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module, "VSTPluginMain")) : nullptr;
-    AEffect* fx = entry ? entry([](AEffect*, VstInt32 op, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
-        return op == audioMasterVersion ? kVstVersion : 0;
-    })
-                        : nullptr;
-    const bool keeps = fx && fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;
-    if (fx)
-        fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-    return keeps;
 }
 
 class Qtractor : public ::testing::Test {
@@ -373,7 +357,7 @@ TEST_F(Qtractor, playsTheToneShowsTheEditorAndKeepsTheCurveWithTheSession)
     EXPECT_NE(saved.str().find("<config key=\"state\">"), std::string::npos) << "the plug-in's state is in the session";
     qtractor.reset();
 
-    if (!effectKeepsItsEditorState())
+    if (!CVstFace(float(kRate), 512).keepsEditorState())
         GTEST_SKIP() << "the effect keeps no editor document yet: the curve is not part of its state";
     startQtractor();
     const Window reopened = openEditor();
