@@ -8,3 +8,5 @@
 // differs from the PNG, from row firstRow on; -1 when either cannot be read.
 long differingPixels(Display* display, Window window, const std::string& png, int width, int height,
                      int firstRow = 0);
+// The same between two windows on the screen, neither covering the other.
+long differingPixels(Display* display, Window a, Window b, int width, int height);
