@@ -83,7 +83,7 @@ CControlPoint* CStaticCurve::splitSegment(uint16_t pointIndex, float t, FloatPoi
     auto [r0, s, r1] = controlPointSet->insertSplitPoints(positions, p2, type);
 
     C3OrderCurve* right;
-    if (old->getObjectKind() == 0) {
+    if (old->getObjectKind() == SegmentClass::bezierCubic) {
         right = new CBezierCubic(s, r1, p2, p3);
         right->setPrecision(old->getPrecision());
     } else {
@@ -171,7 +171,7 @@ std::vector<CControlPoint*> CStaticCurve::changeSegmentType(uint16_t pointIndex,
     if (s->getType() != type && !typeChangeKeepsGaps(s, type)) return out;
 
     if (type == kLine || type == kPolyline) {
-        if (s->getObjectKind() == 1) {
+        if (s->getObjectKind() == SegmentClass::piecewiseLinear) {
             if (s->getType() == type) return out;
             s->setType(type);
             rebuildBreakpoints();
@@ -184,7 +184,7 @@ std::vector<CControlPoint*> CStaticCurve::changeSegmentType(uint16_t pointIndex,
         rebuildBreakpoints();
         out.push_back(replacement->getControlPoint(1));
     } else {
-        if (s->getObjectKind() == 0) return out;
+        if (s->getObjectKind() == SegmentClass::bezierCubic) return out;
         replacement = new CBezierCubic(*s);
         segments[d] = replacement;
         delete s;

@@ -4,7 +4,7 @@
 // the frame, which the subclass creates in open and deletes in close (null
 // while closed). Its constructor makes it the effect's editor.
 // The content scale: the host's request when it made a usable one, otherwise
-// the environment's (CScaling::fromEnvironment, read once when first needed).
+// the environment's (scaleFromEnvironment, read once when first needed).
 // The rectangle stays in window pixels of the design space; the host sees it
 // scaled, and the frame draws at the scale.
 #include "platform/gui/Scaling.h"
