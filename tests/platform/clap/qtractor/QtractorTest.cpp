@@ -1,12 +1,12 @@
-// quorvala.clap in Qtractor 0.9.31, a real CLAP host: under the test's X
-// server, with a JACK server of its own on the dummy driver and the ALSA
+// quorvala.clap in Qtractor 0.9.31, a real CLAP host: under an X server of
+// the test's own, with a JACK server of its own on the dummy driver and the ALSA
 // sequencer's stand-in preloaded (Qtractor starts its engine only once it
 // has opened the sequencer). From a session file naming the plug-in on a
 // track that plays a tone: the tone comes out unchanged at the defaults,
 // the editor opens from the track's plug-in list and shows what the VST
 // editor shows, a point dragged in it changes the sound, and the session
 // saved and reopened keeps the curve and the sound.
-// Qtractor has no window manager here: it is driven with the pointer at the
+// Qtractor has no window manager there: it is driven with the pointer at the
 // places its default layout puts its controls on a 1280 x 1024 screen.
 // gtest first: Xlib's macros (None) would break its declarations.
 #include <gtest/gtest.h>
@@ -174,19 +174,24 @@ class Qtractor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
+        REQUIRE_TOOL("Xvfb", "xvfb");
         REQUIRE_TOOL("qtractor", "qtractor");
         REQUIRE_TOOL("jackd", "jackd2");
         REQUIRE_TOOL("jack_rec", "jackd2");
         REQUIRE_TOOL("xdotool", "xdotool");
+        // An X server of our own: no other test's window lies over Qtractor's.
+        const std::string number = runner.path("display");
+        xserver = std::make_unique<CBackground>("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + number + "'",
+                                                runner.path("xvfb.log"));
+        ASSERT_TRUE(waitFor([&] { return !runner.readText("display").empty(); }, 10)) << runner.readText("xvfb.log");
+        setenv("DISPLAY", (":" + std::to_string(std::atoi(runner.readText("display").c_str()))).c_str(), 1);
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         const std::string server = "qv_clap_qtractor_" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
         jack = std::make_unique<CBackground>(
-            "jackd --no-realtime -n " + server + " -d dummy -r " + std::to_string(kRate) + " -p 256",
+            "jackd --no-realtime -n " + server + " -d dummy -r " + std::to_string(kRate) + " -p 1024",
             runner.path("jackd.log"));
         ASSERT_TRUE(waitFor([] { return shell("jack_lsp").find("system:playback_1") != std::string::npos; }, 10))
             << runner.readText("jackd.log");
@@ -202,6 +207,7 @@ protected:
         jack.reset();
         if (display)
             XCloseDisplay(display);
+        xserver.reset();
     }
 
     // Four seconds of a 1 kHz tone at -12 dBFS peak, 16-bit.
@@ -267,18 +273,26 @@ protected:
         XTranslateCoordinates(display, main, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
         pause(1000);
     }
-    // Plays the session from its start and records the master output.
+    // Plays the session from its start and records the master output. A
+    // click that only woke Qtractor's window leaves the recording silent:
+    // then once more.
     double play(const std::string& name)
     {
-        click(28, 77); // to the start
-        CBackground recorder("jack_rec -f '" + runner.path(name) + "' -d 4 -b 32 Qtractor:Master/out_1 Qtractor:Master/out_2",
-                             runner.path("jack_rec.log"));
-        pause(300);
-        click(239, 77); // play
-        pause(3500);
-        click(207, 77); // stop
-        pause(700);
-        return toneLevel(readLeft(runner.path(name)));
+        double level = NAN;
+        for (int tries = 0; tries < 2 && std::isnan(level); ++tries) {
+            click(28, 77); // to the start
+            CBackground recorder("jack_rec -f '" + runner.path(name) +
+                                     "' -d 4 -b 32 Qtractor:Master/out_1 Qtractor:Master/out_2",
+                                 runner.path("jack_rec.log"));
+            pause(300);
+            click(239, 77); // play
+            pause(3500);
+            click(207, 77); // stop
+            pause(700);
+            recorder.stop();
+            level = toneLevel(readLeft(runner.path(name)));
+        }
+        return level;
     }
     // Opens the plug-in's editor from the track's plug-in list.
     Window openEditor()
@@ -315,7 +329,7 @@ protected:
     CQvhostRunner runner;
     std::string session = runner.path("clap.qtr");
     Display* display = nullptr;
-    std::unique_ptr<CBackground> jack, qtractor;
+    std::unique_ptr<CBackground> xserver, jack, qtractor;
     double toneDb = 0;
     int originX = 0, originY = 0; // of Qtractor's main window
 };
@@ -334,8 +348,12 @@ TEST_F(Qtractor, playsTheToneShowsTheEditorAndKeepsTheCurveWithTheSession)
     // to -40 dB, still shows "-oo"; all else is the VST editor's.
     const Window editor = openEditor();
     ASSERT_NE(editor, 0u) << "no 500 x 682 editor opened\n" << runner.readText("qtractor.log");
-    EXPECT_EQ(differingPixels(display, editor, runner.path("vst.png"), 500, kControlSignalRow.first), 0);
-    EXPECT_EQ(differingPixels(display, editor, runner.path("vst.png"), 500, 682, kControlSignalRow.second), 0);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return differingPixels(display, editor, runner.path("vst.png"), 500, kControlSignalRow.first) == 0 &&
+                   differingPixels(display, editor, runner.path("vst.png"), 500, 682, kControlSignalRow.second) == 0;
+        },
+        5));
     EXPECT_NEAR(play("defaults.wav"), toneDb, 0.01) << "the identity curve leaves the tone as it is";
 
     // The curve's middle point, at -30 dB in and out, lifted to -20 dB out.
@@ -362,7 +380,7 @@ TEST_F(Qtractor, playsTheToneShowsTheEditorAndKeepsTheCurveWithTheSession)
     startQtractor();
     const Window reopened = openEditor();
     ASSERT_NE(reopened, 0u);
-    EXPECT_EQ(differingPixels(display, reopened, runner.path("dragged.png"), 500, kPlotRows), 0)
+    EXPECT_TRUE(waitFor([&] { return differingPixels(display, reopened, runner.path("dragged.png"), 500, kPlotRows) == 0; }, 5))
         << "the reopened session shows the dragged curve";
     EXPECT_NEAR(play("reopened.wav"), dragged, 0.01);
 }
