@@ -46,6 +46,10 @@ void AEffGUIEditor::close() {
     systemWindow = nullptr;
 }
 
+int AEffGUIEditor::eventDescriptor() {
+    return frame && frame->getPlatformWindow() ? frame->getPlatformWindow()->eventDescriptor() : -1;
+}
+
 void AEffGUIEditor::idle() {
     if (inIdle || !frame) return;
     inIdle = true;

@@ -28,6 +28,7 @@ public:
     // and redraw what is dirty.
     void idle() override;
     bool isOpen() const override { return frame != nullptr; }
+    int eventDescriptor() override; // the open frame's window's
     // The idle work inside tracking loops: the frame's pending redraws and the
     // host's idle.
     virtual void doIdleStuff();
