@@ -1,7 +1,5 @@
 #include "platform/clap/ClapGui.h"
 
-#include <algorithm>
-
 #include "platform/clap/ClapPlugin.h"
 #include "platform/vst/AEffEditor.h"
 
@@ -10,37 +8,7 @@ namespace {
 // The editor's idle rate, which also paces its meters.
 constexpr uint32_t kIdlePeriodMs = 30;
 
-// A stale window id from the host must not end the process, as Xlib's
-// default handler would: errors of the calls inside are ignored.
-class CIgnoredXErrors {
-public:
-    explicit CIgnoredXErrors(Display* display) : display(display) { previous = XSetErrorHandler(ignore); }
-    ~CIgnoredXErrors()
-    {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-
-private:
-    static int ignore(Display*, XErrorEvent*) { return 0; }
-    Display* display;
-    XErrorHandler previous;
-};
-
 } // namespace
-
-std::vector<Window> CClapGui::childrenOf(Window window)
-{
-    CIgnoredXErrors guard(display);
-    std::vector<Window> found;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count))
-        found.assign(children, children + count);
-    if (children)
-        XFree(children);
-    return found;
-}
 
 CClapGui* CClapGui::create(CClapPlugin& plugin)
 {
@@ -60,14 +28,13 @@ CClapGui::CClapGui(CClapPlugin& plugin, const clap_host_timer_support_t* timers)
 
 CClapGui::~CClapGui()
 {
-    if (editorOpen)
-        plugin.editorCall(effEditClose);
-    if (timer != kClapInvalidId)
-        timers->unregister_timer(plugin.host(), timer);
+    // The watch ends before the editor closes the connection it watches.
     if (watchedFd >= 0)
         fds->unregister_fd(plugin.host(), watchedFd);
-    if (display)
-        XCloseDisplay(display);
+    if (timer != kClapInvalidId)
+        timers->unregister_timer(plugin.host(), timer);
+    if (editorOpen)
+        plugin.editorCall(effEditClose);
 }
 
 bool CClapGui::setScale(double scale)
@@ -90,36 +57,24 @@ bool CClapGui::setParent(unsigned long parent)
 {
     if (editorOpen || !parent)
         return false;
-    if (!display)
-        display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
     if (!timers->register_timer(plugin.host(), kIdlePeriodMs, &timer)) {
         timer = kClapInvalidId;
         return false;
     }
-    const std::vector<Window> before = childrenOf(Window(parent));
     plugin.editorCall(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent)));
     editorOpen = true;
-    watchEditorWindow(Window(parent), before);
+    watchEditorEvents();
     return true;
 }
 
-// Our connection asks for the editor window's events too (a press stays the
-// editor's alone, X gives it to one client only): each one wakes the host's
-// watch, which idles the editor at once.
-void CClapGui::watchEditorWindow(Window parent, const std::vector<Window>& before)
+// Each of the editor's X events wakes the host's watch, which idles the
+// editor at once; the timer idles it in any case.
+void CClapGui::watchEditorEvents()
 {
     if (!fds)
         return;
-    {
-        CIgnoredXErrors guard(display);
-        for (Window child : childrenOf(parent))
-            if (std::find(before.begin(), before.end(), child) == before.end())
-                XSelectInput(display, child, ExposureMask | PointerMotionMask | ButtonReleaseMask | StructureNotifyMask);
-    }
-    const int fd = ConnectionNumber(display);
-    if (fds->register_fd(plugin.host(), fd, kClapPosixFdRead))
+    const int fd = int(plugin.editorCall(effVendorSpecific, kVstEditorEventsIndex, kVstEditorEventsValue)) - 1;
+    if (fd >= 0 && fds->register_fd(plugin.host(), fd, kClapPosixFdRead))
         watchedFd = fd;
 }
 
@@ -131,13 +86,8 @@ void CClapGui::onTimer(clap_id id)
 
 void CClapGui::onFd(int fd)
 {
-    if (fd != watchedFd)
-        return;
-    // What woke us only says that the editor has events of its own to handle.
-    XEvent event;
-    while (XPending(display))
-        XNextEvent(display, &event);
-    idle();
+    if (fd == watchedFd)
+        idle();
 }
 
 void CClapGui::idle()

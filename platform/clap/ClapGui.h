@@ -1,14 +1,11 @@
 #pragma once
 // The effect's own editor as an embedded CLAP X11 gui: the editor opens in
 // the host's window and runs on the host's main thread, idled by a timer the
-// host runs and woken by the host's watch of an X connection of our own,
-// which follows the editor window's events (exposes, pointer motion,
-// releases). No thread of our own. The size is the editor's, fixed at a
-// scale; a new scale resizes the open editor and asks the host to follow.
-#include <X11/Xlib.h>
-
+// host runs and woken by the host's watch of the editor's X connection, whose
+// descriptor the editor tells. No thread of our own. The size is the
+// editor's, fixed at a scale; a new scale resizes the open editor and asks
+// the host to follow.
 #include <cstdint>
-#include <vector>
 
 #include "platform/clap/ClapExtensions.h"
 
@@ -33,14 +30,12 @@ public:
 private:
     CClapGui(CClapPlugin& plugin, const clap_host_timer_support_t* timers);
     void idle();
-    std::vector<Window> childrenOf(Window window);
-    void watchEditorWindow(Window parent, const std::vector<Window>& before);
+    void watchEditorEvents();
 
     CClapPlugin& plugin;
     const clap_host_timer_support_t* timers;
     const clap_host_posix_fd_support_t* fds = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
-    Display* display = nullptr; // ours, for the watch
     bool editorOpen = false;
     clap_id timer = kClapInvalidId;
     int watchedFd = -1;
