@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-long differingPixels(Display* display, Window window, const std::string& png, int width, int height)
+long differingPixels(Display* display, Window window, const std::string& png, int width, int height, int firstRow)
 {
-    return differingPixels(display, window, png, SArea{0, 0, width, height});
+    return differingPixels(display, window, png, SArea{0, firstRow, width, height - firstRow});
 }
 
 long differingPixels(Display* display, Window window, const std::string& png, SArea area)

@@ -6,8 +6,9 @@
 #include <string>
 
 // The number of pixels in the top-left width x height where the window
-// differs from the PNG; -1 when either cannot be read.
-long differingPixels(Display* display, Window window, const std::string& png, int width, int height);
+// differs from the PNG, from row firstRow on; -1 when either cannot be read.
+long differingPixels(Display* display, Window window, const std::string& png, int width, int height,
+                     int firstRow = 0);
 struct SArea {
     int x, y, width, height;
 };
