@@ -175,7 +175,10 @@ protected:
     void TearDown() override
     {
         window.reset();
-        jack.reset();
+        // Stopped in its own time: a killed server keeps its place in JACK's
+        // registry, and the next servers find no room.
+        if (jack)
+            jack->stop(SIGTERM);
         if (display)
             XCloseDisplay(display);
     }
