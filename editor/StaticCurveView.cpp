@@ -32,6 +32,7 @@ void CStaticCurveView::setModel(CMyHorizontalFader** faders_, CStaticCurve* curv
     textRects = textRects_;
     texts = texts_;
     controlPoints = curve->getControlPointSet();
+    seenGeneration = curve->getGeneration();
     CRect first = faders[0]->getRect(), last = faders[CStaticCurveEditor::kRows - 1]->getRect();
     faderArea = CRect(first.left, first.top, size.width() - 40, last.bottom);
     headerColour = std::strcmp(texts[41], "On") == 0 ? kLightGrey : kOrange;
@@ -110,7 +111,27 @@ void CStaticCurveView::drawBackground(CDrawContext* context) {
     context->drawRect(CRect(m.plotLeft, m.plotTop, m.plotRight, m.plotBottom));
 }
 
+void CStaticCurveView::followEditorState() {
+    headerColour = std::strcmp(texts[41], "On") == 0 ? kLightGrey : kOrange;
+    followCurveReplacement();
+    curveValid = false;
+    setDirty(true);
+}
+
+bool CStaticCurveView::curveReplaced() const { return curve->getGeneration() != seenGeneration; }
+
+void CStaticCurveView::followCurveReplacement() {
+    if (!curveReplaced()) return;
+    seenGeneration = curve->getGeneration();
+    currentPoint = nullptr;
+    pendingPoint = -1;
+    curveValid = false;
+}
+
+void CStaticCurveView::tellEdited() { editor()->getSwitches()->editedByUser(); }
+
 void CStaticCurveView::draw(CDrawContext* context) {
+    followCurveReplacement();
     drawBackground(context);
     for (int32_t row = 0; row < CStaticCurveEditor::kRows; ++row) faders[row]->draw(context);
     controlPoints->drawAll(context);
@@ -135,6 +156,7 @@ bool strictlyInside(const CRect& r, const CPoint& p) {
 
 void CStaticCurveView::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
     if (!editor()) return; // only ever clicked inside the editor's own frame
+    followCurveReplacement();
     if (buttons & kLButton) leftClick(context, where);
     else if (buttons & kRButton) rightClick(context, where);
 }
@@ -150,11 +172,13 @@ void CStaticCurveView::clickSwitches(CDrawContext* context, const CPoint& where)
     if (strictlyInside(textRects[kPeakNameSlot], where)) {
         ed->getSwitches()->selectPeakDetector();
         ed->setParameter(2, -2.0f); // show the gain the plug-in now has
+        tellEdited();
         return;
     }
     if (strictlyInside(textRects[kRmsNameSlot], where)) {
         ed->getSwitches()->selectRmsDetector();
         ed->setParameter(2, -2.0f);
+        tellEdited();
         return;
     }
     if (strictlyInside(textRects[kBypassStateSlot], where)) {
@@ -163,6 +187,7 @@ void CStaticCurveView::clickSwitches(CDrawContext* context, const CPoint& where)
         bool wasOn = std::strcmp(texts[kBypassStateSlot], "On") == 0;
         texts[kBypassStateSlot] = wasOn ? "Off" : "On";
         headerColour = wasOn ? kOrange : kLightGrey;
+        tellEdited();
     }
     redrawRect(context, textRects[37]);
     redrawRect(context, textRects[39]);
@@ -182,8 +207,10 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
     controlPoints->setSelected(point);
     {
         // refreshPosition re-applies the constraints and may move a joint:
-        // keep its breakpoint with it.
+        // keep its breakpoint with it. A host that replaced the curve since
+        // the hit took the point away.
         CStaticCurve::EditLock guard(*curve);
+        if (curveReplaced()) return true;
         point->refreshPosition();
         updateBreakpoints(point);
     }
@@ -199,6 +226,7 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
             // One step as one edit: the audio thread sees the joint and its
             // breakpoint move together.
             CStaticCurve::EditLock guard(*curve);
+            if (curveReplaced()) break; // the host set another curve: the drag ends
             controlPoints->dragSelected(float(mouseAt.h), float(mouseAt.v));
             updateBreakpoints(point);
         }
@@ -209,6 +237,7 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
     controlPoints->grabOffsetY = 0;
     curveValid = false;
     redrawRect(context, dragRect);
+    tellEdited();
     return true;
 }
 
@@ -257,6 +286,7 @@ void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& wh
     controlPoints->setSelected(point);
     {
         CStaticCurve::EditLock guard(*curve);
+        if (curveReplaced()) return;
         point->refreshPosition();
         controlPoints->dragSelected(float(where.h), float(where.v));
         updateBreakpoints(point);
@@ -266,6 +296,7 @@ void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& wh
     controlPoints->grabOffsetY = 0;
     curveValid = false;
     redrawRect(context, dragRect);
+    tellEdited();
 }
 
 void CStaticCurveView::rightClick(CDrawContext* context, const CPoint& where) {
@@ -292,6 +323,7 @@ void CStaticCurveView::redrawAround(CDrawContext* context, CControlPoint* point)
 
 void CStaticCurveView::changeSegmentType(CDrawContext* context, int16_t point, int16_t type) {
     std::vector<CControlPoint*> around = curve->changeSegmentType(static_cast<uint16_t>(point), type);
+    if (!around.empty()) tellEdited();
     curveValid = false;
     for (size_t i = 0; i < around.size() && i < 2; ++i) {
         currentPoint = around[i];
@@ -306,6 +338,7 @@ void CStaticCurveView::splitSegment(CDrawContext* context, int16_t point) {
     FloatPoint left, right;
     CControlPoint* joint = curve->splitSegment(static_cast<uint16_t>(point), 0.5f, &left, &right);
     if (!joint) return;
+    tellEdited();
     currentPoint = joint;
     curveValid = false;
     redrawAround(context, joint);
@@ -320,6 +353,7 @@ void CStaticCurveView::removeSegment(CDrawContext* context, int16_t point) {
     }
     currentPoint = end;
     if (!end) return;
+    tellEdited();
     curveValid = false;
     redrawAround(context, end);
 }

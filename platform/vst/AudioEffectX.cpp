@@ -18,7 +18,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effVendorSpecific:
         if (index == kVstContentScaleIndex && value == kVstContentScaleValue)
             return editor && editor->setContentScale(opt) ? 1 : 0;
-        return 0;
+        return vendorSpecific(index, value, ptr, opt);
     default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }
