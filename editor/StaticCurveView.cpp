@@ -128,14 +128,22 @@ void CStaticCurveView::followCurveReplacement() {
     curveValid = false;
 }
 
-void CStaticCurveView::tellEdited() { editor()->getSwitches()->editedByUser(); }
+// Not after the host closed the window during the edit: the view has no
+// editor then (the host is busy closing; the state it saves holds the edit).
+void CStaticCurveView::tellEdited() {
+    if (CStaticCurveEditor* ed = editor()) ed->getSwitches()->editedByUser();
+}
 
 void CStaticCurveView::draw(CDrawContext* context) {
-    followCurveReplacement();
     drawBackground(context);
     for (int32_t row = 0; row < CStaticCurveEditor::kRows; ++row) faders[row]->draw(context);
-    controlPoints->drawAll(context);
-    curve->drawCurve(context, currentPoint, curveValid);
+    {
+        // A host may replace the points from its own thread meanwhile.
+        CStaticCurve::EditLock guard(*curve);
+        followCurveReplacement();
+        controlPoints->drawAll(context);
+        curve->drawCurve(context, currentPoint, curveValid);
+    }
     curveValid = true;
     setDirty(false);
 }
@@ -201,21 +209,22 @@ void CStaticCurveView::updateBreakpoints(CControlPoint* point) {
 }
 
 bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& where) {
-    CControlPoint* point = controlPoints->hitTest(float(where.h), float(where.v));
-    if (!point) return false;
-    currentPoint = point;
-    controlPoints->setSelected(point);
+    CControlPoint* point;
     {
-        // refreshPosition re-applies the constraints and may move a joint:
-        // keep its breakpoint with it. A host that replaced the curve since
-        // the hit took the point away.
+        // Reads of the points hold the lock: a host may replace them from
+        // its own thread. refreshPosition re-applies the constraints and
+        // may move a joint: keep its breakpoint with it.
         CStaticCurve::EditLock guard(*curve);
-        if (curveReplaced()) return true;
+        followCurveReplacement();
+        point = controlPoints->hitTest(float(where.h), float(where.v));
+        if (!point) return false;
+        currentPoint = point;
+        controlPoints->setSelected(point);
         point->refreshPosition();
         updateBreakpoints(point);
+        dragRect = controlPoints->affectedRect(point);
     }
     editor()->showSegmentPrecision(curve->getPrecisionOf(point));
-    dragRect = controlPoints->affectedRect(point);
     while (context->getMouseButtons()) {
         curveValid = false;
         redrawRect(context, dragRect);
@@ -279,19 +288,19 @@ void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& wh
     // A split or a removal since the choice cleared it (see the menu
     // commands); a point hidden since (its segment became a line) has no
     // constraints of its own to obey, so the click places nothing either.
-    CControlPoint* point = controlPoints->getPoint(static_cast<uint16_t>(pendingPoint));
-    pendingPoint = -1;
-    if (!point || !point->isVisible()) return;
-    currentPoint = point;
-    controlPoints->setSelected(point);
     {
         CStaticCurve::EditLock guard(*curve);
-        if (curveReplaced()) return;
+        followCurveReplacement(); // a replaced curve drops the pending point too
+        CControlPoint* point = pendingPoint >= 0 ? controlPoints->getPoint(static_cast<uint16_t>(pendingPoint)) : nullptr;
+        pendingPoint = -1;
+        if (!point || !point->isVisible()) return;
+        currentPoint = point;
+        controlPoints->setSelected(point);
         point->refreshPosition();
         controlPoints->dragSelected(float(where.h), float(where.v));
         updateBreakpoints(point);
+        dragRect = controlPoints->affectedRect(point);
     }
-    dragRect = controlPoints->affectedRect(point);
     controlPoints->grabOffsetX = 0;
     controlPoints->grabOffsetY = 0;
     curveValid = false;
@@ -300,8 +309,12 @@ void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& wh
 }
 
 void CStaticCurveView::rightClick(CDrawContext* context, const CPoint& where) {
-    std::vector<int16_t> hits(controlPoints->getPointCount() + 1u, 0);
-    controlPoints->hitTestAll(float(where.h), float(where.v), hits.data());
+    std::vector<int16_t> hits;
+    {
+        CStaticCurve::EditLock guard(*curve);
+        hits.assign(controlPoints->getPointCount() + 1u, 0);
+        controlPoints->hitTestAll(float(where.h), float(where.v), hits.data());
+    }
     if (hits[0] == 0) return;
     COptionMenu* pointMenu = contextMenu->getSubMenu(0);
     pointMenu->removeAllEntry();
@@ -318,7 +331,13 @@ void CStaticCurveView::rightClick(CDrawContext* context, const CPoint& where) {
 // ---- context menu commands --------------------------------------------------
 
 void CStaticCurveView::redrawAround(CDrawContext* context, CControlPoint* point) {
-    redrawRect(context, controlPoints->affectedRect(point));
+    CRect around;
+    {
+        CStaticCurve::EditLock guard(*curve);
+        if (curveReplaced()) return followEditorState();
+        around = controlPoints->affectedRect(point);
+    }
+    redrawRect(context, around);
 }
 
 void CStaticCurveView::changeSegmentType(CDrawContext* context, int16_t point, int16_t type) {
