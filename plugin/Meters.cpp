@@ -42,7 +42,6 @@ uint32_t samplesFrom(double value, uint32_t lowest, uint32_t highest)
 
 // Whole host rates up to this are accepted for the window bounds.
 constexpr uint32_t kHighestRate = 1u << 24;
-constexpr uint32_t kShortestWindow = 64;
 
 } // namespace
 

@@ -52,7 +52,7 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
         return nullptr;
     bool fits = fx->magic == kEffectMagic && fx->processReplacing && fx->numInputs == 2 && fx->numOutputs == 2;
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        fits = fits && kLv2ControlPorts[c].parameter < fx->numParams;
+        fits = fits && kLv2ControlPorts[c].index < fx->numParams;
     if (!fits) {
         fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
         return nullptr;
@@ -101,7 +101,7 @@ void CLv2Effect::deactivate()
 void CLv2Effect::run(uint32_t frames)
 {
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        if (controls[c] && !kLv2ControlPorts[c].output)
+        if (controls[c] && !kLv2ControlPorts[c].meter)
             applyControl(c);
     for (float* channel : audio)
         if (!channel)
@@ -110,7 +110,7 @@ void CLv2Effect::run(uint32_t frames)
     float* outputs[2] = {audio[2], audio[3]};
     fx->processReplacing(fx, inputs, outputs, VstInt32(frames));
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        if (controls[c] && kLv2ControlPorts[c].output)
+        if (controls[c] && kLv2ControlPorts[c].meter)
             writeMeter(c);
 }
 
@@ -124,16 +124,16 @@ void CLv2Effect::applyControl(uint32_t c)
         return;
     lastSeen[c] = value;
     const float units = std::fmin(std::fmax(value, port.minimum), port.maximum);
-    if (units == unitsFor(port, fx->getParameter(fx, port.parameter), sampleRate))
+    if (units == unitsFor(port, fx->getParameter(fx, port.index), sampleRate))
         return;
-    fx->setParameter(fx, port.parameter, normalisedFor(port, units, sampleRate));
+    fx->setParameter(fx, port.index, normalisedFor(port, units, sampleRate));
 }
 
 // The effect's stored meter is the last value it reported.
 void CLv2Effect::writeMeter(uint32_t c)
 {
     const SLv2ControlPort& port = kLv2ControlPorts[c];
-    const float units = unitsFor(port, fx->getParameter(fx, port.parameter), sampleRate);
+    const float units = unitsFor(port, fx->getParameter(fx, port.index), sampleRate);
     *controls[c] = units >= port.minimum ? units : port.minimum; // "-oo" and NaN read the minimum
 }
 
@@ -156,7 +156,7 @@ VstIntPtr VSTCALLBACK CLv2Effect::callback(AEffect* effect, VstInt32 opcode, Vst
     case audioMasterGetProductString:
         if (!ptr)
             return 0;
-        std::strncpy(static_cast<char*>(ptr), opcode == audioMasterGetVendorString ? "Tervane" : "Quorvala LV2",
+        std::strncpy(static_cast<char*>(ptr), opcode == audioMasterGetVendorString ? kLv2HostVendor : kLv2HostProduct,
                      kVstMaxVendorStrLen);
         return 1;
     case audioMasterGetVendorVersion:

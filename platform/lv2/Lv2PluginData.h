@@ -1,5 +1,5 @@
 #pragma once
-// What the glue knows of the effect it wraps: its URIs and its control ports.
+// What the glue knows of the effect it wraps: its URIs, names and control ports.
 // Defined by the port table generated at build time with the bundle's data.
 // Port indices: the audio inputs L, R, the audio outputs L, R, then the
 // control ports in table order.
@@ -12,5 +12,8 @@ constexpr uint32_t kLv2FirstControlPort = kLv2AudioPorts;
 
 extern const char kLv2PluginUri[];
 extern const char kLv2UiUri[];
+// How the glue names itself as the effect's host.
+extern const char kLv2HostVendor[];
+extern const char kLv2HostProduct[];
 extern const SLv2ControlPort kLv2ControlPorts[];
 extern const uint32_t kLv2ControlPortCount;

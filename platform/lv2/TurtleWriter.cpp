@@ -55,17 +55,10 @@ const char* const kPrefixes =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-struct SAudioPort {
+struct SAudioPortData {
     const char* direction;
-    const char* symbol;
-    const char* name;
+    const SAudioPort& port;
     const char* designation;
-};
-const SAudioPort kAudioPorts[] = {
-    {"lv2:InputPort", "in_l", "Vstup L", "pg:left"},
-    {"lv2:InputPort", "in_r", "Vstup P", "pg:right"},
-    {"lv2:OutputPort", "out_l", "Vystup L", "pg:left"},
-    {"lv2:OutputPort", "out_r", "Vystup P", "pg:right"},
 };
 
 std::string manifest(const SLv2PluginData& d)
@@ -93,14 +86,20 @@ std::string pluginData(const SLv2PluginData& d)
       << "    ui:ui <" << d.uri << "#ui> ;\n    lv2:port";
     int index = 0;
     const char* separator = " ";
-    for (const SAudioPort& p : kAudioPorts) {
+    const SAudioPortData audioPorts[] = {
+        {"lv2:InputPort", d.inputs[0], "pg:left"},
+        {"lv2:InputPort", d.inputs[1], "pg:right"},
+        {"lv2:OutputPort", d.outputs[0], "pg:left"},
+        {"lv2:OutputPort", d.outputs[1], "pg:right"},
+    };
+    for (const SAudioPortData& p : audioPorts) {
         t << separator << "[\n        a lv2:AudioPort , " << p.direction << " ;\n        lv2:index " << index++
-          << " ;\n        lv2:symbol " << quoted(p.symbol) << " ;\n        lv2:name " << quoted(p.name)
+          << " ;\n        lv2:symbol " << quoted(p.port.symbol) << " ;\n        lv2:name " << quoted(p.port.name)
           << " ;\n        lv2:designation " << p.designation << "\n    ]";
         separator = " , ";
     }
     for (const SLv2ControlPort& p : d.ports) {
-        t << separator << "[\n        a lv2:ControlPort , " << (p.output ? "lv2:OutputPort" : "lv2:InputPort")
+        t << separator << "[\n        a lv2:ControlPort , " << (p.meter ? "lv2:OutputPort" : "lv2:InputPort")
           << " ;\n        lv2:index " << index++ << " ;\n        lv2:symbol " << quoted(p.symbol)
           << " ;\n        lv2:name " << quoted(p.name) << " ;\n        lv2:default " << number(p.defaultValue, 9)
           << " ;\n        lv2:minimum " << number(p.minimum, 9) << " ;\n        lv2:maximum "
@@ -127,12 +126,15 @@ std::string portTable(const SLv2PluginData& d)
       << "#include \"platform/lv2/Lv2PluginData.h\"\n\n"
       << "const char kLv2PluginUri[] = " << quoted(d.uri) << ";\n"
       << "const char kLv2UiUri[] = " << quoted(d.uri + "#ui") << ";\n"
+      << "const char kLv2HostVendor[] = " << quoted(d.vendor) << ";\n"
+      << "const char kLv2HostProduct[] = " << quoted(d.name + " LV2") << ";\n"
       << "const SLv2ControlPort kLv2ControlPorts[] = {\n";
     for (const SLv2ControlPort& p : d.ports)
-        t << "    {" << p.parameter << ", " << (p.output ? "true" : "false") << ", " << quoted(p.symbol) << ", "
-          << quoted(p.name) << ", " << quoted(p.unit) << ", EPortMapping::" << kMappings[int(p.mapping)] << ", "
+        t << "    {" << p.index << ", " << quoted(p.symbol) << ", " << quoted(p.name) << ", " << quoted(p.unit)
+          << ", " << (p.meter ? "true" : "false") << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
           << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.minimum, 9) << "f, "
-          << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f},\n";
+          << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f, "
+          << number(p.defaultNormalised, 9) << "f},\n";
     t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n";
     return t.str();
 }

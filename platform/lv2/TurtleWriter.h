@@ -14,6 +14,7 @@ struct SLv2PluginData {
     std::string binary;   // NAME: NAME.so and NAME.ttl in the bundle
     std::string category; // an lv2core plug-in class, such as "DynamicsPlugin"
     int minorVersion = 0, microVersion = 0;
+    SAudioPort inputs[2], outputs[2]; // left, right
     std::vector<SLv2ControlPort> ports; // inputs first, then outputs
 };
 

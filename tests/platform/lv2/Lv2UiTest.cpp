@@ -128,7 +128,7 @@ TEST_F(Lv2Ui, aFaderTheUserMovesGoesToTheHostInThePortsUnits)
     user.join();
     AEffect* fx = host.effect();
     const uint32_t gainPort = kLv2FirstControlPort + 2;
-    ASSERT_EQ(kLv2ControlPorts[2].parameter, 2);
+    ASSERT_EQ(kLv2ControlPorts[2].index, 2);
     const SWrite* last = nullptr;
     for (const SWrite& w : writes)
         if (w.port == gainPort)

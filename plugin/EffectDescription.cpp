@@ -1,0 +1,58 @@
+// Quorvala as every face describes it: its identity and the parameter table
+// in the faces' terms.
+#include "platform/vst/EffectDescription.h"
+
+#include "plugin/Parameters.h"
+
+namespace {
+
+constexpr float kSilence = -120.0f; // where a meter's range starts: "-oo" reads as this
+
+SParameterDescription describe(int32_t index, double rate)
+{
+    const CParameterInfo& info = *parameterInfo(index);
+    SParameterDescription p{index, info.symbol, info.name, info.label, info.meterScale != nullptr,
+                            info.mapping, info.scale, info.offset, 0, 0, 0, info.defaultValue};
+    if (p.meter) {
+        p.minimum = p.defaultValue = kSilence;
+        p.maximum = info.displayTop;
+    } else {
+        p.minimum = unitsFor(p, 0.0f, rate);
+        p.maximum = unitsFor(p, 1.0f, rate);
+        p.defaultValue = unitsFor(p, info.defaultValue, rate);
+    }
+    return p;
+}
+
+struct SParameterTable {
+    SParameterDescription entries[kNumParameters];
+    explicit SParameterTable(double rate)
+    {
+        for (int32_t i = 0; i < kNumParameters; ++i)
+            entries[i] = describe(i, rate);
+    }
+};
+
+} // namespace
+
+const SEffectDescription& effectDescription()
+{
+    // A new instance starts at 44.1 kHz: the window length's range and
+    // default are the ones it shows there.
+    constexpr double kReferenceRate = 44100.0;
+    static const SParameterTable table(kReferenceRate);
+    static const SEffectDescription description{
+        "Quorvala",
+        "Tervane",
+        "1.0.0",
+        "urn:tervane:quorvala",
+        "com.tervane.quorvala",
+        {'T', 'e', 'r', 'v', 'a', 'n', 'e', 'Q', 'u', 'o', 'r', 'v', 'a', 'l', 'a', '1'},
+        {{"in_l", "Vstup L"}, {"in_r", "Vstup P"}},
+        {{"out_l", "Vystup L"}, {"out_r", "Vystup P"}},
+        table.entries,
+        kNumParameters,
+        kReferenceRate,
+    };
+    return description;
+}
