@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vst/EditorStateExtension.h"
+#include "plugin/FactoryPresets.h"
 #include "tests/curve/FloatBits.h"
 #include "tests/plugin/TestHost.h"
 
@@ -155,4 +156,27 @@ TEST(EditorState, BypassIsSetAndReadOnItsOwn)
     EXPECT_NE(getState(host).find("bypass on\n"), std::string::npos);
     host.dispatch(effVendorSpecific, kEditorStateIndex, kSetBypass, nullptr, 0.0f);
     EXPECT_FALSE(host.plugin().isBypassed());
+}
+
+// The factory presets' documents load and write back byte for byte;
+// "Identita" is a new instance, document and parameters.
+TEST(FactoryPresets, EachLoadsAsWrittenAndIdentitaIsANewInstance)
+{
+    ASSERT_EQ(kFactoryPresetCount, 6);
+    for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
+        const SFactoryPreset& preset = kFactoryPresets[p];
+        std::string error;
+        const std::string document = presetDocument(preset, error);
+        ASSERT_FALSE(document.empty()) << preset.name << ": " << error;
+        TestHost host;
+        ASSERT_EQ(setState(host, document).first, 1) << preset.name;
+        EXPECT_EQ(getState(host), document) << preset.name;
+        EXPECT_NEAR(attackTimeFor(presetValue(preset, kAttack)) * 1000.0f, preset.attackMs, 1e-4f) << preset.name;
+        EXPECT_NEAR(releaseTimeFor(presetValue(preset, kRelease)) * 1000.0f, preset.releaseMs, 1e-3f) << preset.name;
+    }
+    TestHost fresh;
+    std::string error;
+    EXPECT_EQ(presetDocument(kFactoryPresets[0], error), getState(fresh));
+    for (int32_t index : {kAttack, kRelease, kGain, kPrecision, kWindowLength, kWindowOverlap})
+        EXPECT_EQ(presetValue(kFactoryPresets[0], index), fresh.plugin().getParameter(index)) << index;
 }
