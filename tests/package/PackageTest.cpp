@@ -70,7 +70,8 @@ protected:
 TEST_F(Package, InstallPutsThePluginAndQvhostUnderThePrefix) {
     SCommand install = sh(QV_CMAKE " --install '" + kBuild + "' --prefix '" + dir + "/p'");
     ASSERT_EQ(install.exitCode, 0) << install.out;
-    EXPECT_EQ(sh("cd '" + dir + "/p' && find . -type f | sort").out, "./bin/qvhost\n./lib/lv2/quorvala.lv2/manifest.ttl\n./lib/lv2/quorvala.lv2/quorvala.so\n"
+    EXPECT_EQ(sh("cd '" + dir + "/p' && find . -type f | sort").out, "./bin/qvhost\n./lib/lv2/quorvala.lv2/manifest.ttl\n./lib/lv2/quorvala.lv2/presets.ttl\n"
+              "./lib/lv2/quorvala.lv2/quorvala.so\n"
               "./lib/lv2/quorvala.lv2/quorvala.ttl\n./lib/vst/quorvala.so\n");
     expectWorking(dir + "/p", "/lib");
 }
@@ -98,6 +99,7 @@ TEST_F(Package, DebianPackageHoldsBothAndDependsOnWhatTheyLink) {
             files.push_back(line.substr(line.rfind(' ') + 1));
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"./usr/bin/qvhost", "./usr/lib/lv2/quorvala.lv2/manifest.ttl",
+                                               "./usr/lib/lv2/quorvala.lv2/presets.ttl",
                                                "./usr/lib/lv2/quorvala.lv2/quorvala.so",
                                                "./usr/lib/lv2/quorvala.lv2/quorvala.ttl", "./usr/lib/vst/quorvala.so"}));
 

@@ -74,7 +74,7 @@ TEST_F(Lv2Tools, sordValidateFindsNoErrorAgainstTheLv2Schemas)
 {
     REQUIRE_TOOL("sord_validate", "sordi");
     const std::string out = shell("sord_validate $(find /usr/lib/lv2 -name '*.ttl') '" QV_LV2_BUNDLE
-                                  "/manifest.ttl' '" QV_LV2_BUNDLE "/quorvala.ttl'");
+                                  "/manifest.ttl' '" QV_LV2_BUNDLE "/quorvala.ttl' '" QV_LV2_BUNDLE "/presets.ttl'");
     EXPECT_NE(out.find("Found 0 errors"), std::string::npos) << out;
 }
 
