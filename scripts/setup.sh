@@ -13,6 +13,7 @@ packages=(
   dpkg-dev file
   lsp-plugins-vst
   lv2-dev lilv-utils sordi jalv jackd2
+  ardour
 )
 
 missing=()

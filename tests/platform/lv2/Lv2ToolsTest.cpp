@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -273,6 +274,67 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
 
     EXPECT_EQ(jalv.stop(SIGINT), 0) << "jalv did not close cleanly\n" << host.readText("jalv.log");
     EXPECT_EQ(jack.stop(SIGTERM), 0);
+}
+
+} // namespace
+
+namespace {
+
+double rmsDbOfLastSecond(const SSound& sound)
+{
+    double sum = 0.0;
+    const long long from = sound.frames() - sound.rate;
+    for (long long f = from; f < sound.frames(); ++f)
+        sum += double(sound.samples[size_t(f * sound.channels)]) * sound.samples[size_t(f * sound.channels)];
+    return 10.0 * std::log10(sum / sound.rate);
+}
+
+// Ardour 7 headless: its Lua session tool builds the session, its exporter
+// renders the master bus. A sine at -45 dB RMS through Quorvala with the
+// factory preset "Expander 1:2 pod -40 dB" comes out at -50 dB RMS, as the
+// curve says (a new instance's identity curve would keep -45 dB); the saved
+// session holds the editor-state document; reopened, saved and exported
+// again it gives the same audio, bit for bit.
+TEST_F(Lv2Tools, ardourKeepsTheCurveWithTheSessionAndExportsTheSameAudio)
+{
+    REQUIRE_TOOL("ardour7-lua", "ardour");
+    REQUIRE_TOOL("ardour7-export", "ardour");
+    // Ardour looks for bundles in a folder of the build tree (it finds none
+    // in the scratch folders under /tmp), with its settings kept apart.
+    const std::string lv2 = QV_ARDOUR_LV2_DIR;
+    shell("rm -rf '" + lv2 + "' && mkdir -p '" + lv2 + "' && ln -s '" QV_LV2_BUNDLE "' '" + lv2 + "/quorvala.lv2'");
+    const std::string env = "LV2_PATH='" + lv2 + ":/usr/lib/lv2' XDG_CONFIG_HOME='" + host.path("config") +
+                            "' XDG_CACHE_HOME='" + host.path("cache") + "' ";
+    const std::string session = host.path("session");
+    int code = 0;
+    std::string out = shell(env + "ardour7-lua '" QV_ARDOUR_SCRIPTS "/create_session.lua' '" + session +
+                                "' 'Expander 1:2 pod -40 dB'", &code);
+    ASSERT_NE(out.find("created"), std::string::npos) << out;
+
+    // Two seconds of session range, which the exporter renders.
+    std::string xml = host.readText("session/qv.ardour");
+    const size_t at = xml.find("<Locations/>");
+    ASSERT_NE(at, std::string::npos) << "no empty <Locations/> in the new session";
+    xml.replace(at, 12, "<Locations><Location id=\"9999\" name=\"session\" start=\"a0\" end=\"a564480000\" "
+                        "flags=\"IsSessionRange\" locked=\"0\" timestamp=\"0\" cue=\"0\"/></Locations>");
+    host.writeText("session/qv.ardour", xml);
+    out = shell(env + "ardour7-export -b float -o '" + host.path("first.wav") + "' '" + session + "' qv", &code);
+    ASSERT_EQ(code, 0) << out;
+    const std::string kept = shell("cat '" + session + "'/plugins/*/state*/state.ttl");
+    EXPECT_NE(kept.find("quorvala-editor-state 1\ndetector rms\nbypass off\nstart -50 -60\nline -40 -40\nline 0 0\n"),
+              std::string::npos)
+        << kept;
+
+    out = shell(env + "ardour7-lua '" QV_ARDOUR_SCRIPTS "/reopen_session.lua' '" + session + "'", &code);
+    ASSERT_NE(out.find("reopened"), std::string::npos) << out;
+    out = shell(env + "ardour7-export -b float -o '" + host.path("again.wav") + "' '" + session + "' qv", &code);
+    ASSERT_EQ(code, 0) << out;
+
+    const SSound first = host.readSound("first.wav"), again = host.readSound("again.wav");
+    ASSERT_EQ(first.frames(), 96000);
+    EXPECT_NEAR(rmsDbOfLastSecond(first), -50.0, 0.1);
+    EXPECT_TRUE(first.samples == again.samples) << "the reopened session renders other audio";
+    EXPECT_NE(shell("cat '" + session + "'/plugins/*/state*/state.ttl").find("start -50 -60\n"), std::string::npos);
 }
 
 } // namespace
