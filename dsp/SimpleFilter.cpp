@@ -33,21 +33,24 @@ float CSimpleFilter::coefficientFor(float time, float rate)
 void CSimpleFilter::setAttack(float time, float rate)
 {
     attackTime.store(time, relaxed);
-    sampleRate.store(rate, relaxed);
     attackCoefficient.store(coefficientFor(time, rate), relaxed);
+    sampleRate.store(rate, std::memory_order_release);
 }
 
 void CSimpleFilter::setRelease(float time, float rate)
 {
     releaseTime.store(time, relaxed);
-    sampleRate.store(rate, relaxed);
     releaseCoefficient.store(coefficientFor(time, rate), relaxed);
+    sampleRate.store(rate, std::memory_order_release);
 }
 
+// Both coefficients before the rate: the smoother takes its coefficient for
+// a new rate once, when it sees the rate change.
 void CSimpleFilter::setSampleRate(float rate)
 {
-    setAttack(getAttackTime(), rate);
-    setRelease(getReleaseTime(), rate);
+    attackCoefficient.store(coefficientFor(getAttackTime(), rate), relaxed);
+    releaseCoefficient.store(coefficientFor(getReleaseTime(), rate), relaxed);
+    sampleRate.store(rate, std::memory_order_release);
 }
 
 void CSimpleFilter::resetNonFinite()
@@ -57,7 +60,9 @@ void CSimpleFilter::resetNonFinite()
 }
 
 CSimpleSmooth::CSimpleSmooth(float attackTime, float releaseTime, float rate, float initialState)
-    : CSimpleFilter(attackTime, releaseTime, rate, initialState), coefficient(getAttackCoefficient())
+    : CSimpleFilter(attackTime, releaseTime, rate, initialState),
+      coefficient(getAttackCoefficient()),
+      coefficientRate(rate)
 {
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -31,7 +32,9 @@ void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, 
 // The coefficients, the times and the rate are written by whatever thread
 // sets the attack and release parameters or the rate while the audio thread
 // reads them: each is one 32-bit atomic, read and written relaxed, so a new
-// time or rate applies from some sample on without a torn value.
+// time or rate applies from some sample on without a torn value. The rate
+// is stored after the coefficients it was designed with (a release store),
+// so that a reader who sees a new rate also sees its coefficients.
 class CSimpleFilter
 {
 public:
@@ -53,7 +56,7 @@ public:
 
     float getAttackCoefficient() const { return attackCoefficient.load(std::memory_order_relaxed); }
     float getReleaseCoefficient() const { return releaseCoefficient.load(std::memory_order_relaxed); }
-    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_acquire); }
     float getAttackTime() const { return attackTime.load(std::memory_order_relaxed); }
     float getReleaseTime() const { return releaseTime.load(std::memory_order_relaxed); }
     float getState() const { return state; }
@@ -71,7 +74,11 @@ protected:
 };
 
 // Attack/release smoothing of the curve gain: the attack coefficient applies
-// while the input rises, the release coefficient while it falls.
+// while the input rises, the release coefficient while it falls. While the
+// input holds, the coefficient chosen by its last change stays in use, also
+// after a new attack or release time; a new rate replaces it with the same
+// side's coefficient for that rate from the next sample on, so that a
+// release under way keeps its duration in seconds.
 class CSimpleSmooth final : public CSimpleFilter
 {
 public:
@@ -87,12 +94,17 @@ public:
 private:
     friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
                                       CSimpleSmooth*, float*, int32_t);
-    static float step(float x, float& state, float& lastInput, float threshold, float& coefficient,
+    static float step(float x, float& state, float& lastInput, float threshold, float& coefficient, bool& rising,
                       const std::atomic<float>& attack, const std::atomic<float>& release);
+    // Audio thread, before its samples: the chosen side's coefficient for a
+    // rate that changed since the coefficient in use was taken.
+    void followRate();
 
     float lastInput = 0.0f;
     float threshold = 0.0f;
     float coefficient; // the one chosen by the last change of the input
+    bool rising = true; // which side chose it: attack (true) or release
+    float coefficientRate; // the rate the coefficient in use was designed for
 };
 
 // Peak level detector: pulled toward peakGain * |x| while the magnitude is at
@@ -147,33 +159,48 @@ inline float chooseWhereNotNegative(float difference, float ifTrue, float ifFals
 // next sample on, in a block as well.
 
 inline float CSimpleSmooth::step(float x, float& state, float& lastInput, float threshold, float& coefficient,
-                                 const std::atomic<float>& attack, const std::atomic<float>& release)
+                                 bool& rising, const std::atomic<float>& attack, const std::atomic<float>& release)
 {
     // Selections rather than branches: whether a gain rises or falls is
     // random from sample to sample, and a missed branch costs more than the
     // loads.
     const float d = x - lastInput;
-    const float rising = attack.load(std::memory_order_relaxed);
-    const float falling = release.load(std::memory_order_relaxed);
-    coefficient = d > threshold ? rising : coefficient;
-    coefficient = d < -threshold ? falling : coefficient;
+    const float up = attack.load(std::memory_order_relaxed);
+    const float down = release.load(std::memory_order_relaxed);
+    coefficient = d > threshold ? up : coefficient;
+    rising = d > threshold ? true : rising;
+    coefficient = d < -threshold ? down : coefficient;
+    rising = d < -threshold ? false : rising;
     lastInput = x;
     const double c = coefficient;
     state = static_cast<float>((1.0 - c) * state + c * x);
     return state;
 }
 
+inline void CSimpleSmooth::followRate()
+{
+    // Compared bit for bit: a NaN rate that stays is no change either.
+    const float rate = sampleRate.load(std::memory_order_acquire);
+    if (std::memcmp(&rate, &coefficientRate, sizeof rate) == 0)
+        return;
+    coefficientRate = rate;
+    coefficient = (rising ? attackCoefficient : releaseCoefficient).load(std::memory_order_relaxed);
+}
+
 inline float CSimpleSmooth::process(float x)
 {
-    return step(x, state, lastInput, threshold, coefficient, attackCoefficient, releaseCoefficient);
+    followRate();
+    return step(x, state, lastInput, threshold, coefficient, rising, attackCoefficient, releaseCoefficient);
 }
 
 inline void CSimpleSmooth::processBlock(const float* in, int32_t n, float* out)
 {
+    followRate();
     float s = state, last = lastInput, c = coefficient;
+    bool up = rising;
     for (int32_t i = 0; i < n; ++i)
-        out[i] = step(in[i], s, last, threshold, c, attackCoefficient, releaseCoefficient);
-    state = s, lastInput = last, coefficient = c;
+        out[i] = step(in[i], s, last, threshold, c, up, attackCoefficient, releaseCoefficient);
+    state = s, lastInput = last, coefficient = c, rising = up;
 }
 
 inline float CSimplePeak::step(float x, float state, float peakGain, const std::atomic<float>& attackCoefficient,
@@ -212,15 +239,18 @@ inline float CSimpleRMS::process(float x)
 {
     float p = peak.state, r = rms.state;
     float s = 0.0f, last = 0.0f, c = 0.0f;
-    if (smooth)
-        s = smooth->state, last = smooth->lastInput, c = smooth->coefficient;
-    else
+    bool up = true;
+    if (smooth) {
+        smooth->followRate();
+        s = smooth->state, last = smooth->lastInput, c = smooth->coefficient, up = smooth->rising;
+    } else {
         m = 0;
+    }
     const int32_t both = std::min(n, m);
     for (int32_t i = 0; i < both; ++i) {
         peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
         rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
-        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, smooth->attackCoefficient,
+        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, up, smooth->attackCoefficient,
                                        smooth->releaseCoefficient);
     }
     for (int32_t i = both; i < n; ++i) {
@@ -228,7 +258,7 @@ inline float CSimpleRMS::process(float x)
         rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
     }
     for (int32_t i = both; i < m; ++i)
-        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, smooth->attackCoefficient,
+        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, up, smooth->attackCoefficient,
                                        smooth->releaseCoefficient);
     // Apart, so that the roots overlap, four at a time (the same correctly
     // rounded root in each lane).
@@ -239,7 +269,7 @@ inline float CSimpleRMS::process(float x)
         rmsOut[i] = std::sqrt(rmsOut[i]);
     peak.state = p, rms.state = r;
     if (smooth)
-        smooth->state = s, smooth->lastInput = last, smooth->coefficient = c;
+        smooth->state = s, smooth->lastInput = last, smooth->coefficient = c, smooth->rising = up;
 }
 
 inline void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut,

@@ -1,5 +1,6 @@
 #include "host/DemoSignal.h"
 
+#include "host/InterruptWatch.h"
 #include "host/PendingFile.h"
 #include "host/WavFile.h"
 
@@ -14,6 +15,11 @@ int fail(const std::string& message) {
     return 1;
 }
 
+int interrupted(const CInterruptWatch& interrupt, const std::string& path) {
+    std::fprintf(stderr, "qvhost: interrupted; %s was not written\n", path.c_str());
+    return interrupt.exitCode();
+}
+
 }  // namespace
 
 int writeDemoSignal(double seconds, const std::string& path, int format) {
@@ -21,6 +27,7 @@ int writeDemoSignal(double seconds, const std::string& path, int format) {
     const double stepsDb[] = {-40, -30, -20, -12, -6, -1};
     const int numSteps = sizeof stepsDb / sizeof stepsDb[0];
     const double pi = std::acos(-1.0);
+    const CInterruptWatch interrupt;  // Ctrl-C leaves no partial file: it outlives the pending one
     CPendingFile file;
     CWavWriter writer;
     std::string error;
@@ -31,6 +38,8 @@ int writeDemoSignal(double seconds, const std::string& path, int format) {
     const long long frames = std::llround(seconds * rate);
     std::vector<float> block(2 * rate);
     for (long long start = 0; start < frames; start += rate) {
+        if (interrupt.requested())
+            return interrupted(interrupt, path);
         long long count = std::min<long long>(rate, frames - start);
         double level = std::pow(10.0, stepsDb[(start / rate) % numSteps] / 20.0);
         for (long long i = 0; i < count; ++i) {
@@ -41,7 +50,9 @@ int writeDemoSignal(double seconds, const std::string& path, int format) {
             return fail("cannot write " + path + ": " + writer.lastError());
     }
     if (!writer.close())
-        return fail("cannot complete " + path);
+        return fail("cannot complete " + path + ": " + writer.lastError());
+    if (interrupt.requested())
+        return interrupted(interrupt, path);
     if (!file.commit(error))
         return fail(error);
     std::printf("qvhost: wrote %s: %lld frames (%.3f s) at %d Hz, stereo\n", path.c_str(), frames, seconds, rate);

@@ -11,7 +11,7 @@
 
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
-    "       qvhost PLUGIN.so IN.wav OUT.wav [--json] [--bits 16|24|32] [--block N] [--rate HZ] [--param P=VALUE ...]"
+    "       qvhost PLUGIN.so IN.wav OUT.wav [--json] [--bits 16|24|32] [--channels 1|2] [--block N] [--rate HZ] [--param P=VALUE ...]"
     " [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]"
     " [--curve FILE|X:Y,... | --preset NAME] [--save-curve FILE]\n"
     "       qvhost PLUGIN.so --editor [--scale S] [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N]"
@@ -28,9 +28,10 @@ const char* const kHostOptionsHelp =
     "  --json              print the information or the run's summary as JSON instead of text\n"
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
-    "  --param P=VALUE     set parameter P (an index or a name) to a normalised VALUE or one in its unit: 6dB, \"10 ms\"\n"
+    "  --param P=VALUE     set parameter P (an index or a name) to a normalised VALUE, 0 to 1, or one in its unit: 6dB, \"10 ms\"\n"
     "  --automate P=FROM:TO  ramp a parameter from FROM to TO (normalised) over the run\n"
     "  --bits 16|24|32     output sample format, 32 is float; OUT's extension picks .wav .flac .aif .aiff or .ogg\n"
+    "  --channels 1|2      output channels: 1 the plug-in's left output, 2 both (default: as many as IN has)\n"
     "  --meters FILE.csv   write every automated parameter, one row per parameter per block\n"
     "  --plot FILE.png     draw what the plug-in reported over the run\n"
     "  --reenter           call back into the plug-in from the host callback, as some hosts do\n"
@@ -213,6 +214,11 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
                 error = std::string("bad --bits '") + argv[i] + "' (16, 24 or 32)";
                 return false;
             }
+        } else if (arg == "--channels" && hasValue) {
+            if (!parseInt(argv[++i], 1, 2, o.channels)) {
+                error = std::string("bad --channels '") + argv[i] + "' (1 or 2)";
+                return false;
+            }
         } else if (arg == "--param" && hasValue) {
             SParamRequest param;
             if (!parseParam(argv[++i], param)) {
@@ -283,6 +289,10 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     files.erase(files.begin());
     if (o.mode != SHostOptions::Mode::kProcess && o.bits) {
         error = "--bits goes with an output file";
+        return false;
+    }
+    if (o.mode != SHostOptions::Mode::kProcess && o.channels) {
+        error = "--channels goes with an output file";
         return false;
     }
     if (o.mode == SHostOptions::Mode::kInfo) {

@@ -33,6 +33,7 @@ struct SHostOptions {
     int block = 512;
     int rate = 0;  // 0: the input file's rate
     int bits = 0;  // --bits: 0 for the output container's default
+    int channels = 0;  // --channels: the output's (1: the plug-in's left output); 0 for the input's
     int outputFormat = 0;  // libsndfile's, from the output's extension and --bits
     double demoSeconds = 0.0;
     double forSeconds = 0.0;  // --editor: 0 until the window closes (or the screenshot)

@@ -2,14 +2,14 @@
 
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+volatile std::sig_atomic_t interruptRequested = 0;  // the signal, 0 for none
 
 }  // namespace
 
 CInterruptWatch::CInterruptWatch() {
     interruptRequested = 0;
     struct sigaction action {};
-    action.sa_handler = [](int) { interruptRequested = 1; };
+    action.sa_handler = [](int signal) { interruptRequested = signal; };
     sigaction(SIGINT, &action, &oldInt);
     sigaction(SIGTERM, &action, &oldTerm);
 }
@@ -21,4 +21,8 @@ CInterruptWatch::~CInterruptWatch() {
 
 bool CInterruptWatch::requested() const {
     return interruptRequested != 0;
+}
+
+int CInterruptWatch::exitCode() const {
+    return 128 + interruptRequested;
 }

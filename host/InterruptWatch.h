@@ -13,6 +13,8 @@ public:
     CInterruptWatch& operator=(const CInterruptWatch&) = delete;
 
     bool requested() const;
+    // The shell's code for a process ended by the signal: 130 for Ctrl-C, 143 for TERM.
+    int exitCode() const;
 
 private:
     struct sigaction oldInt {}, oldTerm {};

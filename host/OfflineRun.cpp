@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -73,10 +74,14 @@ private:
     int applyParameters();
     int processBlocks();
     int finish();
+    int interrupted();
     SRunSummary summary();
     SRunSummary::Automated automated(VstInt32 index);
 
     const SHostOptions& opt;
+    // For the whole run, so that Ctrl-C at any point leaves no file; it
+    // outlives the pending files, which remove themselves.
+    CInterruptWatch interrupt;
     CHostContext host;
     CPluginModule plugin;
     CWavReader reader;
@@ -94,6 +99,7 @@ private:
 };
 
 int COfflineRun::run() {
+    const auto start = std::chrono::steady_clock::now();
     if (int code = prepare())
         return code;
     // As real hosts do: started first, then the user's values.
@@ -108,7 +114,8 @@ int COfflineRun::run() {
     if (code == 0)
         code = finish();
     if (code == 0) {
-        const SRunSummary s = summary();
+        SRunSummary s = summary();
+        s.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         (opt.json ? printRunSummaryJson : printRunSummary)(s, stdout);
     }
     plugin.close();
@@ -126,10 +133,17 @@ int COfflineRun::finish() {
         return fail("cannot complete " + opt.plot);
     if (!curve.write(plugin, error))
         return fail(error);
+    if (interrupt.requested())
+        return interrupted();
     for (CPendingFile* file : {&outputFile, &metersFile, &plotFile, &curve.saveFile()})
         if (!file->commit(error))
             return fail(error);
     return 0;
+}
+
+int COfflineRun::interrupted() {
+    std::fprintf(stderr, "qvhost: interrupted; %s was not written\n", opt.output.c_str());
+    return interrupt.exitCode();
 }
 
 int COfflineRun::prepare() {
@@ -160,7 +174,11 @@ int COfflineRun::prepare() {
     ramp = CAutomationRamp(lanes, static_cast<double>(reader.frames()));
     if (sameFile(opt.input, opt.output))
         return fail(opt.output + " is the input file; choose another output");
-    outChannels = std::min(e->numOutputs, 2);
+    // Mono in gives mono out (the left output), so that the summary
+    // compares like with like, unless --channels asks otherwise.
+    if (opt.channels > e->numOutputs)
+        return fail("plug-in " + opt.plugin + " has one output; --channels 2 needs two");
+    outChannels = opt.channels ? opt.channels : std::min(reader.channels(), e->numOutputs);
     if (opt.vary)
         variation = std::make_unique<CRunVariation>(opt.varySeed, opt.block, e->numParams);
     inLoudness = std::make_unique<CLoudnessScan>(reader.channels(), rate);
@@ -193,14 +211,15 @@ int COfflineRun::processBlocks() {
     const int fileChannels = reader.channels();
     SBuffers b(opt.block, fileChannels, e->numInputs, e->numOutputs, outChannels);
     CProgressLine progress(reader.frames(), rate);
-    CInterruptWatch interrupt;
     auto stop = [&](const std::string& message) {
         progress.erase();
         return fail(message);
     };
     for (;;) {
-        if (interrupt.requested())
-            return stop("interrupted; " + opt.output + " was not written");
+        if (interrupt.requested()) {
+            progress.erase();
+            return interrupted();
+        }
         int index;
         float value;
         if (variation && variation->nextParameter(index, value))
@@ -223,15 +242,14 @@ int COfflineRun::processBlocks() {
         e->processReplacing(e, b.inPtr.data(), b.outPtr.data(), static_cast<VstInt32>(frames));
         totals.cpuSeconds += threadSeconds() - start;
 
-        for (long long i = 0; i < frames; ++i)
-            for (int c = 0; c < 2; ++c) {
-                float in = b.fileIn[i * fileChannels + std::min(c, fileChannels - 1)];
-                totals.inPeak[c] = std::max(totals.inPeak[c], std::fabs(in));
-                if (c < outChannels) {
-                    b.fileOut[i * outChannels + c] = b.out[c][i];
-                    totals.outPeak[c] = std::max(totals.outPeak[c], std::fabs(b.out[c][i]));
-                }
+        for (long long i = 0; i < frames; ++i) {
+            for (int c = 0; c < fileChannels; ++c)
+                totals.inPeak[c] = std::max(totals.inPeak[c], std::fabs(b.fileIn[i * fileChannels + c]));
+            for (int c = 0; c < outChannels; ++c) {
+                b.fileOut[i * outChannels + c] = b.out[c][i];
+                totals.outPeak[c] = std::max(totals.outPeak[c], std::fabs(b.out[c][i]));
             }
+        }
         inLoudness->add(b.fileIn.data(), frames);
         outLoudness->add(b.fileOut.data(), frames);
         if (!writer.write(b.fileOut.data(), frames))

@@ -62,6 +62,21 @@ private:
     int index;
 };
 
+// Why a bare number beyond 0..1 is refused, and the unit form when the
+// plug-in's display reaches that number (12 for a gain in dB: "12dB").
+std::string outsideNormalised(const CPluginModule& plugin, int index, const SParamRequest& request) {
+    std::string reason = "a number without a unit is a normalised value, 0 to 1";
+    const std::string label = plugin.parameterLabel(index);
+    if (label.empty())
+        return reason;
+    const std::string number = folded(request.text.substr(request.text.find('=') + 1));
+    float value;
+    std::string unreachable;
+    if (findParameterValue(plugin, index, request.number, value, unreachable))
+        return reason + "; did you mean " + number + label + "?";
+    return reason + " (in " + label + ", " + unreachable + ")";
+}
+
 }  // namespace
 
 int findParameter(const CPluginModule& plugin, const std::string& name, std::string& error) {
@@ -153,6 +168,10 @@ bool applyParameter(const CPluginModule& plugin, const SParamRequest& request, S
         return false;
     }
     applied.value = static_cast<float>(request.number);
+    if (request.unit.empty() && (request.number < 0.0 || request.number > 1.0)) {
+        error = "--param " + request.text + ": " + outsideNormalised(plugin, applied.index, request);
+        return false;
+    }
     if (!request.unit.empty()) {
         const std::string label = plugin.parameterLabel(applied.index);
         if (folded(label) != folded(request.unit)) {

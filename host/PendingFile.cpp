@@ -15,6 +15,10 @@ CPendingFile::~CPendingFile() {
 bool CPendingFile::create(const std::string& path, std::string& error) {
     target = path;
     struct stat s;
+    if (stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) {
+        error = "cannot write " + path + ": it is a directory";
+        return false;
+    }
     if (lstat(path.c_str(), &s) == 0 && !S_ISREG(s.st_mode)) {
         writePath = path;
         return true;

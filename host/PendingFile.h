@@ -2,8 +2,8 @@
 // An output file that appears only when the whole run succeeded: it is
 // written under a hidden temporary name beside its target and renamed into
 // place at the end, so an error leaves neither a partial file nor a spoilt
-// older one. A target that exists and is no regular file (/dev/null, a pipe,
-// a symbolic link) is written in place, as before.
+// older one. A directory is refused; any other target that exists and is no
+// regular file (/dev/null, a pipe, a symbolic link) is written in place.
 #include <string>
 
 class CPendingFile {

@@ -31,7 +31,7 @@ void CProgressLine::update(long long framesDone) {
     next = now + kPeriod;
     const double elapsed = std::chrono::duration<double>(now - start).count();
     const double speed = elapsed > 0 ? static_cast<double>(framesDone) / rate / elapsed : 0.0;
-    std::fprintf(stderr, "\rqvhost: %3.0f%%, %.0fx real time\033[K", 100.0 * framesDone / total, speed);
+    std::fprintf(stderr, "\rqvhost: %3.0f%%, wall time %.0fx real time\033[K", 100.0 * framesDone / total, speed);
     std::fflush(stderr);
     drawn = true;
 }

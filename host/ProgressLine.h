@@ -1,6 +1,7 @@
 #pragma once
 // The progress of a long run for a person at a terminal: one line on
-// standard error (percent done, speed in times real time), rewritten a few
+// standard error (percent done, speed in times real time by the wall
+// clock, all of the run's work included), rewritten a few
 // times a second and erased at the end. Nothing at all when standard error
 // is no terminal (a log, a pipe) or the file is shorter than kMinSeconds.
 #include <chrono>

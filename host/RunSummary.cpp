@@ -30,6 +30,14 @@ void printLoudness(const char* caption, const SLoudness& l, std::FILE* out) {
                  figure(l.truePeak, "dBTP").c_str());
 }
 
+// One figure per channel of the file.
+void printPeaks(const char* caption, const SRunSummary::File& f, std::FILE* out) {
+    std::fprintf(out, "  %-13s %s", caption, dBFS(f.peak[0]).c_str());
+    if (f.channels > 1)
+        std::fprintf(out, ", %s", dBFS(f.peak[1]).c_str());
+    std::fprintf(out, "\n");
+}
+
 std::string jsonLevel(float peak) {
     return jsonNumber(20.0 * std::log10(peak), 6);
 }
@@ -53,14 +61,15 @@ void printRunSummary(const SRunSummary& s, std::FILE* out) {
     std::fprintf(out, "  audio         %lld frames (%.3f s) at %d Hz, %d -> %d channels, %lld blocks of %s%d\n",
                  s.frames, seconds, s.rate, s.input.channels, s.output.channels, s.blocks, s.varied ? "up to " : "",
                  s.block);
-    std::fprintf(out, "  input peak    %s, %s\n", dBFS(s.input.peak[0]).c_str(), dBFS(s.input.peak[1]).c_str());
-    std::fprintf(out, "  output peak   %s, %s\n", dBFS(s.output.peak[0]).c_str(),
-                 s.output.channels > 1 ? dBFS(s.output.peak[1]).c_str() : "-");
+    printPeaks("input peak", s.input, out);
+    printPeaks("output peak", s.output, out);
     printLoudness("loudness in", s.input.loudness, out);
     printLoudness("loudness out", s.output.loudness, out);
-    std::fprintf(out, "  processing    %.3f ms CPU in processReplacing, %.4f us per frame, %.0fx real time\n",
+    std::fprintf(out, "  processing    CPU time in processReplacing %.3f ms, %.4f us per frame, %.0fx real time\n",
                  s.cpuSeconds * 1e3, s.frames ? s.cpuSeconds * 1e6 / s.frames : 0.0,
                  s.cpuSeconds > 0 ? seconds / s.cpuSeconds : 0.0);
+    std::fprintf(out, "  wall time     whole run %.3f s, %.0fx real time\n", s.wallSeconds,
+                 s.wallSeconds > 0 ? seconds / s.wallSeconds : 0.0);
     for (size_t i = 0; i < s.parameters.size(); ++i)
         std::fprintf(out, "  parameter     %d %s = %.9g (%s)\n", s.parameters[i].index, s.parameters[i].name.c_str(),
                      s.parameters[i].value, s.parameters[i].shown.c_str());
@@ -95,8 +104,11 @@ void printRunSummaryJson(const SRunSummary& s, std::FILE* out) {
                  jsonFile(s.output).c_str());
     std::fprintf(out, "  \"frames\": %lld,\n  \"seconds\": %s,\n  \"rate\": %d,\n  \"blocks\": %lld,\n  \"block\": %d,\n",
                  s.frames, jsonNumber(seconds).c_str(), s.rate, s.blocks, s.block);
-    std::fprintf(out, "  \"cpuSeconds\": %s,\n  \"realTime\": %s,\n  \"parameters\": [", jsonNumber(s.cpuSeconds, 6).c_str(),
+    // realTime is by the CPU time in the plug-in, wallRealTime by the wall clock over the whole run.
+    std::fprintf(out, "  \"cpuSeconds\": %s,\n  \"realTime\": %s,\n", jsonNumber(s.cpuSeconds, 6).c_str(),
                  jsonNumber(s.cpuSeconds > 0 ? seconds / s.cpuSeconds : 0.0, 6).c_str());
+    std::fprintf(out, "  \"wallSeconds\": %s,\n  \"wallRealTime\": %s,\n  \"parameters\": [",
+                 jsonNumber(s.wallSeconds, 6).c_str(), jsonNumber(s.wallSeconds > 0 ? seconds / s.wallSeconds : 0.0, 6).c_str());
     for (size_t i = 0; i < s.parameters.size(); ++i)
         std::fprintf(out, "%s{\"index\": %d, \"name\": %s, \"value\": %s, \"display\": %s}", i ? ", " : "",
                      s.parameters[i].index, jsonString(s.parameters[i].name).c_str(),

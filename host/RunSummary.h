@@ -14,7 +14,7 @@ struct SRunSummary {
     struct File {
         std::string path;
         int channels = 0;
-        float peak[2] = {0, 0};  // linear; a mono input feeds both plug-in inputs
+        float peak[2] = {0, 0};  // linear, one per channel
         SLoudness loudness{};
     };
     // A parameter the plug-in automated; the texts are its displays with the label.
@@ -38,7 +38,8 @@ struct SRunSummary {
     File input, output;
     long long frames = 0, blocks = 0;
     int rate = 0, block = 0;
-    double cpuSeconds = 0.0;  // in processReplacing
+    double cpuSeconds = 0.0;  // CPU time in processReplacing
+    double wallSeconds = 0.0;  // wall time of the whole run: loading, files, loudness scans
     std::vector<SAppliedParam> parameters;  // the --param settings
     long long automationCalls = 0, outOfRange = 0;
     std::vector<Automated> automated;

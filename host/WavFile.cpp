@@ -4,8 +4,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace {
+
+const char* const kDiskFull = "the disk is full";
+
+// Read right after a failing libsndfile call, while errno still says why.
+bool diskFull() {
+    return errno == ENOSPC || errno == EDQUOT;
+}
+
+std::string writeFailure(SNDFILE* failed) {
+    return diskFull() ? kDiskFull : sf_strerror(failed);
+}
 
 struct SContainer {
     const char* extension;
@@ -29,6 +42,20 @@ int withSampleFormat(int container, int bits) {
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The common mistakes with an input, in our words (libsndfile calls a
+// directory and an empty file "Format not recognised"); "" for a file that
+// libsndfile should judge.
+std::string unreadable(const std::string& path) {
+    struct stat s;
+    if (stat(path.c_str(), &s) != 0)
+        return errno == ENOENT ? "no such file" : std::strerror(errno);
+    if (S_ISDIR(s.st_mode))
+        return "it is a directory, not a sound file";
+    if (S_ISREG(s.st_mode) && s.st_size == 0)
+        return "the file is empty";
+    return "";
 }
 
 }  // namespace
@@ -64,10 +91,11 @@ CWavReader::~CWavReader() {
 }
 
 bool CWavReader::open(const std::string& path, std::string& error) {
+    const std::string reason = unreadable(path);
     info = SF_INFO{};
-    file = sf_open(path.c_str(), SFM_READ, &info);
+    file = reason.empty() ? sf_open(path.c_str(), SFM_READ, &info) : nullptr;
     if (!file) {
-        error = "cannot read " + path + ": " + sf_strerror(nullptr);
+        error = "cannot read " + path + ": " + (reason.empty() ? sf_strerror(nullptr) : reason);
         return false;
     }
     return true;
@@ -91,9 +119,10 @@ bool CWavWriter::open(const std::string& path, int channels, int sampleRate, int
     info.channels = channels;
     info.samplerate = sampleRate;
     info.format = format;
+    errno = 0;
     file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) {
-        error = sf_strerror(nullptr);
+        error = writeFailure(nullptr);
         return false;
     }
     // Integer samples beyond full scale clip rather than wrap around.
@@ -102,17 +131,24 @@ bool CWavWriter::open(const std::string& path, int channels, int sampleRate, int
 }
 
 bool CWavWriter::write(const float* interleaved, long long count) {
-    return sf_writef_float(file, interleaved, count) == count;
+    errno = 0;
+    if (sf_writef_float(file, interleaved, count) == count)
+        return true;
+    error = writeFailure(file);
+    return false;
 }
 
 bool CWavWriter::close() {
     if (!file)
         return true;
-    bool ok = sf_close(file) == 0;
+    errno = 0;
+    const int code = sf_close(file);
     file = nullptr;
-    return ok;
+    if (code != 0)
+        error = diskFull() ? kDiskFull : sf_error_number(code);
+    return code == 0;
 }
 
 std::string CWavWriter::lastError() const {
-    return sf_strerror(file);
+    return error;
 }

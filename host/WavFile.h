@@ -38,8 +38,10 @@ public:
     bool write(const float* interleaved, long long count);
     // Flushes and closes; false when the file could not be completed.
     bool close();
+    // Why write or close failed ("the disk is full", else libsndfile's reason).
     std::string lastError() const;
 
 private:
     SNDFILE* file = nullptr;
+    std::string error;
 };

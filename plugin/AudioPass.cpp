@@ -27,6 +27,9 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
     const int32_t n = std::max(frames, 0);
     followHostRate();
+    // Before the block's meters: the host hears of the overlap this block
+    // is measured with first.
+    reportOverlapIfDue();
     buffers.prepare(n);
 
     // Read once, so that the gain stage and both meters agree on what left

@@ -121,7 +121,7 @@ void CMeters::setParameter(int32_t index, float value)
         }
         break;
     case kWindowLength:
-        applyWindowLength(value);
+        applyWindowLength(value, true);
         break;
     case kWindowOverlap: {
         // At most 75 %: beyond it the hop shrinks toward one sample and the
@@ -163,10 +163,26 @@ void CMeters::setSampleRate(float rate)
     rmsDetector->setSampleRate(rate);
     // One "Delka okna" value means one duration at every rate.
     if (changed)
-        applyWindowLength(stored(kWindowLength));
+        applyWindowLength(stored(kWindowLength), false);
 }
 
-void CMeters::applyWindowLength(float value)
+VstIntPtr CMeters::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (opcode == effEditIdle)
+        reportOverlapIfDue();
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+void CMeters::reportOverlapIfDue()
+{
+    // The exchange only when a report is due: the audio thread asks every block.
+    if (!overlapDue.load(std::memory_order_relaxed) || !overlapDue.exchange(false, std::memory_order_acq_rel))
+        return;
+    if (audioMaster)
+        audioMaster(&cEffect, audioMasterAutomate, kWindowOverlap, 0, nullptr, stored(kWindowOverlap));
+}
+
+void CMeters::applyWindowLength(float value, bool tellHost)
 {
     minWindowLength.store(kShortestWindow, std::memory_order_relaxed);
     const uint32_t longest = samplesFrom(getSampleRate(), kShortestWindow, kHighestRate);
@@ -178,7 +194,15 @@ void CMeters::applyWindowLength(float value)
     // nearest bound: the window needs a count of samples.
     window->setLength(samplesFrom(length, minWindowLength.load(std::memory_order_relaxed),
                                   maxWindowLength.load(std::memory_order_relaxed)));
-    setParameterAutomated(kWindowOverlap, stored(kWindowOverlap));
+    const float overlap = stored(kWindowOverlap);
+    if (tellHost) {
+        setParameterAutomated(kWindowOverlap, overlap);
+        return;
+    }
+    // The host hears of the overlap only if it snapped to another value.
+    setParameter(kWindowOverlap, overlap);
+    if (!sameBits(stored(kWindowOverlap), overlap))
+        overlapDue.store(true, std::memory_order_release);
 }
 
 float CMeters::getParameter(int32_t index)

@@ -42,7 +42,13 @@ public:
     void resume() override;
     // Redesigns the detectors' and the smoother's coefficients for the new
     // rate, whether processing runs or not, and keeps the window's duration.
+    // An overlap that re-snaps to another value at the new length reaches
+    // the host later (see reportOverlapIfDue): hosts build the state their
+    // callback needs around their configuration calls and do not expect one
+    // from inside.
     void setSampleRate(float rate) override;
+    // The host's calls; an editor idle also brings a due overlap report.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
     // The builds of the pass, narrowest first; all give the same bits.
@@ -92,7 +98,13 @@ private:
     float stored(int32_t index) const { return values[kSlotOf[index]].load(std::memory_order_relaxed); }
     void store(int32_t index, float value) { values[kSlotOf[index]].store(value, std::memory_order_relaxed); }
     void resendGain();
-    void applyWindowLength(float value);
+    // tellHost: report the re-applied overlap at once, as a parameter change
+    // does; otherwise, if it snapped to another value, it is due for the
+    // next block or editor idle.
+    void applyWindowLength(float value, bool tellHost);
+    // Sends a due overlap report once, with the value getParameter gives,
+    // from whichever of the audio thread or the editor's idle comes first.
+    void reportOverlapIfDue();
     void followHostRate();
     // showMeter stores a meter and hands it to the editor. reportMeter is
     // how the audio pass tells of a meter, once per block with its latest
@@ -142,6 +154,7 @@ private:
     std::atomic<uint32_t> minWindowLength{64};
     std::atomic<uint32_t> maxWindowLength{44100};
     std::atomic<float> values[kNumParameters];
+    std::atomic<bool> overlapDue{false}; // changed without telling the host
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
     float measuredRate = 0.0f; // audio thread: the rate the meters are designed for

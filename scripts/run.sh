@@ -56,6 +56,15 @@ install -d "$bundle"
 install -m 0644 "$build/$lv2_bundle"/manifest.ttl "$build/$lv2_bundle"/quorvala.ttl "$build/$lv2_bundle"/quorvala.so "$bundle"
 echo "installed $bundle"
 
+# A copy of the package or of cmake --install where hosts look too: hosts then see both.
+for system in /usr/lib /usr/local/lib; do
+  for copy in "$system/vst/$(basename "$plugin_file")" "$system/lv2/$(basename "$lv2_bundle")"; do
+    if [ -e "$copy" ] && [ "$(realpath "$copy")" != "$plugin" ] && [ "$(realpath "$copy")" != "$bundle" ]; then
+      echo "run.sh: note: $copy is installed too; hosts see both copies (README: Uninstalling)"
+    fi
+  done
+done
+
 qvhost="$build/host/qvhost"
 work=build/run
 mkdir -p "$work"

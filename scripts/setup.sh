@@ -10,7 +10,7 @@ packages=(
   libebur128-dev
   clang libclang-rt-dev
   xvfb xdotool x11-utils time
-  dpkg-dev file
+  dpkg-dev file lintian man-db
   lsp-plugins-vst
   lv2-dev lilv-utils sordi jalv jackd2
   ardour

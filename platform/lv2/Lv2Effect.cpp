@@ -134,6 +134,7 @@ void CLv2Effect::run(uint32_t frames)
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
         if (controls[c] && kLv2ControlPorts[c].meter)
             writeMeter(c);
+    runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     writeNotifications();
 }
 
@@ -227,27 +228,41 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
 
 const LV2_State_Interface CLv2Effect::stateInterface = {saveState, restoreState};
 
-// A value that did not change since the last run is not sent again, nor one
-// the effect already has (the editor's own change, coming back from the host).
+// A value that did not change since the last run is not sent again.
 void CLv2Effect::applyControl(uint32_t c)
 {
-    const SLv2ControlPort& port = kLv2ControlPorts[c];
     const float value = *controls[c];
     if (value == lastSeen[c] || std::isnan(value))
         return;
     lastSeen[c] = value;
-    const float units = std::fmin(std::fmax(value, port.minimum), port.maximum);
-    if (units == unitsFor(port, fx->getParameter(fx, port.index), sampleRate))
+    takeHostValue(c, value);
+}
+
+// Nothing is sent that the effect has already: the editor's own change
+// coming back from the host, or a meter the effect reported.
+void CLv2Effect::takeHostValue(uint32_t c, float value)
+{
+    if (c >= kLv2ControlPortCount || std::isnan(value))
+        return;
+    const SLv2ControlPort& port = kLv2ControlPorts[c];
+    // Meters are not held at their top: the effect reports levels above it.
+    const float lowest = std::fmax(value, port.minimum);
+    const float units = port.meter ? lowest : std::fmin(lowest, port.maximum);
+    if (units == portValue(c))
         return;
     fx->setParameter(fx, port.index, normalisedFor(port, units, sampleRate));
 }
 
 // The effect's stored meter is the last value it reported.
-void CLv2Effect::writeMeter(uint32_t c)
+void CLv2Effect::writeMeter(uint32_t c) { *controls[c] = portValue(c); }
+
+float CLv2Effect::portValue(uint32_t c) const
 {
     const SLv2ControlPort& port = kLv2ControlPorts[c];
     const float units = unitsFor(port, fx->getParameter(fx, port.index), sampleRate);
-    *controls[c] = units >= port.minimum ? units : port.minimum; // "-oo" and NaN read the minimum
+    if (port.meter && !(units >= port.minimum))
+        return port.minimum; // "-oo" and NaN read the minimum
+    return units;
 }
 
 VstIntPtr VSTCALLBACK CLv2Effect::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,

@@ -6,11 +6,13 @@
 // Threads: run() belongs to the audio thread. The editor (CLv2Ui) calls the
 // effect from the UI thread, and the effect's automate calls made on that
 // thread go to the UI; the others (the meters, from run()) need no answer:
-// run() reads the meters from the effect. The effect's editor state (for
-// Quorvala the curve, detector and bypass) is saved and restored through
-// the LV2 state interface on the host's threads; the effect's notice that
-// the user changed it (on the UI thread) raises a flag that the next run()
-// turns into a state:StateChanged event on the notify port.
+// run() reads the meters from the effect. The host's port values that the
+// UI receives reach the effect from the UI thread, as a VST host's
+// automation does from any thread. The effect's editor state (for Quorvala
+// the curve, detector and bypass) is saved and restored through the LV2
+// state interface on the host's threads; the effect's notice that the user
+// changed it (on the UI thread) raises a flag that the next run() turns
+// into a state:StateChanged event on the notify port.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -34,6 +36,13 @@ public:
     void activate();
     void deactivate();
     void run(uint32_t frames);
+    // The host's value of a control port, in the port's units: an input is
+    // set as the host's parameter change unless the effect has it already
+    // (the editor's own change coming back); a meter is shown.
+    void takeHostValue(uint32_t control, float value);
+    // How many times run() was called: a UI tells from it whether the
+    // effect runs.
+    uint32_t runCount() const { return runs.load(std::memory_order_relaxed); }
 
     AEffect* effect() const { return fx; }
     double rate() const { return sampleRate; }
@@ -50,6 +59,8 @@ private:
                                           void* ptr, float opt);
     void applyControl(uint32_t control);
     void writeMeter(uint32_t control);
+    // The effect's value of a port in its units, as the port shows it.
+    float portValue(uint32_t control) const;
     void writeNotifications();
     void mapUris(const LV2_Feature* const* features);
 
@@ -59,6 +70,7 @@ private:
     float* audio[kLv2AudioPorts] = {};
     std::unique_ptr<float*[]> controls; // per control port, the host's value
     std::unique_ptr<float[]> lastSeen; // per control port, its input value at the last run
+    std::atomic<uint32_t> runs{0}; // written by the audio thread alone
     bool editorState = false; // the effect has Tervane's editor-state extension
     LV2_Atom_Sequence* notify = nullptr;
     std::atomic<bool> stateChanged{false};

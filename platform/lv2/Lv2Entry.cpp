@@ -35,8 +35,10 @@ LV2UI_Handle instantiateUi(const LV2UI_Descriptor*, const char*, const char*, LV
     return CLv2Ui::create(write, controller, widget, features);
 }
 void cleanupUi(LV2UI_Handle h) { delete asUi(h); }
-// Host values reach the effect in run(); the editor shows the effect's values.
-void portEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}
+void portEvent(LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+    asUi(h)->portEvent(port, size, format, buffer);
+}
 int idleUi(LV2UI_Handle h) { return asUi(h)->idle(); }
 const LV2UI_Idle_Interface kIdle = {idleUi};
 const void* uiExtensionData(const char* uri)

@@ -34,8 +34,10 @@ const void* featureData(const LV2_Feature* const* features, const char* uri)
 CLv2Ui* CLv2Ui::onThisThread() { return callingUi; }
 
 CLv2Ui::CLv2Ui(CLv2Effect* instance, LV2UI_Write_Function write, LV2UI_Controller controller)
-    : instance(instance), write(write), controller(controller)
+    : instance(instance), write(write), controller(controller), runsAtIdle(instance->runCount())
 {
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        hostValues.push_back(kLv2ControlPorts[c].defaultValue);
 }
 
 CLv2Ui* CLv2Ui::create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
@@ -88,9 +90,25 @@ CLv2Ui::~CLv2Ui()
 
 int CLv2Ui::idle()
 {
+    const uint32_t runs = instance->runCount();
+    effectRuns = runs != runsAtIdle;
+    runsAtIdle = runs;
     dispatch(effEditIdle);
     XFlush(display);
     return 0; // the editor lives in the host's window and is closed by the host
+}
+
+void CLv2Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+    const uint32_t c = port - kLv2FirstControlPort;
+    if (format != 0 || size != sizeof(float) || !buffer || port < kLv2FirstControlPort || c >= kLv2ControlPortCount)
+        return;
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    if (kLv2ControlPorts[c].meter ? effectRuns : value == hostValues[c])
+        return;
+    hostValues[c] = value;
+    instance->takeHostValue(c, value);
 }
 
 void CLv2Ui::automated(int32_t index, float value)
@@ -101,6 +119,7 @@ void CLv2Ui::automated(int32_t index, float value)
             continue;
         const float units = unitsFor(port, value, instance->rate());
         write(controller, kLv2FirstControlPort + c, sizeof units, 0, &units);
+        hostValues[c] = units;
     }
 }
 

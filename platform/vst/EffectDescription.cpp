@@ -28,8 +28,12 @@ float normalisedFor(const SParameterDescription& p, float units, double rate)
             return 1.0f;
         return float((samples - shortest + 0.5) / (longest - shortest));
     }
-    case EUnitMapping::kMeter:
-        break;
+    case EUnitMapping::kMeter: {
+        if (!(units > p.minimum))
+            return 0.0f;
+        const double middle = p.scale, top = p.offset, level = std::pow(10.0, u / 20.0);
+        return float(level >= middle ? 0.5 + 0.5 * (level - middle) / (top - middle) : 0.5 * level / middle);
+    }
     }
     return 0.0f;
 }

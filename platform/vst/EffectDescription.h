@@ -50,7 +50,8 @@ struct SEffectDescription {
 // Defined by each plug-in module.
 const SEffectDescription& effectDescription();
 
-// The effect's value for a value in units at a sample rate (not for meters).
+// The effect's value for a value in units at a sample rate. A meter at or
+// below its minimum (what a meter port reads at silence) gives 0.
 float normalisedFor(const SParameterDescription& p, float units, double rate);
 // The units the effect shows for its value; a meter at silence gives minus
 // infinity.

@@ -63,6 +63,56 @@ TEST(LevelDetectors, SmootherKeepsTheCoefficientOfTheLastChange)
     EXPECT_EQ(smoother.getCoefficient(), smoother.getReleaseCoefficient());
 }
 
+// The tone stops: the curve gain falls to 0.01 and holds there while the
+// smoother releases toward it. From the sample after a rate change, every
+// step is the new rate's, whichever way the audio pass runs the smoother; a
+// new time or the same rate keep the coefficient chosen by the last change.
+TEST(LevelDetectors, ReleaseUnderWayTakesTheNewRatesStepAfterARateChange)
+{
+    constexpr float kHeld = 0.01f;
+    using Run = float (*)(CSimpleSmooth&, float);
+    const std::pair<const char*, Run> runs[] = {
+        {"process", [](CSimpleSmooth& s, float x) { return s.process(x); }},
+        {"processBlock", [](CSimpleSmooth& s, float x) { s.processBlock(&x, 1, &x); return x; }},
+        {"with the detectors",
+         [](CSimpleSmooth& s, float x) {
+             CSimplePeak peak = makePeak();
+             CSimpleRMS rms = makeRms();
+             float in = 0.0f, levels[2];
+             detectLevelsAndSmooth(peak, rms, &in, 1, &levels[0], &levels[1], &s, &x, 1);
+             return x;
+         }},
+    };
+    for (const auto& [name, run] : runs)
+    {
+        SCOPED_TRACE(name);
+        CSimpleSmooth smoother = makeSmoother();
+        for (int i = 0; i < 2000; ++i)
+            run(smoother, 1.0f);
+        for (int i = 0; i < 200; ++i)
+            run(smoother, kHeld); // the release under way
+        const float release48 = smoother.getReleaseCoefficient();
+        smoother.setSampleRate(48000.0f);
+        smoother.setRelease(0.03f, 48000.0f);
+        run(smoother, kHeld);
+        EXPECT_EQ(smoother.getCoefficient(), release48) << "a steady rate keeps the coefficient";
+
+        smoother.setSampleRate(96000.0f);
+        const double release96 = CSimpleFilter::coefficientFor(0.03f, 96000.0f);
+        ASSERT_EQ(smoother.getReleaseCoefficient(), float(release96));
+        for (int i = 0; i < 3; ++i)
+        {
+            const float before = smoother.getState();
+            const float expected = float((1.0 - release96) * before + release96 * kHeld);
+            ASSERT_EQ(run(smoother, kHeld), expected) << "step " << i << " after the change";
+        }
+        EXPECT_EQ(smoother.getCoefficient(), float(release96));
+        // Rising again takes the new rate's attack.
+        run(smoother, 1.0f);
+        EXPECT_EQ(smoother.getCoefficient(), CSimpleFilter::coefficientFor(0.005f, 96000.0f));
+    }
+}
+
 TEST(LevelDetectors, NewTimeAppliesWithoutAJumpInTheOutput)
 {
     CSimpleSmooth smoother = makeSmoother();

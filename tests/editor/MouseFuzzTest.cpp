@@ -307,7 +307,7 @@ TEST_F(EditorFuzz, RandomMouseInputAtAnX11WindowKeepsTheWindowAndLeavesNoMenuOrG
         }
         userDone = true;
         while (!idleLeft) {
-            std::system("xdotool key Escape");
+            if (std::system("xdotool key Escape") != 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     })};

@@ -122,7 +122,8 @@ TEST(QvhostLoudness, SilenceAndTheJsonSummary) {
     EXPECT_EQ(json.out.rfind("{\n", 0), 0u) << json.out;
     for (const char* fragment : {"\"effect\": \"QV Test Gain\"", "\"channels\": 2, \"peak\": [-23, -23], \"integrated\": -22.99",
                                  "\"rate\": 48000", "\"parameters\": [{\"index\": 0, \"name\": \"Gain\", \"value\": 0.5, \"display\": \"0.000000 dB\"}]",
-                                 "{\"index\": 1, \"name\": \"Peak\", \"calls\": ", "\"truePeak\": -2"})
+                                 "{\"index\": 1, \"name\": \"Peak\", \"calls\": ", "\"truePeak\": -2", "\"wallSeconds\": ",
+                                 "\"wallRealTime\": "})
         EXPECT_NE(json.out.find(fragment), std::string::npos) << fragment << "\n" << json.out;
 }
 

@@ -34,7 +34,8 @@ CQvhostRunner::CQvhostRunner() {
 }
 
 CQvhostRunner::~CQvhostRunner() {
-    std::system(("rm -rf " + quoted(dir)).c_str());
+    if (std::system(("rm -rf " + quoted(dir)).c_str()) != 0)
+        std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
 }
 
 SRunResult CQvhostRunner::run(const std::vector<std::string>& args, const std::string& env) const {

@@ -64,14 +64,70 @@ TEST_F(Qvhost, EveryBlockSizeProcessesEveryFrameOnce) {
         int format = 0;
         SSound out = host.readSound("out.wav", &format);
         EXPECT_EQ(format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-        ASSERT_EQ(out.channels, 2);
+        ASSERT_EQ(out.channels, 1);
         EXPECT_EQ(out.rate, 48000);
         ASSERT_EQ(out.frames(), in.frames()) << "block " << block;
-        for (long long i = 0; i < in.frames(); ++i) {
-            ASSERT_EQ(out.samples[2 * i], 0.5f * in.samples[i]) << "block " << block << " frame " << i;
-            ASSERT_EQ(out.samples[2 * i + 1], 0.5f * in.samples[i]);
+        for (long long i = 0; i < in.frames(); ++i)
+            ASSERT_EQ(out.samples[i], 0.5f * in.samples[i]) << "block " << block << " frame " << i;
+    }
+}
+
+// The line of the summary that starts with caption, after the caption.
+std::string summaryLine(const std::string& summary, const std::string& caption) {
+    const size_t start = summary.find("\n  " + caption);
+    if (start == std::string::npos)
+        return "";
+    const size_t text = summary.find_first_not_of(' ', start + 3 + caption.size());
+    return summary.substr(text, summary.find('\n', text) - text);
+}
+
+// A mono file gives a mono file, the plug-in's left output, so that its
+// loudness reads as the input's through a unity gain; --channels picks.
+TEST_F(Qvhost, MonoInGivesMonoOutUnlessAskedAndTheLoudnessComparesLikeWithLike) {
+    SSound mono{1, 48000, {}}, stereo{2, 48000, {}};
+    for (int i = 0; i < 3 * 48000; ++i) {
+        const float x = static_cast<float>(0.1 * std::sin(0.05 * i));
+        mono.samples.push_back(x);
+        stereo.samples.insert(stereo.samples.end(), {x, 0.5f * x});
+    }
+    host.writeSound("mono.wav", mono);
+    host.writeSound("stereo.wav", stereo);
+    const struct {
+        const char* input;
+        const char* channels;  // "" for the default
+        int outChannels;
+        const char* audio;
+        const char* outPeak;
+    } cases[] = {
+        {"mono.wav", "", 1, "1 -> 1 channels", "-20.00 dBFS"},
+        {"mono.wav", "2", 2, "1 -> 2 channels", "-20.00 dBFS, -20.00 dBFS"},
+        {"stereo.wav", "", 2, "2 -> 2 channels", "-20.00 dBFS, -26.02 dBFS"},
+        {"stereo.wav", "1", 1, "2 -> 1 channels", "-20.00 dBFS"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{kGain, host.path(c.input), host.path("out.wav")};
+        if (*c.channels)
+            args.insert(args.end(), {"--channels", c.channels});
+        SRunResult r = host.run(args);
+        ASSERT_EQ(r.exitCode, 0) << c.input << " " << c.channels << "\n" << r.err;
+        const SSound in = host.readSound(c.input), out = host.readSound("out.wav");
+        ASSERT_EQ(out.channels, c.outChannels) << c.input << " " << c.channels;
+        ASSERT_EQ(out.frames(), in.frames());
+        for (long long i = 0; i < out.frames(); ++i)
+            for (int k = 0; k < out.channels; ++k)
+                ASSERT_EQ(out.samples[i * out.channels + k], in.samples[i * in.channels + std::min(k, in.channels - 1)])
+                    << c.input << " " << c.channels << ", frame " << i << ", channel " << k;
+        EXPECT_NE(r.out.find(c.audio), std::string::npos) << r.out;
+        EXPECT_EQ(summaryLine(r.out, "output peak"), c.outPeak) << r.out;
+        EXPECT_EQ(summaryLine(r.out, "input peak"), in.channels == 1 ? "-20.00 dBFS" : "-20.00 dBFS, -26.02 dBFS")
+            << r.out;
+        if (in.channels == out.channels) {
+            EXPECT_EQ(summaryLine(r.out, "loudness in"), summaryLine(r.out, "loudness out")) << r.out;
         }
     }
+    SRunResult bad = host.run({kGain, host.path("mono.wav"), host.path("out.wav"), "--channels", "3"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("bad --channels '3' (1 or 2)"), std::string::npos) << bad.err;
 }
 
 TEST_F(Qvhost, RateOptionOverridesTheFileRate) {
@@ -114,7 +170,7 @@ TEST_F(Qvhost, OutputContainerFollowsTheExtension) {
         ASSERT_EQ(out.frames(), in.frames()) << c.name;
         float error = 0.0f;
         for (long long i = 0; i < in.frames(); ++i)
-            error = std::max(error, std::fabs(out.samples[2 * i] - in.samples[i]));
+            error = std::max(error, std::fabs(out.samples[i] - in.samples[i]));
         EXPECT_LE(error, c.tolerance) << c.name << " " << c.bits;
     }
 }
@@ -123,7 +179,7 @@ TEST_F(Qvhost, IntegerOutputClipsAtFullScale) {
     host.writeSound("in.wav", SSound{1, 48000, {0.9f, -0.9f, 0.5f}});
     ASSERT_EQ(host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--bits", "16", "--param", "0=1"}).exitCode, 0);
     const float top = 32767 / 32768.0f;  // beyond it the samples would wrap to the other sign
-    EXPECT_EQ(host.readSound("out.wav").samples, (std::vector<float>{top, top, -1, -1, top, top}));
+    EXPECT_EQ(host.readSound("out.wav").samples, (std::vector<float>{top, -1, top}));
 }
 
 TEST_F(Qvhost, ParametersGoByNameAndByTheirUnit) {
@@ -148,7 +204,7 @@ TEST_F(Qvhost, ParametersGoByNameAndByTheirUnit) {
         EXPECT_NE(r.out.find(c.summary), std::string::npos) << c.param << "\n" << r.out;
         SSound out = host.readSound("out.wav");
         for (long long i = 0; i < in.frames(); ++i)
-            ASSERT_NEAR(out.samples[2 * i], c.gain * in.samples[i], 1e-5f) << c.param;
+            ASSERT_NEAR(out.samples[i], c.gain * in.samples[i], 1e-5f) << c.param;
     }
 }
 
@@ -181,7 +237,7 @@ TEST_F(Qvhost, AutomateRampsAParameterFromTheHostsSideBeforeEachBlock) {
         for (long long i = 0; i < in.frames(); ++i) {
             // The lane's value at the block's first frame: unity gain down to silence.
             const float value = static_cast<float>(0.5 - 0.5 * (i / 100 * 100) / 1000.0);
-            ASSERT_EQ(out.samples[2 * i], 2.0f * value * in.samples[i]) << lane << ", frame " << i;
+            ASSERT_EQ(out.samples[i], 2.0f * value * in.samples[i]) << lane << ", frame " << i;
         }
     }
 }
@@ -211,7 +267,8 @@ TEST_F(QvhostMeters, CsvHoldsTheLastValueOfEachBlockWithItsDisplay) {
     EXPECT_NE(r.out.find("1 Peak: 6 calls, last 0.25 (-12.0411 dB), min 0.25 (-12.0411 dB), max 0.5 (-6.02059 dB)"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("output peak   -6.02 dBFS, -6.02 dBFS"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("CPU in processReplacing"), std::string::npos);
+    EXPECT_NE(r.out.find("processing    CPU time in processReplacing "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wall time     whole run "), std::string::npos) << r.out;
 }
 
 TEST_F(QvhostMeters, ReenteringTheEffectFromTheCallbackChangesNothing) {
@@ -288,9 +345,11 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
     host.writeSound("three.wav", threeChannels);
     host.writeText("text.wav", "this is not a sound file\n");
     host.writeText("text.so", "this is not a library\n");
+    host.writeText("empty.wav", "");
     std::string wav = host.readText("in.wav");
     host.writeText("cut.wav", wav.substr(0, 20));
     mkdir(host.path("folder.so").c_str(), 0755);
+    mkdir(host.path("folder.wav").c_str(), 0755);
 
     const SErrorCase cases[] = {
         {"missing plug-in", {"$D/none.so", "--info"}, 1, "cannot open plug-in $D/none.so: No such file"},
@@ -299,7 +358,14 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"no entry symbol", {QV_NO_ENTRY_PATH, "--info"}, 1, "has no entry point (VSTPluginMain or main)"},
         {"wrong magic", {QV_WRONG_MAGIC_PATH, "--info"}, 1, "wrong magic"},
         {"entry returns null", {QV_NULL_ENTRY_PATH, "--info"}, 1, "the entry point returned null"},
-        {"missing input", {"$G", "$D/none.wav", "$D/out.wav"}, 1, "cannot read $D/none.wav"},
+        {"missing input", {"$G", "$D/none.wav", "$D/out.wav"}, 1, "cannot read $D/none.wav: no such file\n"},
+        {"input is a folder", {"$G", "$D/folder.so", "$D/out.wav"}, 1,
+         "cannot read $D/folder.so: it is a directory, not a sound file\n"},
+        {"empty input", {"$G", "$D/empty.wav", "$D/out.wav"}, 1, "cannot read $D/empty.wav: the file is empty\n"},
+        {"full disk", {"$G", "$D/in.wav", "/dev/full"}, 1, "cannot write /dev/full: the disk is full\n"},
+        {"output is a folder", {"$G", "$D/in.wav", "$D/folder.wav"}, 1, "cannot write $D/folder.wav: it is a directory\n"},
+        {"meters file is a folder", {"$G", "$D/in.wav", "$D/out.wav", "--meters", "$D/folder.wav"}, 1,
+         "cannot write $D/folder.wav: it is a directory\n"},
         {"input not audio", {"$G", "$D/text.wav", "$D/out.wav"}, 1, "cannot read $D/text.wav"},
         {"input cut short", {"$G", "$D/cut.wav", "$D/out.wav"}, 1, "cannot read $D/cut.wav"},
         {"three channels", {"$G", "$D/three.wav", "$D/out.wav"}, 1, "has 3 channels"},
@@ -313,6 +379,13 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
          "--param Gain=7dB: parameter 0 (Gain) reaches -oo to 6.020599 dB"},
         {"unit of another parameter", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=5ms"}, 1,
          "parameter 0 (Gain) is in dB, not ms"},
+        {"bare number above 1", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Gain=3"}, 1,
+         "--param Gain=3: a number without a unit is a normalised value, 0 to 1; did you mean 3dB?\n"},
+        {"bare number below 0", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=-1.5"}, 1,
+         "--param 0=-1.5: a number without a unit is a normalised value, 0 to 1; did you mean -1.5dB?\n"},
+        {"bare number the unit cannot reach", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=12"}, 1,
+         "--param 0=12: a number without a unit is a normalised value, 0 to 1 (in dB, parameter 0 (Gain) reaches -oo "
+         "to 6.020599 dB)\n"},
         {"param without a name", {"$G", "$D/in.wav", "$D/out.wav", "--param", "=0.5"}, 2, "bad --param '=0.5'"},
         {"param value no number", {"$G", "$D/in.wav", "$D/out.wav", "--param", "Gain=dB"}, 2, "bad --param"},
         {"no arguments", {}, 2, "usage: qvhost"},
@@ -352,6 +425,7 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"bits for Vorbis", {"$G", "$D/in.wav", "$D/out.ogg", "--bits", "16"}, 2, "Ogg Vorbis takes no --bits"},
         {"8 bits", {"$G", "$D/in.wav", "$D/out.wav", "--bits", "8"}, 2, "bad --bits '8' (16, 24 or 32)"},
         {"bits without output", {"$G", "--info", "--bits", "16"}, 2, "--bits goes with an output file"},
+        {"channels without output", {"$G", "--editor", "--channels", "1"}, 2, "--channels goes with an output file"},
         {"meters folder missing", {"$G", "$D/in.wav", "$D/out.wav", "--meters", "$D/no/m.csv"}, 1,
          "cannot write $D/no/m.csv"},
         {"plot folder missing", {"$G", "$D/in.wav", "$D/out.wav", "--plot", "$D/no/p.png"}, 1, "cannot write $D/no/p.png"},
@@ -380,34 +454,51 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
     }
 }
 
-// Ctrl-C in the middle of a run: an error like any other, nothing left behind.
-TEST_F(Qvhost, AnInterruptedRunLeavesNoFiles) {
+// Ctrl-C in the middle of a run or of a demo signal: the shell's exit code
+// for it, nothing left behind.
+TEST_F(Qvhost, AnInterruptedRunExitsAsTheShellExpectsAndLeavesNoFiles) {
     host.writeSound("in.wav", monoRamp(600 * 8000, 8000));
     const std::vector<std::string> before = host.files();
-    const std::string in = host.path("in.wav"), out = host.path("out.wav"), err = host.path("stderr.txt");
-    const pid_t child = fork();
-    if (child == 0) {
-        freopen(err.c_str(), "w", stderr);
-        freopen("/dev/null", "w", stdout);
-        execl(QVHOST_PATH, QVHOST_PATH, kGain.c_str(), in.c_str(), out.c_str(), "--block", "1", nullptr);
-        _exit(127);
-    }
-    // Once the temporary output holds some audio, the run is in its block loop.
-    int status = 0;
-    for (bool inLoop = false; !inLoop; usleep(10000)) {
-        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "qvhost ended before the interrupt";
-        for (const std::string& name : host.files()) {
-            struct stat s;
-            inLoop = inLoop || (name.rfind(".out.wav.qvhost-", 0) == 0 && stat(host.path(name).c_str(), &s) == 0 &&
-                                s.st_size > 100000);
+    const std::string in = host.path("in.wav"), err = host.path("stderr.txt");
+    const struct {
+        std::vector<std::string> args;
+        const char* output;
+        int signal, exitCode;
+    } cases[] = {
+        {{kGain, in, host.path("out.wav"), "--block", "1"}, "out.wav", SIGINT, 130},
+        {{kGain, in, host.path("out.wav"), "--block", "1"}, "out.wav", SIGTERM, 143},
+        {{"--demo", "3600", host.path("demo.wav")}, "demo.wav", SIGINT, 130},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{QVHOST_PATH};
+        for (const std::string& a : c.args)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
+                _exit(126);
+            execv(QVHOST_PATH, const_cast<char**>(argv.data()));
+            _exit(127);
         }
+        // Once the temporary output holds some audio, the run is in its block loop.
+        int status = 0;
+        const std::string temporary = std::string(".") + c.output + ".qvhost-";
+        for (bool inLoop = false; !inLoop; usleep(10000)) {
+            ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "qvhost ended before the interrupt";
+            for (const std::string& name : host.files()) {
+                struct stat s;
+                inLoop = inLoop || (name.rfind(temporary, 0) == 0 && stat(host.path(name).c_str(), &s) == 0 &&
+                                    s.st_size > 100000);
+            }
+        }
+        kill(child, c.signal);
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.output;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.output << ", signal " << c.signal;
+        EXPECT_EQ(host.readText("stderr.txt"), "qvhost: interrupted; " + host.path(c.output) + " was not written\n");
+        EXPECT_EQ(host.files(), before) << c.output;
     }
-    kill(child, SIGINT);
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(host.readText("stderr.txt"), "qvhost: interrupted; " + out + " was not written\n");
-    EXPECT_EQ(host.files(), before);
 }
 
 TEST_F(Qvhost, AFailedRunLeavesAnEarlierOutputAsItWas) {

@@ -167,14 +167,14 @@ uint64_t run(const Case& c, CMeters::Build build = CMeters::Build::avx512)
 
 const Case cases[] = {
     {"rms mode, identity curve, 48 kHz, blocks of 512", 48000.0f, {512}, false, false, {}, false, false, false,
-     0xad2c1ea5f9075143ull},
+     0xe4d38f83f99fb76aull},
     {"peak mode, compressor, 44.1 kHz, odd blocks, settings", 44100.0f, {333, 1, 64, 4096, 17}, true, true,
      {{kAttack, 0.3f}, {kRelease, 0.02f}, {kGain, 0.25f}, {kWindowLength, 0.05f}, {kWindowOverlap, 0.6f}},
      false, false, false, 0x812cbcff2ad61c11ull},
     {"rms mode, compressor, 96 kHz, bypass and bad samples", 96000.0f, {256, 4096}, false, true,
-     {{kGain, 0.1f}, {kWindowOverlap, 1.0f}}, true, true, false, 0x46804b2e9580767bull},
+     {{kGain, 0.1f}, {kWindowOverlap, 1.0f}}, true, true, false, 0x8e43e76dca2bd7d2ull},
     {"peak mode, identity, 32 kHz, double precision", 32000.0f, {1000}, true, false, {{kAttack, 0.0f}}, false,
-     false, true, 0xb232b7c2a707bf62ull},
+     false, true, 0x6f9c1e2dde83d24bull},
 };
 
 TEST(BitExact, audioPassKeepsEveryOutputSampleAndMeterReport)

@@ -115,7 +115,8 @@ TEST(ParameterStress, parametersChangeWhileTheAudioPassRuns)
 
 // Hosts tell a new rate while processing runs (Audacity does): the rate, the
 // redesigned coefficients and the re-applied window cross to the audio
-// thread without a race.
+// thread without a race, and the overlap report that a new length may make
+// due goes out from the audio thread or an editor idle, whichever is first.
 TEST(ParameterStress, rateChangesWhileTheAudioPassRuns)
 {
     const unsigned seed = std::random_device{}();
@@ -134,6 +135,7 @@ TEST(ParameterStress, rateChangesWhileTheAudioPassRuns)
         effect->setParameter(effect, int32_t(random() % 2) ? kAttack : kWindowLength, unit(random));
         char text[32];
         dispatch(effect, effGetParamDisplay, 0, 0.0f, text, kWindowLength);
+        dispatch(effect, effEditIdle, 0, 0.0f);
         ++changes;
     }
     audio.join();

@@ -1,7 +1,8 @@
 // The editor as an LV2 X11 UI: it embeds in the host's window, idles, a
 // fader the user moves goes to the host through the write function, in the
 // port's units, as the value the effect already took, and a value the host
-// sets reaches the open window.
+// sets reaches the open window, through run() and through port events, also
+// while the plug-in never runs.
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None) would break its declarations.
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -121,8 +123,9 @@ TEST_F(Lv2Ui, aFaderTheUserMovesGoesToTheHostInThePortsUnits)
     // The gain fader, row 2: its knob sits at the left end at 0 dB. The drag
     // plays while the UI idles, as in a host.
     std::thread user([] {
-        std::system("xdotool mousemove --sync 104 466 mousedown 1 sleep 0.2 mousemove 200 466 sleep 0.2 "
-                    "mousemove 250 466 sleep 0.2 mouseup 1 >/dev/null");
+        EXPECT_EQ(std::system("xdotool mousemove --sync 104 466 mousedown 1 sleep 0.2 mousemove 200 466 sleep 0.2 "
+                              "mousemove 250 466 sleep 0.2 mouseup 1 >/dev/null"),
+                  0);
     });
     for (int i = 0; i < 60; ++i) {
         idleFor(1);
@@ -140,6 +143,15 @@ TEST_F(Lv2Ui, aFaderTheUserMovesGoesToTheHostInThePortsUnits)
     EXPECT_GT(last->value, 5.0f) << "the fader moved right";
     EXPECT_EQ(last->value, unitsFor(kLv2ControlPorts[2], fx->getParameter(fx, 2), 48000.0))
         << "the host's port and the effect agree after the drag";
+
+    // The host sends the value back to the UI: nothing is written again and
+    // the effect keeps what it has.
+    const float echo = last->value, before = fx->getParameter(fx, 2);
+    const size_t written = writes.size();
+    descriptor->port_event(ui, gainPort, sizeof echo, 0, &echo);
+    idleFor(3);
+    EXPECT_EQ(writes.size(), written);
+    EXPECT_EQ(fx->getParameter(fx, 2), before);
 }
 
 // The window then looks as the VST editor does when qvhost sets the gain.
@@ -159,6 +171,75 @@ TEST_F(Lv2Ui, aValueTheHostSetsReachesTheOpenWindow)
     host.control("gain") = 12.0f;
     idleFor(10);
     EXPECT_EQ(differingPixels(display, Window(uintptr_t(widget)), qvhost.path("vst.png"), 500, 682), 0);
+}
+
+// A host that does not run the plug-in while stopped (Qtractor) still has
+// its session's values shown: the port events reach the window as a VST
+// host's automation of the same values does. The meters the host sends show
+// too, unless the plug-in runs and measures them itself.
+TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
+{
+    struct SValue {
+        const char* symbol;
+        float units;
+    };
+    const SValue values[] = {
+        {"gain", 10.24f}, {"control_signal", -6.5f}, {"rms_level", -20.5f}, {"loudness", -23.25f}, {"true_peak", -1.5f}};
+    const auto controlOf = [](const char* symbol) {
+        uint32_t c = 0;
+        while (c < kLv2ControlPortCount && std::strcmp(kLv2ControlPorts[c].symbol, symbol) != 0)
+            ++c;
+        return c;
+    };
+    open();
+    for (int i = 0; i < 3; ++i)
+        idle->idle(ui);
+    for (const SValue& v : values)
+        descriptor->port_event(ui, kLv2FirstControlPort + controlOf(v.symbol), sizeof(float), 0, &v.units);
+    for (int i = 0; i < 10; ++i)
+        idle->idle(ui);
+    XSync(display, False);
+    EXPECT_NEAR(host.display(2), 10.24, 1e-4);
+    EXPECT_NEAR(host.display(9), -23.25, 1e-4);
+    EXPECT_TRUE(writes.empty()) << "the host's own values are not written back";
+
+    // The VST face in a window of its own, its host automating the same values.
+    void* module = dlopen(QUORVALA_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using Entry = AEffect* (*)(audioMasterCallback);
+    auto entry = reinterpret_cast<Entry>(dlsym(module, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    AEffect* vst = entry([](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
+        return opcode == audioMasterVersion ? kVstVersion : 0;
+    });
+    ASSERT_NE(vst, nullptr);
+    vst->dispatcher(vst, effOpen, 0, 0, nullptr, 0.0f);
+    vst->dispatcher(vst, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    for (const SValue& v : values) {
+        const SLv2ControlPort& port = kLv2ControlPorts[controlOf(v.symbol)];
+        vst->setParameter(vst, port.index, normalisedFor(port, v.units, 48000.0));
+    }
+    const Window reference = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 500, 682, 0, 0, 0);
+    XMapWindow(display, reference);
+    XSync(display, False);
+    vst->dispatcher(vst, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(reference)), 0.0f);
+    for (int i = 0; i < 10; ++i) {
+        vst->dispatcher(vst, effEditIdle, 0, 0, nullptr, 0.0f);
+        idle->idle(ui);
+    }
+    XSync(display, False);
+    EXPECT_EQ(differingPixels(display, Window(uintptr_t(widget)), reference, 500, 682), 0);
+    vst->dispatcher(vst, effEditClose, 0, 0, nullptr, 0.0f);
+    vst->dispatcher(vst, effClose, 0, 0, nullptr, 0.0f);
+    XDestroyWindow(display, reference);
+    dlclose(module);
+
+    // Once the plug-in runs, its own measurements win over the host's echoes.
+    host.run(256);
+    idle->idle(ui);
+    const float stale = -40.0f;
+    descriptor->port_event(ui, kLv2FirstControlPort + controlOf("loudness"), sizeof stale, 0, &stale);
+    EXPECT_NEAR(host.display(9), -23.25, 1e-4) << "no loudness window ended in 256 frames";
 }
 
 } // namespace

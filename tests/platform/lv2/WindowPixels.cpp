@@ -27,6 +27,23 @@ long differingPixels(Display* display, Window window, const std::string& png, in
     return differing;
 }
 
+long differingPixels(Display* display, Window a, Window b, int width, int height)
+{
+    XImage* first = XGetImage(display, a, 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* second = XGetImage(display, b, 0, 0, width, height, AllPlanes, ZPixmap);
+    long differing = -1;
+    if (first && second) {
+        differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differing += (XGetPixel(first, x, y) & 0xffffff) != (XGetPixel(second, x, y) & 0xffffff);
+    }
+    for (XImage* image : {first, second})
+        if (image)
+            XDestroyImage(image);
+    return differing;
+}
+
 std::vector<uint32_t> windowPixels(Display* display, Window window, int width, int height)
 {
     std::vector<uint32_t> pixels;
