@@ -397,8 +397,11 @@ TEST_F(Lv2Tools, ardourKeepsTheCurveWithTheSessionAndExportsTheSameAudio)
     // in the scratch folders under /tmp), with its settings kept apart.
     const std::string lv2 = QV_ARDOUR_LV2_DIR;
     shell("rm -rf '" + lv2 + "' && mkdir -p '" + lv2 + "' && ln -s '" QV_LV2_BUNDLE "' '" + lv2 + "/quorvala.lv2'");
-    const std::string env = "LV2_PATH='" + lv2 + ":/usr/lib/lv2' XDG_CONFIG_HOME='" + host.path("config") +
-                            "' XDG_CACHE_HOME='" + host.path("cache") + "' ";
+    // Without the JACK server the jalv tests named (the exporter would wait
+    // for it), each tool bounded in time.
+    const std::string env = "env -u JACK_DEFAULT_SERVER -u JACK_NO_START_SERVER LV2_PATH='" + lv2 +
+                            ":/usr/lib/lv2' XDG_CONFIG_HOME='" + host.path("config") + "' XDG_CACHE_HOME='" +
+                            host.path("cache") + "' timeout 120 ";
     const std::string session = host.path("session");
     int code = 0;
     std::string out = shell(env + "ardour7-lua '" QV_ARDOUR_SCRIPTS "/create_session.lua' '" + session +

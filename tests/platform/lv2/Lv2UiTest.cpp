@@ -242,8 +242,6 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
     EXPECT_NEAR(host.display(9), -23.25, 1e-4) << "no loudness window ended in 256 frames";
 }
 
-} // namespace
-
 // The user's switch of the bypass in the editor tells the host through the
 // notify port: one state:StateChanged at the next run, none after.
 TEST_F(Lv2Ui, AUserChangeOfTheEditorStateBecomesOneStateChangedEvent)
@@ -251,7 +249,7 @@ TEST_F(Lv2Ui, AUserChangeOfTheEditorStateBecomesOneStateChangedEvent)
     open();
     idleFor(3);
     EXPECT_EQ(host.notify()->atom.size, sizeof(LV2_Atom_Sequence_Body)); // nothing changed yet
-    std::thread user([] { std::system("xdotool mousemove --sync 480 400 click 1 >/dev/null"); });
+    std::thread user([] { EXPECT_EQ(std::system("xdotool mousemove --sync 480 400 click 1 >/dev/null"), 0); });
     int events = 0;
     for (int i = 0; i < 40; ++i) {
         idleFor(1);
@@ -268,3 +266,5 @@ TEST_F(Lv2Ui, AUserChangeOfTheEditorStateBecomesOneStateChangedEvent)
     EXPECT_EQ(fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f), 1);
     EXPECT_EQ(events, 1);
 }
+
+} // namespace
