@@ -250,6 +250,17 @@ Window findEditor(Display* display, Window from, const std::string& title, bool 
     return found;
 }
 
+// The editor of a jalv instance: waits for it to appear.
+Window jalvEditor(Display* display, const CChild& jalv, Window except = 0)
+{
+    Window editor = 0;
+    for (int i = 0; i < 200 && !editor && jalv.running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682, except);
+    }
+    return editor;
+}
+
 TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
 {
     if (!std::getenv("DISPLAY"))
@@ -271,11 +282,7 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
     CChild jalv({"jalv.gtk3", kUri}, host.path("jalv.log"));
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    Window editor = 0;
-    for (int i = 0; i < 200 && !editor && jalv.running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682);
-    }
+    const Window editor = jalvEditor(display, jalv);
     ASSERT_NE(editor, 0u) << "jalv shows no 500 x 682 editor\n" << host.readText("jalv.log");
     // jalv's idles draw it and the meters settle: a few seconds at most.
     long differing = -1;
@@ -288,17 +295,6 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
 
     EXPECT_EQ(jalv.stop(SIGINT), 0) << "jalv did not close cleanly\n" << host.readText("jalv.log");
     EXPECT_EQ(jack->stop(SIGTERM), 0);
-}
-
-// The editor of a jalv instance: waits for it to appear.
-Window jalvEditor(Display* display, const CChild& jalv, Window except = 0)
-{
-    Window editor = 0;
-    for (int i = 0; i < 200 && !editor && jalv.running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682, except);
-    }
-    return editor;
 }
 
 // A curve drawn in jalv's editor (xdotool as the user), the state saved
