@@ -2,7 +2,6 @@
 #include "curve/SegmentGaps.h"
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
