@@ -1,7 +1,8 @@
 # Installing and packaging, in one place.
 #   cmake --install BUILD --prefix P    P/lib/vst/quorvala.so, P/bin/qvhost, its manual page
 #                                       and the copyright and changelog under P/share/doc
-#                                       (the LV2 bundle's own rule adds P/lib/lv2/quorvala.lv2)
+#                                       (the LV2 bundle's own rule adds P/lib/lv2/quorvala.lv2,
+#                                       the VST 3 bundle's P/lib/vst3/quorvala.vst3)
 #   cpack -G DEB (in BUILD)             a Debian package of the same under /usr
 # The package's library dependencies are read from the binaries by
 # dpkg-shlibdeps; the editor's font is a dependency no binary shows.
@@ -21,7 +22,7 @@ install(FILES cmake/package/copyright ${qv_changelog} DESTINATION share/doc/quor
 set(CPACK_PACKAGE_NAME quorvala)
 set(CPACK_PACKAGE_VENDOR Tervane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Drawn-curve dynamics processor and loudness meter (VST 2.4, LV2)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Drawn-curve dynamics processor and loudness meter (VST 2.4, VST 3, LV2)")
 file(READ ${CMAKE_SOURCE_DIR}/cmake/package/description CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

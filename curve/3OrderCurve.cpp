@@ -3,12 +3,12 @@
 #include <cstdint>
 
 C3OrderCurve::C3OrderCurve(SegmentType type, CControlPoint* p0, CControlPoint* p1, CControlPoint* p2,
-                           CControlPoint* p3, int16_t objectKind)
+                           CControlPoint* p3, SegmentClass objectKind)
     : controlPoints{p0, p1, p2, p3}, type(type), objectKind(objectKind) {
     setType(type); // same type: no point moves, each learns its segment's type
 }
 
-C3OrderCurve::C3OrderCurve(const C3OrderCurve& source, SegmentType newType, int16_t objectKind)
+C3OrderCurve::C3OrderCurve(const C3OrderCurve& source, SegmentType newType, SegmentClass objectKind)
     : controlPoints(source.controlPoints), type(source.type), objectKind(objectKind) {
     setType(newType);
 }

@@ -15,9 +15,9 @@
 class C3OrderCurve {
 public:
     C3OrderCurve(SegmentType type, CControlPoint* p0, CControlPoint* p1, CControlPoint* p2, CControlPoint* p3,
-                 int16_t objectKind);
+                 SegmentClass objectKind);
     // Takes over the source's points (not copies) and applies the type change.
-    C3OrderCurve(const C3OrderCurve& source, SegmentType newType, int16_t objectKind);
+    C3OrderCurve(const C3OrderCurve& source, SegmentType newType, SegmentClass objectKind);
     C3OrderCurve& operator=(const C3OrderCurve&) = delete;
 
     // Virtual operations in slot order.
@@ -39,7 +39,7 @@ public:
     CControlPoint* getControlPoint(int i) const { return controlPoints[i]; }
     void setControlPoint(int i, CControlPoint* p) { controlPoints[i] = p; }
     SegmentType getType() const { return type; }
-    int16_t getObjectKind() const { return objectKind; }
+    SegmentClass getObjectKind() const { return objectKind; }
     const std::vector<FloatPoint>& getOutline() const { return outline; }
 
     void setType(SegmentType newType);
@@ -52,5 +52,5 @@ protected:
     std::vector<FloatPoint> outline; // pixels; filled by buildOutline, emptied by drawOutline
     std::array<CControlPoint*, 4> controlPoints;
     SegmentType type;
-    int16_t objectKind; // 1 for CPiecewiseLinearCurve, 0 for CBezierCubic
+    SegmentClass objectKind;
 };

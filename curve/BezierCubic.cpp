@@ -33,11 +33,11 @@ BezierPieces::Piece pixelPiece(const std::array<CControlPoint*, 4>& points) {
 } // namespace
 
 CBezierCubic::CBezierCubic(CControlPoint* p0, CControlPoint* p1, CControlPoint* p2, CControlPoint* p3)
-    : C3OrderCurve(kBezier, p0, p1, p2, p3, 0) {
+    : C3OrderCurve(kBezier, p0, p1, p2, p3, SegmentClass::bezierCubic) {
     reserveBuffers();
 }
 
-CBezierCubic::CBezierCubic(const C3OrderCurve& source) : C3OrderCurve(source, kBezier, 0) {
+CBezierCubic::CBezierCubic(const C3OrderCurve& source) : C3OrderCurve(source, kBezier, SegmentClass::bezierCubic) {
     reserveBuffers();
 }
 

@@ -69,7 +69,7 @@ CControlPoint* CStaticCurve::splitSegment(uint16_t pointIndex, float t, FloatPoi
     auto [r0, s, r1] = controlPointSet->insertSplitPoints(positions, p2, type);
 
     C3OrderCurve* right;
-    if (old->getObjectKind() == 0) {
+    if (old->getObjectKind() == SegmentClass::bezierCubic) {
         right = new CBezierCubic(s, r1, p2, p3);
         right->setPrecision(old->getPrecision());
     } else {
@@ -161,7 +161,7 @@ std::vector<CControlPoint*> CStaticCurve::applySegmentType(uint16_t d, int16_t t
     C3OrderCurve* s = segments[d];
     C3OrderCurve* replacement;
     if (type == kLine || type == kPolyline) {
-        if (s->getObjectKind() == 1) {
+        if (s->getObjectKind() == SegmentClass::piecewiseLinear) {
             if (s->getType() == type) return out;
             s->setType(type);
             rebuildBreakpoints();
@@ -174,7 +174,7 @@ std::vector<CControlPoint*> CStaticCurve::applySegmentType(uint16_t d, int16_t t
         rebuildBreakpoints();
         out.push_back(replacement->getControlPoint(1));
     } else {
-        if (s->getObjectKind() == 0) return out;
+        if (s->getObjectKind() == SegmentClass::bezierCubic) return out;
         replacement = new CBezierCubic(*s);
         segments[d] = replacement;
         delete s;

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "dsp/InstructionSet.h"
+
 namespace {
 
 // The C library's logf (glibc 2.36 on x86-64) is table driven: for x = 2^k z
@@ -9,8 +11,9 @@ namespace {
 // the polynomial in double precision, rounded once to single precision.
 // These are its published table and coefficients. Its FMA build and its
 // plain build round to the same single-precision result for every positive
-// normal input (checked on all of them), so this plain form matches the
-// library on any x86-64 processor.
+// normal input, so this plain form matches the library on any x86-64
+// processor. The tests compare a sample of bit patterns;
+// check_maths_exhaustive (bench/curve) compares all 2^32, in each build.
 // Centres and logarithms in two arrays: two values' entries then load as
 // two pairs of doubles, straight into the lanes that use them.
 alignas(16) constexpr double kInverseCentre[16] = {
@@ -28,24 +31,6 @@ alignas(16) constexpr double kLogOfCentre[16] = {
 constexpr double kLn2 = 0x1.62e42fefa39efp-1;
 constexpr double kA0 = -0x1.00ea348b88334p-2, kA1 = 0x1.5575b0be00b6ap-2, kA2 = -0x1.ffffef20a4123p-2;
 
-// The library's steps for two values in double lanes: z's table entries and
-// its exponent k, in the library's order of operations.
-__m128d logPolynomial(__m128d z, __m128d k, __m128d inverseCentre, __m128d logOfCentre)
-{
-    const __m128d r = _mm_sub_pd(_mm_mul_pd(z, inverseCentre), _mm_set1_pd(1.0));
-    const __m128d y0 = _mm_add_pd(logOfCentre, _mm_mul_pd(k, _mm_set1_pd(kLn2)));
-    const __m128d r2 = _mm_mul_pd(r, r);
-    __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kA1), r), _mm_set1_pd(kA2));
-    y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kA0), r2), y);
-    return _mm_add_pd(_mm_mul_pd(y, r2), _mm_add_pd(y0, r));
-}
-
-// Two values' entries of a table in the two lanes of a register.
-__m128d entriesOf(const double* table, int32_t first, int32_t second)
-{
-    return _mm_loadh_pd(_mm_load_sd(table + first), table + second);
-}
-
 // The library's reduction of four positive normal values: x = 2^k z with
 // z near the centre of table entry `entry`.
 struct LogReduction {
@@ -54,7 +39,7 @@ struct LogReduction {
     __m128 z;
 };
 
-LogReduction reductionOf(__m128i bits)
+[[gnu::always_inline]] inline LogReduction reductionOf(__m128i bits)
 {
     LogReduction reduced;
     const __m128i offset = _mm_sub_epi32(bits, _mm_set1_epi32(0x3f330000));
@@ -65,43 +50,35 @@ LogReduction reductionOf(__m128i bits)
     return reduced;
 }
 
-// logf of four positive normal values, bit for bit.
-__m128 naturalLog4(__m128i bits)
+// logf of four positive normal values, bit for bit, in the library's order
+// of operations. Written once over the four double lanes: each build
+// compiles it into its caller for its own registers (the baseline's SSE2 in
+// two halves, AVX2's in one). The tables are read by four loads each.
+[[gnu::always_inline]] inline __m128 naturalLog4(__m128i bits)
 {
+    using Double4 = double __attribute__((vector_size(32)));
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = int32_t __attribute__((vector_size(16)));
     const LogReduction reduced = reductionOf(bits);
     const int32_t* entry = reduced.entry;
-    const __m128d low = logPolynomial(_mm_cvtps_pd(reduced.z), _mm_cvtepi32_pd(reduced.k),
-                                      entriesOf(kInverseCentre, entry[0], entry[1]),
-                                      entriesOf(kLogOfCentre, entry[0], entry[1]));
-    const __m128d high = logPolynomial(_mm_cvtps_pd(_mm_movehl_ps(reduced.z, reduced.z)),
-                                       _mm_cvtepi32_pd(_mm_srli_si128(reduced.k, 8)),
-                                       entriesOf(kInverseCentre, entry[2], entry[3]),
-                                       entriesOf(kLogOfCentre, entry[2], entry[3]));
-    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    const Double4 inverseCentre = {kInverseCentre[entry[0]], kInverseCentre[entry[1]], kInverseCentre[entry[2]],
+                                   kInverseCentre[entry[3]]};
+    const Double4 logOfCentre = {kLogOfCentre[entry[0]], kLogOfCentre[entry[1]], kLogOfCentre[entry[2]],
+                                 kLogOfCentre[entry[3]]};
+    // Widened lane by lane: compilers turn this, not a vector conversion,
+    // into AVX2's one widening instruction.
+    const Float4 z = (Float4)reduced.z;
+    const Int4 k = (Int4)reduced.k;
+    const Double4 r = Double4{z[0], z[1], z[2], z[3]} * inverseCentre - 1.0;
+    const Double4 y0 = logOfCentre + Double4{double(k[0]), double(k[1]), double(k[2]), double(k[3])} * kLn2;
+    const Double4 r2 = r * r;
+    Double4 y = kA1 * r + kA2;
+    y = kA0 * r2 + y;
+    return (__m128)__builtin_convertvector(y * r2 + (y0 + r), Float4);
 }
 
-// naturalLog4 in AVX2's four double lanes: the same operations, lane by
-// lane, half the instructions. The table is read by four loads each.
-[[gnu::target("avx2")]] __m128 naturalLog4Avx2(__m128i bits)
-{
-    const LogReduction reduced = reductionOf(bits);
-    const int32_t* entry = reduced.entry;
-    const __m256d inverseCentre = _mm256_setr_pd(kInverseCentre[entry[0]], kInverseCentre[entry[1]],
-                                                 kInverseCentre[entry[2]], kInverseCentre[entry[3]]);
-    const __m256d logOfCentre =
-        _mm256_setr_pd(kLogOfCentre[entry[0]], kLogOfCentre[entry[1]], kLogOfCentre[entry[2]], kLogOfCentre[entry[3]]);
-    const __m256d r = _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(reduced.z), inverseCentre), _mm256_set1_pd(1.0));
-    const __m256d y0 = _mm256_add_pd(logOfCentre, _mm256_mul_pd(_mm256_cvtepi32_pd(reduced.k), _mm256_set1_pd(kLn2)));
-    const __m256d r2 = _mm256_mul_pd(r, r);
-    __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kA1), r), _mm256_set1_pd(kA2));
-    y = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kA0), r2), y);
-    return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(y, r2), _mm256_add_pd(y0, r)));
-}
-
-// log10OfLevels with a given form of logf for four values; built once for
-// each form.
-template <__m128 (*naturalLog)(__m128i)>
-[[gnu::always_inline]] inline void log10OfLevelsWith(const float* levels, int32_t n, float* out)
+// log10OfLevels' work, built once for each form of the lanes.
+[[gnu::always_inline]] inline void log10OfLevelsInLanes(const float* levels, int32_t n, float* out)
 {
     // Every group of four goes through the lanes; a level that is not a
     // positive normal number (silence, NaN and the like) gets a meaningless
@@ -124,7 +101,7 @@ template <__m128 (*naturalLog)(__m128i)>
             _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)),
                          _mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(0x7f), below), 23));
         const __m128 y = _mm_cvtepi32_ps(_mm_add_epi32(exponent, below));
-        const __m128 logOfMantissa = naturalLog(mantissaBits);
+        const __m128 logOfMantissa = naturalLog4(mantissaBits);
         const __m128 z = _mm_add_ps(_mm_mul_ps(y, _mm_set1_ps(kLog10Of2Low)),
                                     _mm_mul_ps(_mm_set1_ps(kInverseLn10), logOfMantissa));
         _mm_storeu_ps(out + k, _mm_add_ps(z, _mm_mul_ps(y, _mm_set1_ps(kLog10Of2High))));
@@ -135,14 +112,23 @@ template <__m128 (*naturalLog)(__m128i)>
     for (; k < n; ++k) out[k] = log10OfLevel(levels[k]);
 }
 
-} // namespace
-
-void log10OfLevels(const float* levels, int32_t n, float* out)
+void log10OfLevelsBaseline(const float* levels, int32_t n, float* out)
 {
-    log10OfLevelsWith<naturalLog4>(levels, n, out);
+    log10OfLevelsInLanes(levels, n, out);
 }
 
-[[gnu::target("avx2")]] void log10OfLevelsAvx2(const float* levels, int32_t n, float* out)
+QV_TARGET_AVX2 void log10OfLevelsAvx2(const float* levels, int32_t n, float* out)
 {
-    log10OfLevelsWith<naturalLog4Avx2>(levels, n, out);
+    log10OfLevelsInLanes(levels, n, out);
+}
+
+} // namespace
+
+// AVX-512's build takes AVX2's lanes: four doubles fill them.
+void log10OfLevels(const float* levels, int32_t n, float* out, InstructionSet lanes)
+{
+    if (lanes >= InstructionSet::avx2)
+        log10OfLevelsAvx2(levels, n, out);
+    else
+        log10OfLevelsBaseline(levels, n, out);
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/InstructionSet.h"
+
 constexpr float kInverseLn10 = 4.3429449201e-01f;  // 0x3ede5bd9
 constexpr float kLog10Of2High = 3.0102920532e-01f; // 0x3e9a2080
 constexpr float kLog10Of2Low = 7.9034151668e-07f;  // 0x355427db
@@ -37,8 +39,6 @@ inline float log10OfLevel(float x)
 }
 
 // log10OfLevel of n levels, four at a time in SIMD lanes with the library's
-// logf worked out in place (no call); the same bits.
-void log10OfLevels(const float* levels, int32_t n, float* out);
-// log10OfLevels with the double lanes of AVX2; the same bits. Only where the
-// processor has AVX2.
-void log10OfLevelsAvx2(const float* levels, int32_t n, float* out);
+// logf worked out in place (no call); the same bits in every build's lanes.
+// A build the processor has, never a wider one.
+void log10OfLevels(const float* levels, int32_t n, float* out, InstructionSet lanes);

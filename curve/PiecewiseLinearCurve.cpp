@@ -2,10 +2,10 @@
 
 CPiecewiseLinearCurve::CPiecewiseLinearCurve(SegmentType type, CControlPoint* p0, CControlPoint* p1,
                                              CControlPoint* p2, CControlPoint* p3)
-    : C3OrderCurve(type, p0, p1, p2, p3, 1) {}
+    : C3OrderCurve(type, p0, p1, p2, p3, SegmentClass::piecewiseLinear) {}
 
 CPiecewiseLinearCurve::CPiecewiseLinearCurve(const C3OrderCurve& source, SegmentType newType)
-    : C3OrderCurve(source, newType, 1) {}
+    : C3OrderCurve(source, newType, SegmentClass::piecewiseLinear) {}
 
 void CPiecewiseLinearCurve::buildOutline() {
     outline.clear();

@@ -6,12 +6,16 @@
 // precision, rounded once to single precision. For the base 10 its log2
 // part is one double constant. These are the library's published table and
 // coefficients, in its order of operations (its FMA build and its plain
-// build give the same bits for every exponent: checked on all of them).
-// Exponents whose x is not well inside +-126 (over- and underflow,
-// infinities, NaN) are the caller's to send to the library itself.
+// build give the same bits for every exponent, so one plain form matches it
+// on any x86-64 processor). Exponents whose x is not well inside +-126
+// (over- and underflow, infinities, NaN) are the caller's to send to the
+// library itself. The tests compare a sample of bit patterns with the
+// library; check_maths_exhaustive (bench/curve) compares all 2^32, in each
+// build the processor has.
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace powerOf10 {
 
@@ -32,21 +36,12 @@ alignas(16) inline constexpr int64_t kExp2Table[32] = {
     0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
 };
 
-// 2^x for two doubles, |x| < 126, before the final rounding.
-inline __m128d exp2Of(__m128d x)
-{
-    const __m128d shift = _mm_set1_pd(kShift);
-    const __m128d shifted = _mm_add_pd(x, shift);
-    const __m128i k = _mm_castpd_si128(shifted); // k/32 in the low bits
-    const __m128d r = _mm_sub_pd(x, _mm_sub_pd(shifted, shift));
-    const int32_t i0 = _mm_cvtsi128_si32(k) & 31, i1 = _mm_cvtsi128_si32(_mm_unpackhi_epi64(k, k)) & 31;
-    const __m128i table = _mm_set_epi64x(kExp2Table[i1], kExp2Table[i0]);
-    const __m128d scale = _mm_castsi128_pd(_mm_add_epi64(table, _mm_slli_epi64(k, 47)));
-    const __m128d z = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kC0), r), _mm_set1_pd(kC1));
-    const __m128d r2 = _mm_mul_pd(r, r);
-    const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kC2), r), _mm_set1_pd(1.0));
-    return _mm_mul_pd(_mm_add_pd(_mm_mul_pd(z, r2), y), scale);
-}
+// Four lanes of doubles, of their bits and of floats: the SSE2 baseline
+// carries the doubles in two registers, AVX2 in one, with the same
+// operations lane by lane.
+using Double4 = double __attribute__((vector_size(32)));
+using Bits4 = uint64_t __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
 
 // All ones in the lanes of e outside the plain range (NaN included).
 inline __m128 notPlain(__m128 e)
@@ -56,33 +51,30 @@ inline __m128 notPlain(__m128 e)
 }
 
 // 10^e for four exponents where notPlain(e) is all zeros, always finite;
-// other lanes get meaningless values (and no fault).
-inline __m128 plainPowers(__m128 e)
+// other lanes get meaningless values (and no fault). Written once over the
+// four lanes: each build compiles it into its caller for its own registers.
+// The table is read by four loads, not a gather, which is slow on some
+// processors.
+[[gnu::always_inline]] inline __m128 plainPowers(__m128 e)
 {
-    const __m128d log2Of10 = _mm_set1_pd(kLog2Of10);
-    const __m128d low = exp2Of(_mm_mul_pd(_mm_cvtps_pd(e), log2Of10));
-    const __m128d high = exp2Of(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(e, e)), log2Of10));
-    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-}
-
-// plainPowers in the four double lanes of AVX2: the same operations, half
-// the instructions. The table is read by four loads, not a gather, which is
-// slow on some processors.
-[[gnu::target("avx2")]] inline __m128 plainPowersAvx2(__m128 e)
-{
-    const __m256d shift = _mm256_set1_pd(kShift);
-    const __m256d x = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(kLog2Of10));
-    const __m256d shifted = _mm256_add_pd(x, shift);
-    const __m256i k = _mm256_castpd_si256(shifted);
-    const __m256d r = _mm256_sub_pd(x, _mm256_sub_pd(shifted, shift));
-    alignas(32) int64_t i[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i), _mm256_and_si256(k, _mm256_set1_epi64x(31)));
-    const __m256i table = _mm256_set_epi64x(kExp2Table[i[3]], kExp2Table[i[2]], kExp2Table[i[1]], kExp2Table[i[0]]);
-    const __m256d scale = _mm256_castsi256_pd(_mm256_add_epi64(table, _mm256_slli_epi64(k, 47)));
-    const __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kC0), r), _mm256_set1_pd(kC1));
-    const __m256d r2 = _mm256_mul_pd(r, r);
-    const __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kC2), r), _mm256_set1_pd(1.0));
-    return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(z, r2), y), scale));
+    // Widened lane by lane: compilers turn this, not a vector conversion,
+    // into AVX2's one widening instruction.
+    const Float4 f = (Float4)e;
+    const Double4 x = Double4{f[0], f[1], f[2], f[3]} * kLog2Of10;
+    const Double4 shifted = x + kShift;
+    const Bits4 k = (Bits4)shifted; // k/32 in the low bits
+    const Double4 r = x - (shifted - kShift);
+    // The indices through memory: cheaper than taking each lane out.
+    alignas(32) uint64_t i[4];
+    const Bits4 indices = k & 31;
+    std::memcpy(i, &indices, sizeof i);
+    const Bits4 table = {uint64_t(kExp2Table[i[0]]), uint64_t(kExp2Table[i[1]]), uint64_t(kExp2Table[i[2]]),
+                         uint64_t(kExp2Table[i[3]])};
+    const Double4 scale = (Double4)(table + (k << 47));
+    const Double4 z = kC0 * r + kC1;
+    const Double4 r2 = r * r;
+    const Double4 y = kC2 * r + 1.0;
+    return (__m128)__builtin_convertvector((z * r2 + y) * scale, Float4);
 }
 
 } // namespace powerOf10

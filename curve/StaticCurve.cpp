@@ -59,7 +59,7 @@ inline uint16_t CStaticCurve::segmentFor(float in) const {
 }
 
 inline bool CStaticCurve::isStraightLine(const C3OrderCurve& segment) {
-    return segment.getType() == kLine && segment.getObjectKind() == 1; // a CPiecewiseLinearCurve
+    return segment.getType() == kLine && segment.getObjectKind() == SegmentClass::piecewiseLinear;
 }
 
 namespace {
@@ -94,10 +94,7 @@ constexpr float kFloorExponent = -2.0f;
 // level after the other.
 void CStaticCurve::lookup(const float* levels, int32_t n, float* gains) {
     float inputDb[kLookupRun], exponent[kLookupRun];
-    if (avx2Lanes)
-        log10OfLevelsAvx2(levels, n, inputDb);
-    else
-        log10OfLevels(levels, n, inputDb);
+    log10OfLevels(levels, n, inputDb, lanes);
     const LevelRange range = toDecibels(inputDb, n);
     if (const C3OrderCurve* line = lineHolding(range))
         exponentsOnLine(*line, inputDb, n, exponent);
@@ -173,27 +170,27 @@ void CStaticCurve::exponentsOfEach(const float* inputDb, int32_t n, float* expon
 namespace {
 
 // The powers of whole groups of four, whatever the exponents; all ones in
-// the lanes where one was off the plain path. Built once for each form.
-template <__m128 (*powers)(__m128)>
+// the lanes where one was off the plain path. Built once for each form of
+// the lanes.
 [[gnu::always_inline]] inline __m128 plainPowersOfGroups(const float* exponent, int32_t groups, float* gains)
 {
     __m128 offPlainPath = _mm_setzero_ps();
     for (int32_t k = 0; k < 4 * groups; k += 4) {
         const __m128 e = _mm_loadu_ps(exponent + k);
         offPlainPath = _mm_or_ps(offPlainPath, powerOf10::notPlain(e));
-        _mm_storeu_ps(gains + k, powers(e));
+        _mm_storeu_ps(gains + k, powerOf10::plainPowers(e));
     }
     return offPlainPath;
 }
 
 __m128 plainPowersOfGroupsBaseline(const float* exponent, int32_t groups, float* gains)
 {
-    return plainPowersOfGroups<powerOf10::plainPowers>(exponent, groups, gains);
+    return plainPowersOfGroups(exponent, groups, gains);
 }
 
-[[gnu::target("avx2")]] __m128 plainPowersOfGroupsAvx2(const float* exponent, int32_t groups, float* gains)
+QV_TARGET_AVX2 __m128 plainPowersOfGroupsAvx2(const float* exponent, int32_t groups, float* gains)
 {
-    return plainPowersOfGroups<powerOf10::plainPowersAvx2>(exponent, groups, gains);
+    return plainPowersOfGroups(exponent, groups, gains);
 }
 
 } // namespace
@@ -201,11 +198,11 @@ __m128 plainPowersOfGroupsBaseline(const float* exponent, int32_t groups, float*
 // gains = 10^exponent, each one that is not finite (from a NaN exponent)
 // replaced by the last finite gain before it. Whole groups of four with
 // plain exponents, the common run, take the powers in SIMD lanes (AVX2's
-// where the processor has it), whose results are always finite; any other
+// in the wider builds), whose results are always finite; any other
 // run goes one level at a time through the library from its first
 // exponent off that path.
 void CStaticCurve::powersKeepingLastGain(const float* exponent, int32_t n, float* gains) {
-    const __m128 offPlainPath = avx2Lanes ? plainPowersOfGroupsAvx2(exponent, n / 4, gains)
+    const __m128 offPlainPath = lanes >= InstructionSet::avx2 ? plainPowersOfGroupsAvx2(exponent, n / 4, gains)
                                           : plainPowersOfGroupsBaseline(exponent, n / 4, gains);
     int32_t k = n / 4 * 4;
     if (_mm_movemask_ps(offPlainPath) != 0)

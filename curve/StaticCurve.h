@@ -24,7 +24,9 @@
 #include "curve/CurveShape.h"
 #include "curve/EditLock.h"
 #include "curve/FloatPoint.h"
+#include "dsp/InstructionSet.h"
 #include "platform/gui/DrawContext.h"
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -92,11 +94,11 @@ public:
     const std::vector<float>& getSpareBreakpoints() const { return spareBreakpoints; }
     float getLastOutputLevel() const { return lastOutputLevel; }
     float getLastGain() const { return lastGain; }
-    // The lookup takes its logarithms and powers in AVX2's lanes where the
-    // processor has them; this keeps them in the baseline's (the same bits
-    // either way).
-    // Called before the audio thread's lookups start, as a build choice is.
-    void useBaselineLanes() { avx2Lanes = false; }
+    // The lookup takes its logarithms and powers in the lanes of the widest
+    // build the processor has; this keeps them in a narrower build's (the
+    // same bits either way), never a wider one. Called before the audio
+    // thread's lookups start, as a build choice is.
+    void useBuild(InstructionSet narrower) { lanes = std::min(lanes, narrower); }
 
 private:
     static constexpr int32_t kLookupRun = 64;
@@ -124,7 +126,7 @@ private:
     std::vector<float> spareBreakpoints;
     float lastOutputLevel = 0.0f;
     float lastGain = 1.0f; // neutral until the first successful lookup
-    bool avx2Lanes = __builtin_cpu_supports("avx2");
+    InstructionSet lanes = widestInstructionSet();
     CEditLock editLock;
     std::unique_ptr<CStaticCurve> replaced; // the points and segments of the last replacement
     std::atomic<uint32_t> generation{0};

@@ -29,12 +29,13 @@ class CPeakScan
 {
 public:
     // `previous` is the last magnitude before the values; `wasRising` whether
-    // the slope into it rose. Positions count from 0 for `previous`.
-    CPeakScan(float decay, float held, float previous, bool wasRising, std::vector<int32_t>& positions)
+    // the slope into it rose. Positions count from 0 for `previous`; they
+    // are appended to `positions` unless it is null.
+    CPeakScan(float decay, float held, float previous, bool wasRising, std::vector<int32_t>* positions)
         : decayLanes(_mm_set1_ps(decay)), stayLanes(_mm_set1_ps(1.0f - decay)),
           fourDecaysAtLeast(decay * decay * decay * decay * 0.999f), last(_mm_set1_ps(previous)),
           rose(wasRising ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps()), heldPeak(held),
-          found(&positions)
+          found(positions)
     {
     }
 
@@ -121,7 +122,8 @@ private:
         const float decayed = heldPeak * factor; // held itself at a maximum
         if (decayed < floor) // only at a maximum above the held peak
         {
-            found->push_back(previousIndex); // by value: the scan's address stays its own
+            if (found)
+                found->push_back(previousIndex); // by value: the scan's address stays its own
             heldPeak = floor;
         }
         else

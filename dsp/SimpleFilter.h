@@ -12,14 +12,12 @@ class CSimplePeak;
 class CSimpleRMS;
 class CSimpleSmooth;
 
-// Both detectors over the same n samples in one loop, so that their two
-// recursions overlap: peakOut[i] and rmsOut[i] are their process(in[i]).
-void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut);
-// detectLevels, and in the same loop the smoother (if any) over m gains in
-// place (its processBlock): the three recursions overlap. The audio pass
-// smooths one chunk's gains while it detects the next chunk's levels.
+// Both detectors over the same n samples, peakOut[i] and rmsOut[i] their
+// process(in[i]), and in the same loop the smoother over m gains in place
+// (its processBlock): the three recursions overlap. The audio pass smooths
+// one chunk's gains while it detects the next chunk's levels.
 void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
-                           CSimpleSmooth* smooth, float* gains, int32_t m);
+                           CSimpleSmooth& smooth, float* gains, int32_t m);
 
 // One-in-one-out level filters run once per sample by the audio pass: the
 // peak and RMS detectors that follow the left input and the smoother that
@@ -61,8 +59,19 @@ public:
     float getReleaseTime() const { return releaseTime.load(std::memory_order_relaxed); }
     float getState() const { return state; }
 
-    // 1 - exp(-2.2 / (time * rate)) with the rounding steps of the design.
+    // 1 - exp(-2.2 / (time * rate)): the quotient and the exponential each
+    // rounded to single precision, then 1 minus it.
     static float coefficientFor(float time, float rate);
+
+    // The coefficients as a step reads them: at every sample, so that a new
+    // time applies from the next sample on, in a block as well.
+    struct Coefficients {
+        const std::atomic<float>* attack;
+        const std::atomic<float>* release;
+        float attackNow() const { return attack->load(std::memory_order_relaxed); }
+        float releaseNow() const { return release->load(std::memory_order_relaxed); }
+    };
+    Coefficients coefficients() const { return {&attackCoefficient, &releaseCoefficient}; }
 
 protected:
     std::atomic<float> attackCoefficient;
@@ -91,13 +100,28 @@ public:
 
     float getCoefficient() const { return coefficient; }
 
+    // process with the state in a copy, for a loop that runs other filters
+    // beside it: steps() (audio thread, before its samples), the copy called
+    // on each sample in order, keep().
+    struct Steps {
+        Coefficients read;
+        float threshold, state, lastInput, coefficient;
+        bool rising;
+        float operator()(float x);
+    };
+    Steps steps()
+    {
+        followRate();
+        return {coefficients(), threshold, state, lastInput, coefficient, rising};
+    }
+    void keep(const Steps& s)
+    {
+        state = s.state, lastInput = s.lastInput, coefficient = s.coefficient, rising = s.rising;
+    }
+
 private:
-    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
-                                      CSimpleSmooth*, float*, int32_t);
-    static float step(float x, float& state, float& lastInput, float threshold, float& coefficient, bool& rising,
-                      const std::atomic<float>& attack, const std::atomic<float>& release);
-    // Audio thread, before its samples: the chosen side's coefficient for a
-    // rate that changed since the coefficient in use was taken.
+    // The chosen side's coefficient for a rate that changed since the
+    // coefficient in use was taken.
     void followRate();
 
     float lastInput = 0.0f;
@@ -115,12 +139,16 @@ public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
 
-private:
-    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
-                                      CSimpleSmooth*, float*, int32_t);
-    static float step(float x, float state, float peakGain, const std::atomic<float>& attack,
-                      const std::atomic<float>& release);
+    // process with the state in a copy, as CSimpleSmooth::Steps.
+    struct Steps {
+        Coefficients read;
+        float peakGain, state;
+        float operator()(float x);
+    };
+    Steps steps() const { return {coefficients(), peakGain, state}; }
+    void keep(const Steps& s) { state = s.state; }
 
+private:
     float peakGain = 2.0f;
 };
 
@@ -132,10 +160,16 @@ public:
     using CSimpleFilter::CSimpleFilter;
     float process(float x) override;
 
-private:
-    friend void detectLevelsAndSmooth(CSimplePeak&, CSimpleRMS&, const float*, int32_t, float*, float*,
-                                      CSimpleSmooth*, float*, int32_t);
-    static float step(float x, float state, const std::atomic<float>& attack);
+    // process with the state in a copy, as CSimpleSmooth::Steps, returning
+    // the mean square: the root is the caller's, so that roots of several
+    // samples may overlap.
+    struct Steps {
+        Coefficients read;
+        float state;
+        float operator()(float x);
+    };
+    Steps steps() const { return {coefficients(), state}; }
+    void keep(const Steps& s) { state = s.state; }
 };
 
 // difference >= 0 ? ifTrue : ifFalse by a bit mask (ifFalse for a NaN
@@ -154,19 +188,16 @@ inline float chooseWhereNotNegative(float difference, float ifTrue, float ifFals
 }
 
 // The per-sample steps are defined here so that the audio pass, which holds
-// each filter by its final type, gets them inlined into its loops. Each
-// step reads the coefficients at every sample: a new time applies from the
-// next sample on, in a block as well.
+// each filter by its final type, gets them inlined into its loops.
 
-inline float CSimpleSmooth::step(float x, float& state, float& lastInput, float threshold, float& coefficient,
-                                 bool& rising, const std::atomic<float>& attack, const std::atomic<float>& release)
+inline float CSimpleSmooth::Steps::operator()(float x)
 {
     // Selections rather than branches: whether a gain rises or falls is
     // random from sample to sample, and a missed branch costs more than the
     // loads.
     const float d = x - lastInput;
-    const float up = attack.load(std::memory_order_relaxed);
-    const float down = release.load(std::memory_order_relaxed);
+    const float up = read.attackNow();
+    const float down = read.releaseNow();
     coefficient = d > threshold ? up : coefficient;
     rising = d > threshold ? true : rising;
     coefficient = d < -threshold ? down : coefficient;
@@ -189,77 +220,75 @@ inline void CSimpleSmooth::followRate()
 
 inline float CSimpleSmooth::process(float x)
 {
-    followRate();
-    return step(x, state, lastInput, threshold, coefficient, rising, attackCoefficient, releaseCoefficient);
+    Steps s = steps();
+    const float y = s(x);
+    keep(s);
+    return y;
 }
 
 inline void CSimpleSmooth::processBlock(const float* in, int32_t n, float* out)
 {
-    followRate();
-    float s = state, last = lastInput, c = coefficient;
-    bool up = rising;
+    Steps s = steps();
     for (int32_t i = 0; i < n; ++i)
-        out[i] = step(in[i], s, last, threshold, c, up, attackCoefficient, releaseCoefficient);
-    state = s, lastInput = last, coefficient = c, rising = up;
+        out[i] = s(in[i]);
+    keep(s);
 }
 
-inline float CSimplePeak::step(float x, float state, float peakGain, const std::atomic<float>& attackCoefficient,
-                               const std::atomic<float>& releaseCoefficient)
+inline float CSimplePeak::Steps::operator()(float x)
 {
     const float a = std::fabs(x);
-    const double attack = attackCoefficient.load(std::memory_order_relaxed);
-    const double release = releaseCoefficient.load(std::memory_order_relaxed);
+    const double attack = read.attackNow();
+    const double release = read.releaseNow();
     // Both updates computed and one chosen without a branch.
     const float pulled = static_cast<float>(state * (1.0 - attack - release) + a * (attack * peakGain));
     const float decayed = static_cast<float>(state * (1.0 - release));
-    return chooseWhereNotNegative(a - state, pulled, decayed);
+    state = chooseWhereNotNegative(a - state, pulled, decayed);
+    return state;
 }
 
 inline float CSimplePeak::process(float x)
 {
-    state = step(x, state, peakGain, attackCoefficient, releaseCoefficient);
-    return state;
+    Steps s = steps();
+    const float y = s(x);
+    keep(s);
+    return y;
 }
 
-inline float CSimpleRMS::step(float x, float state, const std::atomic<float>& attackCoefficient)
+inline float CSimpleRMS::Steps::operator()(float x)
 {
-    const double attack = attackCoefficient.load(std::memory_order_relaxed);
-    return static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
+    const double attack = read.attackNow();
+    state = static_cast<float>(x * (x * attack) + (1.0 - attack) * state);
+    return state;
 }
 
 inline float CSimpleRMS::process(float x)
 {
-    state = step(x, state, attackCoefficient);
+    Steps s = steps();
+    s(x);
+    keep(s);
     return std::sqrt(state);
 }
 
 // Always inlined, so that each instruction-set build of its caller has its own copy.
-[[gnu::always_inline]] inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut, float* rmsOut,
-                           CSimpleSmooth* smooth, float* gains, int32_t m)
+[[gnu::always_inline]] inline void detectLevelsAndSmooth(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n,
+                                                         float* peakOut, float* rmsOut, CSimpleSmooth& smooth,
+                                                         float* gains, int32_t m)
 {
-    float p = peak.state, r = rms.state;
-    float s = 0.0f, last = 0.0f, c = 0.0f;
-    bool up = true;
-    if (smooth) {
-        smooth->followRate();
-        s = smooth->state, last = smooth->lastInput, c = smooth->coefficient, up = smooth->rising;
-    } else {
-        m = 0;
-    }
+    CSimplePeak::Steps p = peak.steps();
+    CSimpleRMS::Steps r = rms.steps();
+    CSimpleSmooth::Steps s = smooth.steps();
     const int32_t both = std::min(n, m);
     for (int32_t i = 0; i < both; ++i) {
-        peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
-        rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
-        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, up, smooth->attackCoefficient,
-                                       smooth->releaseCoefficient);
+        peakOut[i] = p(in[i]);
+        rmsOut[i] = r(in[i]);
+        gains[i] = s(gains[i]);
     }
     for (int32_t i = both; i < n; ++i) {
-        peakOut[i] = p = CSimplePeak::step(in[i], p, peak.peakGain, peak.attackCoefficient, peak.releaseCoefficient);
-        rmsOut[i] = r = CSimpleRMS::step(in[i], r, rms.attackCoefficient);
+        peakOut[i] = p(in[i]);
+        rmsOut[i] = r(in[i]);
     }
     for (int32_t i = both; i < m; ++i)
-        gains[i] = CSimpleSmooth::step(gains[i], s, last, smooth->threshold, c, up, smooth->attackCoefficient,
-                                       smooth->releaseCoefficient);
+        gains[i] = s(gains[i]);
     // Apart, so that the roots overlap, four at a time (the same correctly
     // rounded root in each lane).
     int32_t i = 0;
@@ -267,13 +296,7 @@ inline float CSimpleRMS::process(float x)
         _mm_storeu_ps(rmsOut + i, _mm_sqrt_ps(_mm_loadu_ps(rmsOut + i)));
     for (; i < n; ++i)
         rmsOut[i] = std::sqrt(rmsOut[i]);
-    peak.state = p, rms.state = r;
-    if (smooth)
-        smooth->state = s, smooth->lastInput = last, smooth->coefficient = c, smooth->rising = up;
-}
-
-inline void detectLevels(CSimplePeak& peak, CSimpleRMS& rms, const float* in, int32_t n, float* peakOut,
-                         float* rmsOut)
-{
-    detectLevelsAndSmooth(peak, rms, in, n, peakOut, rmsOut, nullptr, nullptr, 0);
+    peak.keep(p);
+    rms.keep(r);
+    smooth.keep(s);
 }

@@ -137,7 +137,6 @@ public:
 
     const Biquad& shelfStage() const { return shelf; }
     const Biquad& highPassStage() const { return highPass; }
-    uint32_t getWindowLength() const { return windowLength; }
 
     float accumulated = 0.0f; // running mean square of an open window
 

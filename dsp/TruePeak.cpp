@@ -35,7 +35,7 @@ void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::v
                              std::vector<int32_t>& positions)
 {
     IgnoreInput nothing;
-    processBlock(samples, n, sampleRate, oversampled, positions, nothing);
+    processBlock(samples, n, sampleRate, oversampled, &positions, nothing);
 }
 
 void CTruePeak::flushPreFilterState()
@@ -66,10 +66,10 @@ void CTruePeak::findPeaks(std::vector<float>& values, int32_t count, std::vector
 {
     if (count > static_cast<int32_t>(values.size()))
         count = static_cast<int32_t>(values.size());
-    findPeaksIn(values.data(), count, positions);
+    findPeaksIn(values.data(), count, &positions);
 }
 
-void CTruePeak::findPeaksIn(float* v, int32_t count, std::vector<int32_t>& positions)
+void CTruePeak::findPeaksIn(float* v, int32_t count, std::vector<int32_t>* positions)
 {
     if (count <= 0)
         return;
@@ -82,7 +82,7 @@ void CTruePeak::findPeaksIn(float* v, int32_t count, std::vector<int32_t>& posit
     finish(scan);
 }
 
-CPeakScan CTruePeak::startScan(float previous, std::vector<int32_t>& positions) const
+CPeakScan CTruePeak::startScan(float previous, std::vector<int32_t>* positions) const
 {
     return CPeakScan(decay, heldPeak, previous, slopeSign > 0.0f, positions);
 }

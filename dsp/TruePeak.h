@@ -16,7 +16,8 @@
 // FIR; other factors get a pair designed for them (see CInterpolator).
 //
 // Used only on the audio thread; nothing here allocates after construction
-// except `oversampled` and `positions`, which are the caller's.
+// except `oversampled` and `positions`, which are the caller's. Positions are
+// kept only for a caller that asks for them: the audio pass does not.
 class CTruePeak
 {
 public:
@@ -41,15 +42,16 @@ public:
     // processBlock that also hands each sample, before it is pre-filtered,
     // to onInput(x), in order: at 44.1/48 kHz from inside the block's loop,
     // so that the caller's work on the same samples overlaps the meter's.
+    // Positions are appended to `positions` unless it is null.
     template <class OnInput>
     void processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
-                      std::vector<int32_t>& positions, OnInput& onInput);
+                      std::vector<int32_t>* positions, OnInput& onInput);
     // processBlock for the rest of a block already begun: the same steps
     // without the flush, which belongs to the block's start only, so that a
     // block measured in parts gets the values of one pass.
     template <class OnInput>
     void continueBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
-                       std::vector<int32_t>& positions, OnInput& onInput);
+                       std::vector<int32_t>* positions, OnInput& onInput);
 
     // Sets a pre-filter state at most 1.1754944e-22 in magnitude to 0.
     void flushPreFilterState();
@@ -78,8 +80,8 @@ private:
     };
     static constexpr float targetRate = 192000.0f; // the oversampled rate aimed at
 
-    void findPeaksIn(float* values, int32_t count, std::vector<int32_t>& positions);
-    CPeakScan startScan(float previous, std::vector<int32_t>& positions) const;
+    void findPeaksIn(float* values, int32_t count, std::vector<int32_t>* positions);
+    CPeakScan startScan(float previous, std::vector<int32_t>* positions) const;
     void finish(const CPeakScan& scan);
 
     float slopeSign = -1.0f;
@@ -94,7 +96,7 @@ private:
 // Always inlined, so that each instruction-set build of its caller has its own copy.
 template <class OnInput>
 [[gnu::always_inline]] inline void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
-                             std::vector<int32_t>& positions, OnInput& onInput)
+                             std::vector<int32_t>* positions, OnInput& onInput)
 {
     flushPreFilterState();
     continueBlock(samples, n, sampleRate, oversampled, positions, onInput);
@@ -102,7 +104,7 @@ template <class OnInput>
 
 template <class OnInput>
 [[gnu::always_inline]] inline void CTruePeak::continueBlock(float* samples, int32_t n, float sampleRate, std::vector<float>& oversampled,
-                             std::vector<int32_t>& positions, OnInput& onInput)
+                             std::vector<int32_t>* positions, OnInput& onInput)
 {
     n = n > 0 ? n : 0;
     setSampleRate(sampleRate);

@@ -63,7 +63,7 @@ void CStaticCurveEditor::buildLayout() {
     int32_t rowTop = m.plotTop + (m.plotRight - m.plotLeft) + 44;
     int32_t rowBottom = rowTop + 16;
     for (int32_t i = 0; i < kRows; ++i) {
-        if (i == 7) { rowTop += 26; rowBottom += 26; } // room for the second heading
+        if (i == kWindowLength) { rowTop += 26; rowBottom += 26; } // room for the loudness heading
         int32_t y = rowTop + 22 * i, y2 = rowBottom + 22 * i;
         textRects[3 * i] = CRect(0, y, m.plotLeft, y2);
         textRects[3 * i + 1] = CRect(m.plotRight, y, width - 40, y2);
@@ -213,24 +213,24 @@ void CStaticCurveEditor::setParameter(int32_t index, float value) {
     CStaticCurveView* view = getView();
     if (!view) return;
     switch (index) {
-    case 2:
+    case kGain:
         if (value >= 0.0f) effect->setParameterAutomated(index, value);
         else value = effect->getParameter(index); // display only
         refreshRow(index, value);
         break;
-    case 4:
+    case kPrecision:
         effect->setParameter(index, value); // a negative value records, the curve keeps its precision
         refreshRow(index, value >= 0.0f ? value : value + 2.0f);
         view->setDirty(true);
         break;
-    case 7:
+    case kWindowLength:
         effect->setParameterAutomated(index, value);
-        refreshRow(7, effect->getParameter(7));
-        refreshRow(8, effect->getParameter(8));
+        refreshRow(kWindowLength, effect->getParameter(kWindowLength));
+        refreshRow(kWindowOverlap, effect->getParameter(kWindowOverlap));
         break;
-    case 8:
+    case kWindowOverlap:
         effect->setParameterAutomated(index, value);
-        refreshRow(8, effect->getParameter(8));
+        refreshRow(kWindowOverlap, effect->getParameter(kWindowOverlap));
         break;
     default: // attack, release
         effect->setParameterAutomated(index, value);
@@ -243,12 +243,12 @@ void CStaticCurveEditor::parameterChanged(int32_t index) {
     if (index < 0 || index >= kRows || isMeter(index)) return;
     if (!windowOpen.load(std::memory_order_acquire)) return; // the next open reads every row
     pendingRows[index].dirty.store(true, std::memory_order_release);
-    if (index == 7) pendingRows[8].dirty.store(true, std::memory_order_release); // the length re-snaps the overlap
+    if (index == kWindowLength) pendingRows[kWindowOverlap].dirty.store(true, std::memory_order_release); // the length re-snaps the overlap
 }
 
 void CStaticCurveEditor::showSegmentPrecision(float precision) {
-    // Row 4 shows (20 - e) / 19; the negative form leaves the curve as it is.
-    if (precision > 0.0f) setParameter(4, (precision - 20.0f) / -19.0f - 2.0f);
+    // The precision row shows (20 - e) / 19; the negative form leaves the curve as it is.
+    if (precision > 0.0f) setParameter(kPrecision, (precision - 20.0f) / -19.0f - 2.0f);
 }
 
 namespace {

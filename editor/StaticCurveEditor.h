@@ -14,6 +14,7 @@
 // else runs off the user-interface thread.
 #include "editor/DynamicsSwitches.h"
 #include "editor/LayoutMetrics.h"
+#include "editor/ParameterIndex.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/Control.h"
 #include <atomic>
@@ -29,13 +30,17 @@ class CStaticCurveView;
 class CStaticCurveEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
 public:
     static constexpr int32_t kWidth = 500, kHeight = 682;
-    static constexpr int32_t kRows = 11, kTextSlots = 42;
+    static constexpr int32_t kRows = kNumParameters, kTextSlots = 42;
 
     CStaticCurveEditor(AudioEffect* effect, CDynamicsSwitches* switches);
     ~CStaticCurveEditor() override;
 
     // The rows that show meters: the plug-in writes them, the user does not.
-    static bool isMeter(int32_t index) { return index == 3 || index == 5 || index == 6 || index == 9 || index == 10; }
+    static bool isMeter(int32_t index)
+    {
+        return index == kControlSignal || index == kRmsLevel || index == kPeakLevel || index == kLoudness ||
+               index == kTruePeak;
+    }
 
     CStaticCurve* getCurve() const { return curve; }
     CDynamicsSwitches* getSwitches() const { return switches; }

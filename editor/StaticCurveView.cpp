@@ -179,13 +179,13 @@ void CStaticCurveView::clickSwitches(CDrawContext* context, const CPoint& where)
     CStaticCurveEditor* ed = editor();
     if (strictlyInside(textRects[kPeakNameSlot], where)) {
         ed->getSwitches()->selectPeakDetector();
-        ed->setParameter(2, -2.0f); // show the gain the plug-in now has
+        ed->setParameter(kGain, -2.0f); // show the gain the plug-in now has
         tellEdited();
         return;
     }
     if (strictlyInside(textRects[kRmsNameSlot], where)) {
         ed->getSwitches()->selectRmsDetector();
-        ed->setParameter(2, -2.0f);
+        ed->setParameter(kGain, -2.0f);
         tellEdited();
         return;
     }

@@ -36,9 +36,9 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
     // the plug-in in this block.
     const bool bypassed = bypass.load(std::memory_order_relaxed);
     switch (build) {
-    case Build::avx512: passForAvx512(inputs, outputs, n, bypassed); break;
-    case Build::avx2: passForAvx2(inputs, outputs, n, bypassed); break;
-    case Build::baseline: passForBaseline(inputs, outputs, n, bypassed); break;
+    case InstructionSet::avx512: passForAvx512(inputs, outputs, n, bypassed); break;
+    case InstructionSet::avx2: passForAvx2(inputs, outputs, n, bypassed); break;
+    case InstructionSet::baseline: passForBaseline(inputs, outputs, n, bypassed); break;
     }
 
     smoother->resetNonFinite();
@@ -76,37 +76,49 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
 // filter advances once per frame, in order, and reads its coefficients and
 // the make-up gain at every frame). Independent steps of neighbouring frames
 // can then overlap in the processor instead of waiting on each other's maths
-// calls; the smoother runs over one chunk in the loop that detects the next
-// chunk's levels, so that their recursions overlap too. The host hears of
-// the two meters once per block: their values at its last frame.
+// calls.
+//
+// A pipeline of two stages, each holding one chunk: the first detects a
+// chunk's levels and looks up its gains on the curve; the second smooths
+// the chunk before it (in the first stage's loop, so that their recursions
+// overlap too) and writes its outputs. The last chunk then goes through the
+// second stage on its own. The host hears of the two meters once per block:
+// their values at its last frame.
+struct CMeters::DynamicsChunk {
+    static constexpr int32_t kFrames = 64;
+    int32_t start = 0, count = 0; // frames of the block
+    float peak[kFrames], root[kFrames], gain[kFrames];
+    const float* levels(bool rms) const { return rms ? root : peak; }
+};
+
 [[gnu::always_inline]] inline void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
 {
-    constexpr int32_t kChunk = 64;
     const bool rms = rmsMode.load(std::memory_order_relaxed);
-    // Two of each: the chunk being detected and the one before it.
-    float peak[2][kChunk], root[2][kChunk], gain[2][kChunk];
-    float* previousGain = nullptr;
-    const float* previousLevel = nullptr;
-    int32_t previousCount = 0;
-    for (int32_t start = 0, chunk = 0; start < n; start += kChunk, ++chunk) {
-        const int32_t count = std::min(kChunk, n - start);
-        float* level = rms ? root[chunk % 2] : peak[chunk % 2];
-        detectLevelsAndSmooth(*peakDetector, *rmsDetector, inputs[0] + start, count, peak[chunk % 2],
-                              root[chunk % 2], smoother.get(), previousGain, previousCount);
-        if (previousCount > 0)
-            applyGains(inputs, outputs, start - kChunk, previousGain, previousCount);
-        previousGain = gain[chunk % 2];
-        curve->gainsFor(level, count, previousGain);
-        previousLevel = level;
-        previousCount = count;
+    DynamicsChunk chunks[2];
+    DynamicsChunk* detecting = &chunks[0]; // the first stage's chunk
+    DynamicsChunk* smoothing = &chunks[1]; // the second stage's: none yet
+    for (int32_t start = 0; start < n; start += DynamicsChunk::kFrames) {
+        detecting->start = start;
+        detecting->count = std::min(DynamicsChunk::kFrames, n - start);
+        detectLevelsAndSmooth(*peakDetector, *rmsDetector, inputs[0] + start, detecting->count, detecting->peak,
+                              detecting->root, *smoother, smoothing->gain, smoothing->count);
+        applyGains(inputs, outputs, smoothing->start, smoothing->gain, smoothing->count);
+        curve->gainsFor(detecting->levels(rms), detecting->count, detecting->gain);
+        std::swap(detecting, smoothing);
     }
-    if (previousCount > 0) {
-        smoother->processBlock(previousGain, previousCount, previousGain);
-        applyGains(inputs, outputs, n - previousCount, previousGain, previousCount);
-        const int32_t last = previousCount - 1;
-        reportMeter(kControlSignal, levelToMeter(previousGain[last], kPeakScale));
-        reportMeter(rms ? kRmsLevel : kPeakLevel, levelToMeter(previousLevel[last], rms ? kRmsScale : kPeakScale));
-    }
+    drainDynamics(inputs, outputs, *smoothing, rms);
+}
+
+// The second stage for the block's last chunk, and the meters at its last frame.
+[[gnu::always_inline]] inline void CMeters::drainDynamics(float** inputs, float** outputs, DynamicsChunk& last, bool rms)
+{
+    if (last.count == 0)
+        return;
+    smoother->processBlock(last.gain, last.count, last.gain);
+    applyGains(inputs, outputs, last.start, last.gain, last.count);
+    const int32_t lastFrame = last.count - 1;
+    reportMeter(kControlSignal, levelToMeter(last.gain[lastFrame], kPeakScale));
+    reportMeter(rms ? kRmsLevel : kPeakLevel, levelToMeter(last.levels(rms)[lastFrame], rms ? kRmsScale : kPeakScale));
 }
 
 // The make-up gain times the smoothed gains on `count` frames from `start`.
@@ -134,42 +146,51 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
     }
 }
 
-// Both meters of the measured channel in one pass over it: the true-peak
-// loop hands each sample to the K-weighting and its running sums, so that
-// their recursions overlap. A rate announced while processing runs may
-// need more oversampled values than the buffers hold; the block is then
-// measured in parts that fit, as the audio thread does not grow the buffers
-// for a rate.
+// Both meters of the measured channel: the true peak and the K-weighting
+// in one pass over it, then the loudness window over the weighted block,
+// then the reports.
 [[gnu::always_inline]] inline void CMeters::measure(const float* signal, int32_t n)
 {
+    weighAndFindTruePeak(signal, n);
+    buffers.loudnessValues.clear();
+    window->feed(buffers.weighted.data(), uint32_t(n), window->getLength(), buffers.loudnessValues,
+                 buffers.sumsOfSquares.data());
+    reportMeasurements();
+}
+
+// The true-peak loop hands each sample to the K-weighting and its running
+// sums, so that their recursions overlap; the first sample starts the
+// K-weighting on its own (its high pass runs a sample behind) and begins
+// the block's true peak on its own. A rate announced while processing runs
+// may need more oversampled values than the buffers hold; the block is
+// then measured in parts that fit, as the audio thread does not grow the
+// buffers for a rate.
+[[gnu::always_inline]] inline void CMeters::weighAndFindTruePeak(const float* signal, int32_t n)
+{
     float* scratch = buffers.scratch.data(); // pre-filtered in place by the true-peak path
-    float* weighted = buffers.weighted.data();
-    float* sums = buffers.sumsOfSquares.data();
     std::copy(signal, signal + n, scratch);
-    CSingleChannelLKFS::StepsAndSums loudnessSteps = kWeighting->stepsAndSums(weighted, sums);
-    // The first sample starts the K-weighting on its own (its high pass runs
-    // a sample behind) and begins the block's true peak on its own; the
-    // true-peak loop, which continues the block, hands the K-weighting the
-    // others.
+    CSingleChannelLKFS::StepsAndSums loudnessSteps =
+        kWeighting->stepsAndSums(buffers.weighted.data(), buffers.sumsOfSquares.data());
+    struct StartWeighting {
+        CSingleChannelLKFS::StepsAndSums* steps;
+        void operator()(float x) { steps->start(x); }
+    } startLoudness{&loudnessSteps};
     const int32_t first = std::min(n, 1);
-    if (first > 0)
-        loudnessSteps.start(signal[0]);
-    buffers.peakPositions.clear();
-    truePeak->processBlock(scratch, first, measuredRate, buffers.firstOversampled, buffers.peakPositions);
+    truePeak->processBlock(scratch, first, measuredRate, buffers.firstOversampled, nullptr, startLoudness);
     const int32_t part = buffers.framesAt(CTruePeak::factorForRate(measuredRate));
     for (int32_t done = first, count; done < n; done += count) {
         count = std::min(part, n - done);
-        buffers.peakPositions.clear();
-        truePeak->continueBlock(scratch + done, count, measuredRate, buffers.oversampled, buffers.peakPositions,
-                                loudnessSteps);
+        truePeak->continueBlock(scratch + done, count, measuredRate, buffers.oversampled, nullptr, loudnessSteps);
     }
-    buffers.peakPositions.clear();
     loudnessSteps.finish();
     kWeighting->keep(loudnessSteps);
+}
 
-    buffers.loudnessValues.clear();
-    window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
-    // The meter shows the last window that ended in the block.
+// The loudness meter shows the last window that ended in the block, if
+// any; every new peak of the block is held, so the held peak is the true
+// peak's latest value.
+[[gnu::always_inline]] inline void CMeters::reportMeasurements()
+{
     if (!buffers.loudnessValues.empty()) {
         // BS.1770 loudness in LUFS, each step rounded to single precision.
         const float lg = float(std::log10(double(buffers.loudnessValues.back())));
@@ -178,7 +199,6 @@ void CMeters::copyThrough(float** inputs, float** outputs, int32_t n)
         reportMeter(kLoudness, levelToMeter(amplitude, kRmsScale));
     }
     buffers.loudnessValues.clear();
-    // Every new peak of the block is held: the held peak is the latest value.
     reportMeter(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
 }
 
@@ -204,37 +224,25 @@ void CMeters::followHostRate()
     measure(bypassed ? inputs[0] : outputs[0], n);
 }
 
-// libgcc's checks include the operating system's saving of the wider registers.
-CMeters::Build CMeters::widestBuild()
-{
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
-        return Build::avx512;
-    return __builtin_cpu_supports("avx2") ? Build::avx2 : Build::baseline;
-}
-
-// The curve's lookup has wide lanes of its own: the baseline build keeps
-// it on the baseline's too, so that the whole pass runs as on a processor
-// without them.
-void CMeters::useBuild(Build narrower)
+// The curve's lookup has lanes of its own: it follows the pass, so that a
+// narrowed pass runs as on a processor without the wider build.
+void CMeters::useBuild(InstructionSet narrower)
 {
     build = std::min(build, narrower);
-    if (build == Build::baseline)
-        curve->useBaselineLanes();
+    curve->useBuild(build);
 }
 
 // The pass with its loops inlined, built three times. AVX2 brings the VEX
 // forms of the same SSE arithmetic (fewer moves); AVX-512 (VL: its 128-bit
 // forms) brings 32 vector registers instead of 16, so the meters loop keeps
 // most of its filter coefficients in registers (10 stack operands a frame
-// instead of 31). Neither adds a multiply-add: nothing is contracted
-// (-ffp-contract=off), so every multiply and add rounds where it does in the
-// baseline build.
-__attribute__((target("avx2,avx512f,avx512vl"))) void CMeters::passForAvx512(float** inputs, float** outputs, int32_t n, bool bypassed)
+// instead of 31).
+QV_TARGET_AVX512 void CMeters::passForAvx512(float** inputs, float** outputs, int32_t n, bool bypassed)
 {
     pass(inputs, outputs, n, bypassed);
 }
 
-__attribute__((target("avx2"))) void CMeters::passForAvx2(float** inputs, float** outputs, int32_t n, bool bypassed)
+QV_TARGET_AVX2 void CMeters::passForAvx2(float** inputs, float** outputs, int32_t n, bool bypassed)
 {
     pass(inputs, outputs, n, bypassed);
 }

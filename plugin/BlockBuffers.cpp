@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "dsp/Interpolator.h"
+#include "plugin/Parameters.h"
 
-// The shortest loudness hop is a quarter of the shortest window (64
-// samples); a few more values come from windows still open across blocks.
-static size_t loudnessCapacityFor(size_t frames) { return frames / 16 + 8; }
+// The shortest loudness hop is a quarter of the shortest window; a few
+// more values come from windows still open across blocks.
+static size_t loudnessCapacityFor(size_t frames) { return frames / (kShortestWindow / 4) + 8; }
 
 void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
 {
@@ -24,7 +25,6 @@ void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
     if (n * over + 1 > oversampledCapacity) {
         oversampledCapacity = n * over + 1;
         oversampled.reserve(oversampledCapacity);
-        peakPositions.reserve(oversampledCapacity);
     }
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The work storage of the audio pass: the scratch copy of the measured
 // channel, the channel K-weighted and its running sums of squares, the
-// loudness values and true-peak positions of one block, the oversampled
-// block (its first frame apart), and float copies of a double-precision
-// block. Sized ahead for a block size and oversampling factor; prepare()
+// loudness values of one block, the oversampled block (its first frame
+// apart), and float copies of a double-precision block. Sized ahead for a block size and oversampling factor; prepare()
 // grows it only when a larger block arrives, so the audio thread allocates
 // at most once per new maximum and never in steady state. A new rate never
 // grows them on the audio thread: the oversampled block may then hold fewer
@@ -29,7 +28,6 @@ public:
     std::vector<float> weighted;
     std::vector<float> sumsOfSquares;
     std::vector<float> loudnessValues;
-    std::vector<int32_t> peakPositions;
     std::vector<float> oversampled;
     std::vector<float> firstOversampled; // a block's first frame, at any factor
     std::vector<float> channels[4]; // in left, in right, out left, out right

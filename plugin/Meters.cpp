@@ -28,21 +28,6 @@ constexpr bool slotsInvertStorageOrder()
 }
 static_assert(slotsInvertStorageOrder());
 
-// A count of samples from a floating-point value, truncated toward zero.
-// Out-of-range and NaN values (a broken host rate or parameter) land on the
-// nearest bound instead of an undefined conversion.
-uint32_t samplesFrom(double value, uint32_t lowest, uint32_t highest)
-{
-    if (!(value >= lowest))
-        return lowest;
-    if (value >= highest)
-        return highest;
-    return uint32_t(value);
-}
-
-// Whole host rates up to this are accepted for the window bounds.
-constexpr uint32_t kHighestRate = 1u << 24;
-
 } // namespace
 
 CMeters::CMeters(audioMasterCallback host)
@@ -66,14 +51,11 @@ CMeters::CMeters(audioMasterCallback host)
     setUniqueID(('Q' << 24) | ('v' << 16) | ('l' << 8) | 'a');
     std::strcpy(programName, "Default");
 
-    maxWindowLength.store(samplesFrom(getSampleRate(), kShortestWindow, kHighestRate), std::memory_order_relaxed);
     for (int32_t i = 0; i < kNumParameters; ++i)
         store(i, parameterInfo(i)->defaultValue);
 
     kWeighting = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
-    const float initialLength = float((getSampleRate() - 64) * 0.33333334f + 64);
-    window = std::make_unique<CFloatingWindow>(
-        samplesFrom(initialLength, kShortestWindow, kHighestRate), 0.0f);
+    window = std::make_unique<CFloatingWindow>(windowLengthFor(stored(kWindowLength), getSampleRate()), 0.0f);
     truePeak = std::make_unique<CTruePeak>(getSampleRate());
     measuredRate = getSampleRate();
     buffers.prepare(blockSize, truePeak->getOversamplingFactor());
@@ -178,22 +160,16 @@ void CMeters::reportOverlapIfDue()
     // The exchange only when a report is due: the audio thread asks every block.
     if (!overlapDue.load(std::memory_order_relaxed) || !overlapDue.exchange(false, std::memory_order_acq_rel))
         return;
-    if (audioMaster)
-        audioMaster(&cEffect, audioMasterAutomate, kWindowOverlap, 0, nullptr, stored(kWindowOverlap));
+    automate(kWindowOverlap, stored(kWindowOverlap));
 }
 
 void CMeters::applyWindowLength(float value, bool tellHost)
 {
-    minWindowLength.store(kShortestWindow, std::memory_order_relaxed);
-    const uint32_t longest = samplesFrom(getSampleRate(), kShortestWindow, kHighestRate);
-    maxWindowLength.store(longest, std::memory_order_relaxed);
     store(kWindowLength, value);
     window->setNextStart(0);
-    const float length = 64.0f + value * float(longest - 64);
     // Lengths beyond the bounds (host values outside 0..1) are held at the
     // nearest bound: the window needs a count of samples.
-    window->setLength(samplesFrom(length, minWindowLength.load(std::memory_order_relaxed),
-                                  maxWindowLength.load(std::memory_order_relaxed)));
+    window->setLength(windowLengthFor(value, getSampleRate()));
     const float overlap = stored(kWindowOverlap);
     if (tellHost) {
         setParameterAutomated(kWindowOverlap, overlap);
@@ -269,19 +245,19 @@ void CMeters::getProgramName(char* name)
 // beyond what the text needs lands in the host's buffer.
 bool CMeters::getEffectName(char* name)
 {
-    std::strcpy(name, "Quorvala");
+    std::strcpy(name, effectDescription().name);
     return true;
 }
 
 bool CMeters::getProductString(char* text)
 {
-    std::strcpy(text, "Quorvala");
+    std::strcpy(text, effectDescription().name);
     return true;
 }
 
 bool CMeters::getVendorString(char* text)
 {
-    std::strcpy(text, "Tervane");
+    std::strcpy(text, effectDescription().vendor);
     return true;
 }
 

@@ -9,8 +9,7 @@
 // also arrive from the host's other threads, setParameter from the editor.
 // Every value that more than one thread reads or writes is a relaxed 32-bit
 // atomic (the stored parameter values, rmsMode, bypass, makeUpGain, the
-// window length bounds, the base's sample rate). The work buffers belong to
-// the audio thread alone.
+// base's sample rate). The work buffers belong to the audio thread alone.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "dsp/InstructionSet.h"
 #include "dsp/SimpleFilter.h"
 #include "editor/DynamicsSwitches.h"
 #include "editor/StaticCurveEditor.h"
@@ -51,11 +51,10 @@ public:
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
-    // The builds of the pass, narrowest first; all give the same bits.
-    enum class Build { baseline, avx2, avx512 };
-    // The pass runs the widest build the processor has; this keeps it on a
-    // narrower one (never a wider one). Call before processing starts.
-    void useBuild(Build narrower);
+    // The pass and the curve's lanes run the widest build the processor
+    // has (all give the same bits); this keeps both on a narrower one, never
+    // a wider one. Call before processing starts.
+    void useBuild(InstructionSet narrower);
 
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
@@ -124,8 +123,8 @@ private:
     {
         const bool changed = !sameBits(value, stored(index));
         showMeter(index, value);
-        if (changed && audioMaster)
-            audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
+        if (changed)
+            automate(index, value);
     }
     // Bit for bit, so that a NaN meter is not sent again either.
     static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -134,9 +133,13 @@ private:
     void passForAvx512(float** inputs, float** outputs, int32_t frames, bool bypassed);
     void passForAvx2(float** inputs, float** outputs, int32_t frames, bool bypassed);
     void passForBaseline(float** inputs, float** outputs, int32_t frames, bool bypassed);
+    struct DynamicsChunk;
     void runDynamics(float** inputs, float** outputs, int32_t frames);
+    void drainDynamics(float** inputs, float** outputs, DynamicsChunk& last, bool rms);
     void applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count);
     void measure(const float* signal, int32_t frames);
+    void weighAndFindTruePeak(const float* signal, int32_t frames);
+    void reportMeasurements();
 
     std::unique_ptr<CSingleChannelLKFS> kWeighting;
     std::unique_ptr<CFloatingWindow> window;
@@ -151,13 +154,10 @@ private:
     std::atomic<bool> rmsMode{false};
     std::atomic<bool> bypass{false};
     std::atomic<float> makeUpGain{1.0f};
-    std::atomic<uint32_t> minWindowLength{64};
-    std::atomic<uint32_t> maxWindowLength{44100};
     std::atomic<float> values[kNumParameters];
     std::atomic<bool> overlapDue{false}; // changed without telling the host
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
     float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
-    Build build = widestBuild(); // the pass's build for this processor
-    static Build widestBuild();
+    InstructionSet build = widestInstructionSet(); // the pass's build for this processor
 };

@@ -6,23 +6,10 @@
 // same formulas, never clamped.
 #include <cstdint>
 
+#include "editor/ParameterIndex.h"
 #include "platform/vst/EffectDescription.h"
 #include "plugin/MeterScale.h"
 
-enum ParameterIndex : int32_t {
-    kAttack = 0,
-    kRelease,
-    kGain,
-    kControlSignal,
-    kPrecision,
-    kRmsLevel,
-    kPeakLevel,
-    kWindowLength,
-    kWindowOverlap,
-    kLoudness,
-    kTruePeak,
-    kNumParameters
-};
 
 struct CParameterInfo {
     const char* name;   // written whole, up to 17 characters

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite:
 #   1. an optimised build, every test (with the LV2 bundle's checks through
-#      lv2ls, sord_validate, lv2info, lv2apply and jalv under a JACK dummy server);
+#      lv2ls, sord_validate, lv2info, lv2apply and jalv under a JACK dummy server,
+#      and the VST 3 bundle's through Ardour 7's scanner and Lua session tool);
 #   2. an ASan + UBSan build (halts on the first error), every test;
 #   3. a ThreadSanitizer build, the tests labelled "stress";
 #   4. the libFuzzer targets, 60 s each (QV_FUZZ_SECONDS), see scripts/fuzz.sh.

@@ -53,7 +53,7 @@ void ours(benchmark::State& state)
             positions.clear();
             steps.start(scratch[0]);
             peak.processBlock(scratch.data(), 1, kRate, first, positions);
-            peak.processBlock(scratch.data() + 1, kBlock - 1, kRate, oversampled, positions, steps);
+            peak.processBlock(scratch.data() + 1, kBlock - 1, kRate, oversampled, &positions, steps);
             steps.finish();
             filter.keep(steps);
             loudness.clear();

@@ -7,16 +7,29 @@
 #include "platform/gui/Frame.h"
 #include "platform/gui/OffscreenContext.h"
 #include "plugin/Meters.h"
-#include "tests/editor/FakeEffect.h"
 #include <benchmark/benchmark.h>
 #include <random>
 #include <vector>
 
 namespace {
 
+VstIntPtr silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+// The plug-in object with its editor, as a host has them.
+struct Plugin {
+    CMeters& meters = *new CMeters(&silentHost); // deleted by the host's close
+    ~Plugin() {
+        AEffect* effect = meters.getAeffect();
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    }
+    CStaticCurveEditor* editor() const { return static_cast<CStaticCurveEditor*>(meters.getEditor()); }
+};
+
 void drawView(benchmark::State& state, bool bezier) {
-    FakeEffect effect;
-    CStaticCurveEditor* editor = effect.ui();
+    Plugin plugin;
+    CStaticCurveEditor* editor = plugin.editor();
     editor->open(nullptr);
     VSTGUI::CStaticCurveView* view = editor->getView();
     VSTGUI::CDrawContext* context = editor->getFrame()->getOffscreen();
@@ -35,12 +48,12 @@ void BM_DrawDefaultView(benchmark::State& state) { drawView(state, false); }
 void BM_DrawBezierViewRecomputing(benchmark::State& state) { drawView(state, true); }
 
 void meterUpdate(benchmark::State& state, bool open) {
-    FakeEffect effect;
-    CStaticCurveEditor* editor = effect.ui();
+    Plugin plugin;
+    CStaticCurveEditor* editor = plugin.editor();
     if (open) editor->open(nullptr);
     float v = 0.0f;
     for (auto _ : state) {
-        editor->setParameter(3, v);
+        editor->setParameter(kControlSignal, v);
         v = v < 1.0f ? v + 1e-3f : 0.0f;
     }
     if (open) editor->close();
@@ -48,10 +61,6 @@ void meterUpdate(benchmark::State& state, bool open) {
 
 void BM_MeterUpdateWindowOpen(benchmark::State& state) { meterUpdate(state, true); }
 void BM_MeterUpdateWindowClosed(benchmark::State& state) { meterUpdate(state, false); }
-
-VstIntPtr silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 // 512 frames at 48 kHz; range(0) is 1 with the editor window open.
 void BM_AudioPass(benchmark::State& state) {

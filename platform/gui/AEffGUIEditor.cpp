@@ -1,4 +1,5 @@
 #include "platform/gui/AEffGUIEditor.h"
+#include "platform/gui/EnvironmentScale.h"
 #include "platform/gui/Frame.h"
 #include "platform/vst/AudioEffect.h"
 
@@ -15,7 +16,7 @@ bool AEffGUIEditor::getRect(ERect** r) {
 }
 
 const VSTGUI::CScaling& AEffGUIEditor::getScaling() {
-    if (hostScale == 0.0 && environmentScale == 0.0) environmentScale = VSTGUI::CScaling::fromEnvironment();
+    if (hostScale == 0.0 && environmentScale == 0.0) environmentScale = VSTGUI::scaleFromEnvironment();
     scaling.factor = hostScale != 0.0 ? hostScale : environmentScale;
     return scaling;
 }
@@ -43,6 +44,10 @@ bool AEffGUIEditor::open(void* ptr) {
 
 void AEffGUIEditor::close() {
     systemWindow = nullptr;
+}
+
+int AEffGUIEditor::eventDescriptor() {
+    return frame && frame->getPlatformWindow() ? frame->getPlatformWindow()->eventDescriptor() : -1;
 }
 
 void AEffGUIEditor::idle() {

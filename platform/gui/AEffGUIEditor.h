@@ -4,7 +4,7 @@
 // the frame, which the subclass creates in open and deletes in close (null
 // while closed). Its constructor makes it the effect's editor.
 // The content scale: the host's request when it made a usable one, otherwise
-// the environment's (CScaling::fromEnvironment, read once when first needed).
+// the environment's (scaleFromEnvironment, read once when first needed).
 // The rectangle stays in window pixels of the design space; the host sees it
 // scaled, and the frame draws at the scale.
 #include "platform/gui/Scaling.h"
@@ -28,6 +28,7 @@ public:
     // and redraw what is dirty.
     void idle() override;
     bool isOpen() const override { return frame != nullptr; }
+    int eventDescriptor() override; // the open frame's window's
     // The idle work inside tracking loops: the frame's pending redraws and the
     // host's idle.
     virtual void doIdleStuff();

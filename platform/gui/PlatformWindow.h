@@ -22,6 +22,8 @@ public:
     // The window and its context take the size of the same window pixels at
     // another scale; what they showed is gone until the next draw.
     virtual void setScaling(const CScaling& scaling) = 0;
+    // The descriptor that becomes readable when window events wait, or -1.
+    virtual int eventDescriptor() const { return -1; }
     // Inside a tracking loop: handles exposes, leaves the pointer to the loop.
     virtual void serveEvents() {}
     // The frame is being destroyed; a running tracking loop may still hold

@@ -1,34 +1,13 @@
 #include "platform/gui/Scaling.h"
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace VSTGUI {
 
 namespace {
 constexpr double kSmallest = 1.0, kLargest = 4.0, kStepsPerUnit = 4.0;
-constexpr double kBaseDpi = 96.0;
-
-double xftDpiScale() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return 0.0;
-    double scale = 0.0;
-    if (const char* resources = XResourceManagerString(display)) {
-        XrmInitialize();
-        XrmDatabase database = XrmGetStringDatabase(resources);
-        char* type = nullptr;
-        XrmValue value{};
-        if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
-            scale = CScaling::parse(value.addr, kBaseDpi);
-        XrmDestroyDatabase(database);
-    }
-    XCloseDisplay(display);
-    return scale;
-}
 } // namespace
 
 int32_t CScaling::toDevice(int32_t v) const {
@@ -58,11 +37,4 @@ double CScaling::parse(const char* text, double unit) {
     if (error != std::errc() || rest != end) return 0.0;
     return snap(value / unit);
 }
-
-double CScaling::fromEnvironment() {
-    if (double scale = parse(std::getenv("QV_SCALE"))) return scale;
-    if (double scale = xftDpiScale()) return scale;
-    return 1.0;
-}
-
 } // namespace VSTGUI

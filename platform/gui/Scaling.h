@@ -31,9 +31,6 @@ struct CScaling {
     // Text as a number (the C locale's form) divided by unit, then snapped;
     // 0 when the text is no number.
     static double parse(const char* text, double unit = 1.0);
-    // Where no host asked for a scale: QV_SCALE, then the X server's Xft.dpi
-    // (96 dpi is 1), else 1. Unusable values fall through to the next source.
-    static double fromEnvironment();
 };
 
 } // namespace VSTGUI

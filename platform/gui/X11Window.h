@@ -32,6 +32,7 @@ public:
     bool popupMenu(COptionMenu* menu, CPoint where, COptionMenu*& chosenMenu, int32_t& chosenIndex) override;
 
     void serveEvents() override;
+    int eventDescriptor() const override { return ConnectionNumber(display); }
     // The frame is gone: destroy the window now and stay inert.
     void detach() override;
 

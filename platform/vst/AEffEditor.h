@@ -28,6 +28,10 @@ public:
     // The host's content-scale request (a factor, 1 = the editor's own size);
     // true when the editor takes it.
     virtual bool setContentScale(float) { return false; }
+    // A descriptor that becomes readable when the open editor has window
+    // events to handle (X11: its display connection), or -1: a host's run
+    // loop may idle the editor then too.
+    virtual int eventDescriptor() { return -1; }
 
     AudioEffect* getEffect() const { return effect; }
 

@@ -173,6 +173,13 @@ enum VstPlugCategory : VstInt32 {
 constexpr VstInt32 kVstContentScaleIndex = 0x50726553; // 'PreS'
 constexpr VstIntPtr kVstContentScaleValue = 0x41654373; // 'AeCs'
 
+// effVendorSpecific with this index and value: the open editor's event
+// descriptor plus one (0: none), for hosts of our own whose run loop waits on
+// descriptors (AEffEditor::eventDescriptor). Plus one, since 0 is what an
+// effect that does not know the request answers.
+constexpr VstInt32 kVstEditorEventsIndex = 0x54764564;   // 'TvEd'
+constexpr VstIntPtr kVstEditorEventsValue = 0x54764664;  // 'TvFd'
+
 // Text limits, without the terminator the buffers also hold.
 enum VstStringLengths : VstInt32 {
     kVstMaxProgNameLen = 24,

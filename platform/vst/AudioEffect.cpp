@@ -122,6 +122,10 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 
 void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
     setParameter(index, value);
+    automate(index, value);
+}
+
+void AudioEffect::automate(VstInt32 index, float value) {
     if (audioMaster)
         audioMaster(&cEffect, audioMasterAutomate, index, 0, nullptr, value);
 }

@@ -44,8 +44,12 @@ public:
 
     virtual void setParameter(VstInt32, float) {}
     virtual float getParameter(VstInt32) { return 0.0f; }
-    // Calls setParameter, then tells the host (audioMasterAutomate, value in opt).
+    // Calls setParameter, then tells the host (automate).
     virtual void setParameterAutomated(VstInt32 index, float value);
+    // Tells the host that a parameter now has this value (audioMasterAutomate,
+    // value in opt), without calling setParameter: for a value the effect has
+    // stored itself, such as a meter's.
+    void automate(VstInt32 index, float value);
     // Asks the host to resize the editor's window (audioMasterSizeWindow);
     // true when it did.
     bool sizeWindow(VstInt32 width, VstInt32 height);

@@ -33,7 +33,7 @@ TEST_F(BezierSegment, StartsAtPrecisionTenWithNoApproximation) {
     auto* b = dynamic_cast<CBezierCubic*>(curve->getSegment(0));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->getType(), kBezier);
-    EXPECT_EQ(b->getObjectKind(), 0);
+    EXPECT_EQ(b->getObjectKind(), SegmentClass::bezierCubic);
     EXPECT_EQ(b->getPrecision(), 10.0f);
     EXPECT_TRUE(b->getApproximation().empty());
     float y = 0;

@@ -160,7 +160,7 @@ TEST_F(CurveEditing, BezierToLineHidesHandlesAndBackPutsThemOnTheThirds) {
     drag(1, 110, 240);
     drag(2, 170, 225);
     EXPECT_EQ(curve->changeSegmentType(1, kLine), std::vector<CControlPoint*>{point(1)});
-    EXPECT_EQ(curve->getSegment(0)->getObjectKind(), 1);
+    EXPECT_EQ(curve->getSegment(0)->getObjectKind(), SegmentClass::piecewiseLinear);
     EXPECT_FALSE(point(1)->isVisible());
     EXPECT_FALSE(point(2)->isVisible());
     EXPECT_AT(pixel(1), 100.0f, 370.0f);

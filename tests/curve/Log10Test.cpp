@@ -1,6 +1,7 @@
 #include "curve/Log10.h"
 
 #include "tests/curve/FloatBits.h"
+#include "tests/support/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,11 @@ TEST(Log10OfLevel, EqualsTheLibraryLog10fBitForBit)
     EXPECT_EQ(differing, 0) << "first at bit pattern 0x" << std::hex << firstDiffering;
 }
 
-// A lane form against the one-at-a-time form: runs of consecutive bit
-// patterns (every binade's reduction and table entries), every 4099th
+// Each build's lanes against the one-at-a-time form: runs of consecutive
+// bit patterns (every binade's reduction and table entries), every 4099th
 // pattern over all 2^32, and special values in every lane position, each
 // run of a length that leaves a tail of 0 to 3 levels.
-void expectLevelsInLanesGetTheBitsOfOneAtATime(void (*log10OfLevelsForm)(const float*, int32_t, float*))
+TEST(Log10OfLevel, LevelsInEachBuildsLanesGetTheBitsOfOneAtATime)
 {
     std::vector<float> levels;
     for (uint32_t b = 0x3f000000u; b < 0x40000000u; b += 7) levels.push_back(fromBits(b)); // [0.5, 2)
@@ -51,26 +52,16 @@ void expectLevelsInLanesGetTheBitsOfOneAtATime(void (*log10OfLevelsForm)(const f
             for (int j = 0; j < 4; ++j) levels.push_back(j == lane ? special : others[j]);
     const int32_t total = int32_t(levels.size());
     std::vector<float> out(total + 3);
-    for (int32_t tail = 0; tail < 4; ++tail) {
-        log10OfLevelsForm(levels.data(), total - tail, out.data());
-        int32_t differing = 0;
-        for (int32_t k = 0; k < total - tail; ++k)
-            if (bitsOf(out[k]) != bitsOf(log10OfLevel(levels[k])) && differing++ == 0)
-                ADD_FAILURE() << "first at level " << levels[k] << " (0x" << std::hex << bitsOf(levels[k]) << ")";
-        EXPECT_EQ(differing, 0) << "with " << std::dec << tail << " levels left over";
-    }
-}
-
-TEST(Log10OfLevel, LevelsInLanesGetTheBitsOfOneAtATime)
-{
-    expectLevelsInLanesGetTheBitsOfOneAtATime(log10OfLevels);
-}
-
-TEST(Log10OfLevel, LevelsInAvx2LanesGetTheBitsOfOneAtATime)
-{
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "the processor has no AVX2";
-    expectLevelsInLanesGetTheBitsOfOneAtATime(log10OfLevelsAvx2);
+    forEachBuild([&](InstructionSet build) {
+        for (int32_t tail = 0; tail < 4; ++tail) {
+            log10OfLevels(levels.data(), total - tail, out.data(), build);
+            int32_t differing = 0;
+            for (int32_t k = 0; k < total - tail; ++k)
+                if (bitsOf(out[k]) != bitsOf(log10OfLevel(levels[k])) && differing++ == 0)
+                    ADD_FAILURE() << "first at level " << levels[k] << " (0x" << std::hex << bitsOf(levels[k]) << ")";
+            EXPECT_EQ(differing, 0) << "with " << std::dec << tail << " levels left over";
+        }
+    });
 }
 
 } // namespace

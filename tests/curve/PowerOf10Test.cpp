@@ -1,6 +1,7 @@
 #include "curve/PowerOf10.h"
 
 #include "tests/curve/FloatBits.h"
+#include "tests/support/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,17 @@
 
 namespace {
 
-using Powers = __m128 (*)(__m128);
-
 // The exponents four at a time: the lanes off the plain path are those the
 // library must take (beyond the limit, infinities, NaN), and every other
-// lane gets the library's own powf(10, e), bit for bit.
-int64_t countDiffering(Powers powers, const std::vector<float>& exponents, uint32_t& firstDiffering)
+// lane gets the library's own powf(10, e), bit for bit. Inlined into each
+// build's copy of the check.
+[[gnu::always_inline]] inline int64_t countDiffering(const std::vector<float>& exponents, uint32_t& firstDiffering)
 {
     int64_t differing = 0;
     for (size_t k = 0; k + 4 <= exponents.size(); k += 4) {
         alignas(16) float out[4], offPath[4];
         const __m128 e = _mm_loadu_ps(exponents.data() + k);
-        _mm_store_ps(out, powers(e));
+        _mm_store_ps(out, powerOf10::plainPowers(e));
         _mm_store_ps(offPath, powerOf10::notPlain(e));
         for (int j = 0; j < 4; ++j) {
             const float x = exponents[k + size_t(j)];
@@ -56,20 +56,13 @@ std::vector<float> exponentsToCheck()
     return exponents;
 }
 
-TEST(PowersOf10, BaselineLanesEqualTheLibraryPowfBitForBit)
+TEST(PowersOf10, EachBuildsLanesEqualTheLibraryPowfBitForBit)
 {
-    uint32_t firstDiffering = 0;
-    EXPECT_EQ(countDiffering(powerOf10::plainPowers, exponentsToCheck(), firstDiffering), 0)
-        << "first at bit pattern 0x" << std::hex << firstDiffering;
-}
-
-TEST(PowersOf10, Avx2LanesEqualTheLibraryPowfBitForBit)
-{
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "the processor has no AVX2";
-    uint32_t firstDiffering = 0;
-    EXPECT_EQ(countDiffering(powerOf10::plainPowersAvx2, exponentsToCheck(), firstDiffering), 0)
-        << "first at bit pattern 0x" << std::hex << firstDiffering;
+    const std::vector<float> exponents = exponentsToCheck();
+    forEachBuild([&](InstructionSet) __attribute__((always_inline)) {
+        uint32_t firstDiffering = 0;
+        EXPECT_EQ(countDiffering(exponents, firstDiffering), 0) << "first at bit pattern 0x" << std::hex << firstDiffering;
+    });
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(Segments, LinesHaveNoPrecision) {
     C3OrderCurve* s = curve->getSegment(0);
     s->setPrecision(5.0f);
     EXPECT_EQ(s->getPrecision(), -1.0f);
-    EXPECT_EQ(s->getObjectKind(), 1);
+    EXPECT_EQ(s->getObjectKind(), SegmentClass::piecewiseLinear);
 }
 
 TEST_F(Segments, ConvertedSegmentSharesThePointsAndAppliesTheNewType) {

@@ -90,7 +90,7 @@ TEST_F(StaticCurve, RunsOfLevelsGetTheGainsOfSingleLookups) {
         float fromDb, toDb;
     } runs[] = {{-25, -5}, {-50, -40}, {-45, -15}, {-70, -50}, {-10, 6}, {-20, -20}, {700, 770}};
     for (bool baseline : {false, true}) {
-        if (baseline) curve->useBaselineLanes();
+        if (baseline) curve->useBuild(InstructionSet::baseline);
         for (const auto& run : runs) {
             for (int32_t n : {64, 12, 7}) {
                 std::vector<float> levels(static_cast<size_t>(n));

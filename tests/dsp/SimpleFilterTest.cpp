@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/EachBuild.h"
+
 #include <cmath>
 #include <random>
 #include <utility>
@@ -15,7 +17,7 @@ CSimplePeak makePeak() { return CSimplePeak(0.00225f, 0.005f, 48000.0f, 0.0f); }
 CSimpleRMS makeRms() { return CSimpleRMS(0.003f, 0.0f, 48000.0f, 0.0f); }
 } // namespace
 
-TEST(LevelDetectors, CoefficientsMatchTheDesignTableToTheDigit)
+TEST(LevelDetectors, CoefficientsOfThePluginsTimesAt48kHzToTheDigit)
 {
     struct Case
     {
@@ -79,7 +81,7 @@ TEST(LevelDetectors, ReleaseUnderWayTakesTheNewRatesStepAfterARateChange)
              CSimplePeak peak = makePeak();
              CSimpleRMS rms = makeRms();
              float in = 0.0f, levels[2];
-             detectLevelsAndSmooth(peak, rms, &in, 1, &levels[0], &levels[1], &s, &x, 1);
+             detectLevelsAndSmooth(peak, rms, &in, 1, &levels[0], &levels[1], s, &x, 1);
              return x;
          }},
     };
@@ -171,7 +173,9 @@ TEST(LevelDetectors, RmsOfAFullScaleSineAfterOneSecond)
 TEST(LevelDetectors, DetectingAndSmoothingInOneLoopGiveEachFiltersOwnSteps)
 {
     // Runs of detected samples and of smoothed gains of unequal lengths,
-    // against each filter's process one sample at a time, bit for bit.
+    // against each filter's process one sample at a time, bit for bit, in
+    // each build.
+    forEachBuild([&](InstructionSet) __attribute__((always_inline)) {
     const unsigned seed = 4242;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
@@ -187,7 +191,7 @@ TEST(LevelDetectors, DetectingAndSmoothingInOneLoopGiveEachFiltersOwnSteps)
         for (float& g : gains)
             g = 0.5f + 0.5f * sample(random);
         std::vector<float> smoothed = gains;
-        detectLevelsAndSmooth(peak, rms, in.data(), n, peakOut.data(), rmsOut.data(), &smooth, smoothed.data(), m);
+        detectLevelsAndSmooth(peak, rms, in.data(), n, peakOut.data(), rmsOut.data(), smooth, smoothed.data(), m);
         for (int32_t i = 0; i < n; ++i)
         {
             ASSERT_EQ(peakOut[size_t(i)], peakAlone.process(in[size_t(i)])) << n << "/" << m << " at " << i;
@@ -198,4 +202,5 @@ TEST(LevelDetectors, DetectingAndSmoothingInOneLoopGiveEachFiltersOwnSteps)
         ASSERT_EQ(smoothed[size_t(m)], gains[size_t(m)]) << "only m gains";
     }
     ASSERT_EQ(smooth.getCoefficient(), smoothAlone.getCoefficient());
+    });
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/EachBuild.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -119,7 +121,7 @@ TEST(KWeighting, OneSampleAtATimeGivesTheStagesInTurnAndTheirSumsOfSquares)
     // The stepper (both stages side by side, a sample apart) against the
     // plain stages one after the other, block by block as the plug-in runs
     // them: the state kept after each block carries on, and non-finite
-    // state is reset between blocks.
+    // state is reset between blocks; in each build.
     std::mt19937 random(14);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
     std::vector<float> noise(3000), silence(3000, 0.0f), broken(3000);
@@ -135,6 +137,7 @@ TEST(KWeighting, OneSampleAtATimeGivesTheStagesInTurnAndTheirSumsOfSquares)
         const char* name;
         const std::vector<float>& signal;
     } signals[] = {{"noise", noise}, {"silence", silence}, {"NaN and inf", broken}};
+    forEachBuild([&](InstructionSet) __attribute__((always_inline)) {
     for (const auto& [name, signal] : signals)
         for (float rate : {48000.0f, 44100.0f})
             for (size_t block : {1, 2, 3, 64, 1000})
@@ -163,6 +166,7 @@ TEST(KWeighting, OneSampleAtATimeGivesTheStagesInTurnAndTheirSumsOfSquares)
                     inTurn.resetNonFinite();
                 }
             }
+    });
 }
 
 TEST(KWeighting, AStepperHandedNothingWritesNothingAndKeepsTheState)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/EachBuild.h"
+
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -118,7 +120,12 @@ TEST(TruePeak, OversamplingFactorFollowsTheRate)
 TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
 {
     // Random blocks, including empty ones, and a stretch of repeated values
-    // (flat steps give a NaN slope sign).
+    // (flat steps give a NaN slope sign). In each build: the audio pass's
+    // copy of the factor-4 loop and its scan in lanes is its build's own.
+    forEachBuild([&](InstructionSet) __attribute__((always_inline)) {
+    struct Nothing {
+        void operator()(float) {}
+    } none;
     const unsigned seed = 5150;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
@@ -134,7 +141,7 @@ TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
             s = b == 7 ? 0.25f : sample(random) * (1.0f - b / 40.0f);
         const std::vector<float> expected = literal.findPeaks(literal.block(x));
         positions.clear();
-        peak.processBlock(x.data(), static_cast<int32_t>(x.size()), 48000.0f, oversampled, positions);
+        peak.processBlock(x.data(), static_cast<int32_t>(x.size()), 48000.0f, oversampled, &positions, none);
         ASSERT_EQ(oversampled, expected) << "block " << b << ", seed " << seed;
         ASSERT_EQ(positions, literal.positions) << "block " << b << ", seed " << seed;
         literal.positions.clear();
@@ -145,6 +152,7 @@ TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
             ASSERT_EQ(peak.getSlopeSign(), literal.slopeSign);
         }
     }
+    });
 }
 
 TEST(TruePeak, ScanInLanesMatchesTheLiteralScanForAnyCountAndValue)
@@ -227,7 +235,7 @@ TEST(TruePeak, HandsEverySampleOnBeforeItIsPreFiltered)
         CTruePeak handing(rate), plain(rate);
         std::vector<float> oversampled, plainOversampled;
         std::vector<int32_t> positions, plainPositions;
-        handing.processBlock(x.data(), 300, rate, oversampled, positions, recorder);
+        handing.processBlock(x.data(), 300, rate, oversampled, &positions, recorder);
         plain.processBlock(y.data(), 300, rate, plainOversampled, plainPositions);
         EXPECT_EQ(seen, sine(0.5, 1234, rate, 300)) << rate;
         EXPECT_EQ(oversampled, plainOversampled) << rate;
@@ -358,7 +366,7 @@ TEST(TruePeak, BlockInPartsGetsTheValuesOfOnePass)
             void operator()(float) {}
         } none;
         parts.processBlock(y.data(), 1, rate, first, positions);
-        parts.continueBlock(y.data() + 1, 6, rate, rest, positions, none);
+        parts.continueBlock(y.data() + 1, 6, rate, rest, &positions, none);
         const int32_t factor = CTruePeak::factorForRate(rate);
         first.insert(first.end(), rest.begin() + 1, rest.end()); // rest[0] is first's last value again
         EXPECT_EQ(first, oversampled) << rate;

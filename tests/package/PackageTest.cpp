@@ -63,6 +63,7 @@ const std::vector<std::string> kShippedFiles = {
     "lib/lv2/quorvala.lv2/quorvala.so",
     "lib/lv2/quorvala.lv2/quorvala.ttl",
     "lib/vst/quorvala.so",
+    "lib/vst3/quorvala.vst3/Contents/x86_64-linux/quorvala.so",
     "share/doc/quorvala/changelog.gz",
     "share/doc/quorvala/copyright",
     "share/man/man1/qvhost.1.gz",
@@ -145,7 +146,8 @@ TEST_F(DebianPackage, HoldsBothFacesAndQvhostAndDependsOnWhatTheyLink) {
     ASSERT_EQ(sh("dpkg-deb -x '" + *deb + "' '" + root + "'").exitCode, 0);
     expectWorking(root + "/usr", "/lib");
 
-    for (const char* binary : {"/usr/bin/qvhost", "/usr/lib/vst/quorvala.so", "/usr/lib/lv2/quorvala.lv2/quorvala.so"})
+    for (const char* binary : {"/usr/bin/qvhost", "/usr/lib/vst/quorvala.so", "/usr/lib/lv2/quorvala.lv2/quorvala.so",
+                               "/usr/lib/vst3/quorvala.vst3/Contents/x86_64-linux/quorvala.so"})
         for (const std::string& line : lines(sh("readelf -d '" + root + binary + "'").out)) {
             const size_t open = line.find("(NEEDED)") == std::string::npos ? std::string::npos : line.find('[');
             if (open == std::string::npos)

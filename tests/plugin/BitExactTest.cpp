@@ -1,12 +1,21 @@
-// The audio pass's exact results: fixed signals and settings run through
-// the plug-in, and a hash of every output sample and of every automation
-// call (index and value, in order) compared with the hash recorded from the
-// straightforward per-sample implementation. Any change that moves a single
-// output bit or meter value, or reorders the reports, changes the hash.
-// The hashes hold for this platform's maths library (glibc on x86-64).
+// The audio pass's exact results, two ways. Fixed signals and settings run
+// through the plug-in in each build the processor has, and every output
+// sample and every meter report the host hears while processing is
+// compared with a plain per-sample model of the pass (ReferencePass), on
+// the recorded cases and on random block sizes. The recorded cases also
+// keep a hash of every output sample and of every automation call (index
+// and value, in order, setup included) as a tripwire: any change that moves
+// one output bit or meter value, or reorders the reports, changes it.
+// The hashes, like the curve's powers and logarithms that reproduce the C
+// library's, hold for glibc 2.36's powf and logf on x86-64: with another C
+// library the test says so and compares with the model only.
+#include <gnu/libc-version.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +23,8 @@
 #include "curve/ControlPointSet.h"
 #include "curve/StaticCurve.h"
 #include "plugin/Meters.h"
+#include "tests/plugin/ReferencePass.h"
+#include "tests/support/EachBuild.h"
 
 namespace {
 
@@ -36,6 +47,8 @@ struct Hash {
 
 Hash automation; // every automate call of the running case
 int64_t automationCalls = 0;
+bool processing = false;             // inside processReplacing
+CReferencePass::Reports processReports; // the automate calls made while processing
 
 VstIntPtr hashingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
 {
@@ -45,6 +58,8 @@ VstIntPtr hashingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void
         automation.add(uint32_t(index));
         automation.add(opt);
         ++automationCalls;
+        if (processing)
+            processReports.emplace_back(index, opt);
     }
     return 0;
 }
@@ -78,7 +93,7 @@ struct Case {
     bool bypassHalfway;
     bool nanInjected;
     bool doublePrecision;
-    uint64_t expected;
+    uint64_t expected; // 0: no recorded hash
 };
 
 // A curve that compresses: the joint at -30 dB input dragged down to about
@@ -106,12 +121,41 @@ void shapeCompressor(CMeters& plugin)
     ASSERT_LT(curve.gainFor(std::pow(10.0f, -0.5f)), 0.9f); // -10 dB in, compressed
 }
 
-uint64_t run(const Case& c, CMeters::Build build = CMeters::Build::avx512)
+struct PassResult {
+    std::vector<float> left, right;
+    CReferencePass::Reports reports; // while processing
+    uint64_t hash = 0;
+};
+
+std::vector<float> inputOf(const Case& c, uint32_t seed)
 {
-    automation = Hash{};
-    automationCalls = 0;
-    CMeters& plugin = *new CMeters(&hashingHost); // deleted by the host's close
-    plugin.useBuild(build);
+    std::vector<float> x = testSignal(size_t(c.rate) * 3, seed, c.rate);
+    if (c.nanInjected)
+        x[x.size() / 3 + (seed == 11)] = seed == 11 ? INFINITY : NAN;
+    return x;
+}
+
+// The block sizes of a run: the case's, cycled over the signal.
+std::vector<int> blocksOf(const Case& c, size_t frames)
+{
+    std::vector<int> sizes;
+    for (size_t b = 0, done = 0; done < frames; ++b) {
+        sizes.push_back(int(std::min<size_t>(size_t(c.blocks[b % c.blocks.size()]), frames - done)));
+        done += size_t(sizes.back());
+    }
+    return sizes;
+}
+
+bool bypassedAt(const Case& c, size_t done, size_t frames)
+{
+    return c.bypassHalfway && done >= frames / 2 && done < 3 * frames / 4;
+}
+
+// A plug-in as a host sets it up for the case: the curve and the detector
+// mode set as the user would, then the host's parameter values.
+CMeters& setUp(const Case& c, audioMasterCallback host)
+{
+    CMeters& plugin = *new CMeters(host); // deleted by the host's close
     AEffect* effect = plugin.getAeffect();
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, c.rate);
@@ -123,19 +167,34 @@ uint64_t run(const Case& c, CMeters::Build build = CMeters::Build::avx512)
         shapeCompressor(plugin);
     for (const auto& [index, value] : c.parameters)
         effect->setParameter(effect, index, value);
+    return plugin;
+}
 
-    const size_t frames = size_t(c.rate) * 3;
-    std::vector<float> left = testSignal(frames, 7, c.rate), right = testSignal(frames, 11, c.rate);
-    if (c.nanInjected)
-        left[frames / 3] = NAN, right[frames / 3 + 1] = INFINITY;
-    std::vector<float> outLeft(frames), outRight(frames);
+void close(CMeters& plugin)
+{
+    AEffect* effect = plugin.getAeffect();
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+PassResult runPlugin(const Case& c, InstructionSet build)
+{
+    automation = Hash{};
+    automationCalls = 0;
+    processReports.clear();
+    CMeters& plugin = setUp(c, &hashingHost);
+    plugin.useBuild(build);
+    AEffect* effect = plugin.getAeffect();
+
+    const std::vector<float> left = inputOf(c, 7), right = inputOf(c, 11);
+    const size_t frames = left.size();
+    PassResult run;
+    run.left.resize(frames);
+    run.right.resize(frames);
     std::vector<double> in[2], out[2];
-
     size_t done = 0;
-    for (size_t b = 0; done < frames; ++b) {
-        const int n = int(std::min<size_t>(size_t(c.blocks[b % c.blocks.size()]), frames - done));
-        if (c.bypassHalfway)
-            plugin.setBypass(done >= frames / 2 && done < 3 * frames / 4);
+    for (const int n : blocksOf(c, frames)) {
+        plugin.setBypass(bypassedAt(c, done, frames));
+        processing = true;
         if (c.doublePrecision) {
             for (int ch = 0; ch < 2; ++ch) {
                 const float* source = (ch ? right : left).data() + done;
@@ -146,23 +205,75 @@ uint64_t run(const Case& c, CMeters::Build build = CMeters::Build::avx512)
             double* outputs[2] = {out[0].data(), out[1].data()};
             effect->processDoubleReplacing(effect, inputs, outputs, n);
             for (int i = 0; i < n; ++i)
-                outLeft[done + size_t(i)] = float(out[0][size_t(i)]), outRight[done + size_t(i)] = float(out[1][size_t(i)]);
+                run.left[done + size_t(i)] = float(out[0][size_t(i)]), run.right[done + size_t(i)] = float(out[1][size_t(i)]);
         } else {
-            float* inputs[2] = {left.data() + done, right.data() + done};
-            float* outputs[2] = {outLeft.data() + done, outRight.data() + done};
+            float* inputs[2] = {const_cast<float*>(left.data()) + done, const_cast<float*>(right.data()) + done};
+            float* outputs[2] = {run.left.data() + done, run.right.data() + done};
             effect->processReplacing(effect, inputs, outputs, n);
         }
+        processing = false;
         done += size_t(n);
     }
-    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    close(plugin);
 
     Hash all = automation;
     all.add(uint32_t(automationCalls));
     for (size_t i = 0; i < frames; ++i) {
-        all.add(outLeft[i]);
-        all.add(outRight[i]);
+        all.add(run.left[i]);
+        all.add(run.right[i]);
     }
-    return all.value;
+    run.hash = all.value;
+    run.reports = processReports;
+    return run;
+}
+
+// The model, with a twin plug-in's curve shaped as the plug-in's is.
+PassResult runReference(const Case& c)
+{
+    CMeters& twin = setUp(c, nullptr);
+    CReferencePass reference(c.rate, c.peakMode, *twin.getCurve());
+    for (const auto& [index, value] : c.parameters)
+        reference.setParameter(index, value);
+
+    const std::vector<float> left = inputOf(c, 7), right = inputOf(c, 11);
+    const size_t frames = left.size();
+    PassResult run;
+    run.left.resize(frames);
+    run.right.resize(frames);
+    size_t done = 0;
+    for (const int n : blocksOf(c, frames)) {
+        const float* inputs[2] = {left.data() + done, right.data() + done};
+        float* outputs[2] = {run.left.data() + done, run.right.data() + done};
+        reference.process(inputs, outputs, n, bypassedAt(c, done, frames), run.reports);
+        done += size_t(n);
+    }
+    close(twin);
+    return run;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectTheModelsResults(const PassResult& plugin, const PassResult& reference)
+{
+    ASSERT_EQ(plugin.left.size(), reference.left.size());
+    for (size_t i = 0; i < plugin.left.size(); ++i) {
+        ASSERT_TRUE(sameBits(plugin.left[i], reference.left[i]) && sameBits(plugin.right[i], reference.right[i]))
+            << "frame " << i << ": " << plugin.left[i] << ", " << plugin.right[i] << " against "
+            << reference.left[i] << ", " << reference.right[i];
+    }
+    ASSERT_EQ(plugin.reports.size(), reference.reports.size()) << "meter reports";
+    for (size_t i = 0; i < plugin.reports.size(); ++i) {
+        ASSERT_EQ(plugin.reports[i].first, reference.reports[i].first) << "report " << i;
+        ASSERT_TRUE(sameBits(plugin.reports[i].second, reference.reports[i].second))
+            << "report " << i << " of meter " << plugin.reports[i].first << ": " << plugin.reports[i].second
+            << " against " << reference.reports[i].second;
+    }
+}
+
+// The recorded hashes' C library.
+bool hashesHold()
+{
+    return std::string(gnu_get_libc_version()) == "2.36";
 }
 
 const Case cases[] = {
@@ -177,35 +288,49 @@ const Case cases[] = {
      false, true, 0x6f9c1e2dde83d24bull},
 };
 
-TEST(BitExact, audioPassKeepsEveryOutputSampleAndMeterReport)
+// Block sizes a host may send, seeded: empty blocks, single frames, odd
+// sizes, and blocks beyond the announced size (the buffers grow once).
+std::vector<int> randomBlocks(uint32_t seed)
 {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> kind(0, 9), small(0, 70), large(71, 6000);
+    std::vector<int> blocks(300);
+    for (int& b : blocks)
+        b = kind(random) < 7 ? small(random) : large(random);
+    return blocks;
+}
+
+const Case randomCases[] = {
+    {"rms mode, compressor, 48 kHz, random blocks (seed 31)", 48000.0f, randomBlocks(31), false, true,
+     {{kAttack, 0.02f}, {kWindowLength, 0.01f}, {kWindowOverlap, 1.0f}}, true, true, false, 0},
+    {"peak mode, identity, 88.2 kHz, random blocks (seed 32)", 88200.0f, randomBlocks(32), true, false,
+     {{kGain, 0.5f}, {kRelease, 0.3f}}, false, false, false, 0},
+};
+
+TEST(BitExact, everyBuildGivesThePlainModelsSamplesAndReportsAndTheRecordedHashes)
+{
+    if (!hashesHold())
+        std::printf("[  SKIPPED ] the recorded hashes: they hold for glibc 2.36, this is %s; the model only\n",
+                    gnu_get_libc_version());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint64_t hash = run(c);
-        EXPECT_EQ(hash, c.expected) << std::hex << "0x" << hash;
+        const PassResult reference = runReference(c);
+        forEachBuild([&](InstructionSet build) {
+            const PassResult plugin = runPlugin(c, build);
+            expectTheModelsResults(plugin, reference);
+            if (hashesHold()) {
+                EXPECT_EQ(plugin.hash, c.expected) << std::hex << "0x" << plugin.hash;
+            }
+        });
     }
 }
 
-// The test above runs the widest build the processor has; the narrower
-// ones (the baseline is what any x86-64 processor runs) must give the same
-// bits.
-TEST(BitExact, baselineBuildGivesTheSameBits)
+TEST(BitExact, everyBuildGivesThePlainModelsResultsOnRandomBlockSizes)
 {
-    for (const Case& c : cases) {
+    for (const Case& c : randomCases) {
         SCOPED_TRACE(c.name);
-        const uint64_t hash = run(c, CMeters::Build::baseline);
-        EXPECT_EQ(hash, c.expected) << std::hex << "0x" << hash;
-    }
-}
-
-TEST(BitExact, avx2BuildGivesTheSameBits)
-{
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "the processor has no AVX2";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const uint64_t hash = run(c, CMeters::Build::avx2);
-        EXPECT_EQ(hash, c.expected) << std::hex << "0x" << hash;
+        const PassResult reference = runReference(c);
+        forEachBuild([&](InstructionSet build) { expectTheModelsResults(runPlugin(c, build), reference); });
     }
 }
 

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,34 @@ TEST(Parameters, outOfRangeWindowValuesStayWithinTheWindowsRange)
         EXPECT_EQ(host.plugin().loudnessWindow().getHop(), c.hop);
         if (c.index == kWindowLength && !std::isnan(c.value)) {
             EXPECT_EQ(host.plugin().getParameter(kWindowLength), c.value);
+        }
+    }
+}
+
+// The faces show a parameter's value from its description alone: across
+// its range and at several rates, it must read as the effect's own display
+// text for the same value, within two units of the text's last digit: the
+// text is truncated, and the effect rounds its steps in single precision
+// where the description maps in double.
+TEST(Description, everyUserParameterReadsAsTheEffectsOwnDisplay)
+{
+    const SEffectDescription& description = effectDescription();
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        TestHost host(rate);
+        for (int32_t i = 0; i < description.parameterCount; ++i) {
+            const SParameterDescription& p = description.parameters[i];
+            if (p.meter)
+                continue;
+            for (int step = 0; step <= 20; ++step) {
+                host.setParameter(i, float(step) / 20.0f);
+                const float stored = host.plugin().getParameter(i); // the overlap snaps to what it achieves
+                const std::string shown = host.display(i);
+                const size_t point = shown.find('.');
+                const double lastDigit = std::pow(10.0, -double(shown.size() - point - 1));
+                ASSERT_NE(point, std::string::npos) << shown;
+                EXPECT_NEAR(unitsFor(p, stored, rate), std::stod(shown), 2.0 * lastDigit)
+                    << p.symbol << " at " << stored << ", " << rate << " Hz";
+            }
         }
     }
 }

@@ -76,18 +76,25 @@ TEST(EffectBase, RecordStartsAsAReplacingEffectPointingBackAtItsObject) {
     EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsCanDoubleReplacing);
 }
 
-TEST(EffectBase, AutomationSetsTheValueBeforeTellingTheHost) {
+// A value the effect stored itself (a meter's) reaches the host alone,
+// leaving the parameter as it is.
+TEST(EffectBase, AutomationSetsTheValueBeforeTellingTheHostAndAStoredValueIsOnlyTold) {
     hostCalls.clear();
     CProbeEffect fx(recordingHost);
     fx.setParameterAutomated(2, 0.75f);
-    ASSERT_EQ(hostCalls.size(), 1u);
-    EXPECT_EQ(hostCalls[0].opcode, audioMasterAutomate);
-    EXPECT_EQ(hostCalls[0].index, 2);
-    EXPECT_EQ(hostCalls[0].opt, 0.75f);
-    EXPECT_EQ(hostCalls[0].storedAtCall, 0.75f);
+    fx.automate(1, 0.5f);
+    const HostCall expected[] = {{audioMasterAutomate, 2, 0.75f, 0.75f}, {audioMasterAutomate, 1, 0.5f, 0.75f}};
+    ASSERT_EQ(hostCalls.size(), 2u);
+    for (size_t i = 0; i < hostCalls.size(); ++i) {
+        EXPECT_EQ(hostCalls[i].opcode, expected[i].opcode) << i;
+        EXPECT_EQ(hostCalls[i].index, expected[i].index) << i;
+        EXPECT_EQ(hostCalls[i].opt, expected[i].opt) << i;
+        EXPECT_EQ(hostCalls[i].storedAtCall, expected[i].storedAtCall) << i;
+    }
 
-    CProbeEffect alone(nullptr);
+    CProbeEffect alone(nullptr); // no host: nothing to tell
     alone.setParameterAutomated(1, 0.25f);
+    alone.automate(1, 0.5f);
     EXPECT_EQ(alone.value, 0.25f);
 }
 

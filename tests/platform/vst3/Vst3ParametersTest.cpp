@@ -1,0 +1,192 @@
+// The parameters as a VST 3 host lists, shows and sets them: the effect's
+// own, with the description's ids, titles, units and defaults, its display
+// texts, values typed in units, the meters read-only and sent as output
+// changes, and the host's bypass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/vst/EffectDescription.h"
+#include "platform/vst3/Vst3Effect.h"
+#include "tests/platform/vst3/Vst3TestHost.h"
+
+namespace {
+
+using namespace vst3test;
+
+std::string narrow(const TChar* text)
+{
+    std::string out;
+    for (int i = 0; i < 128 && text[i]; ++i)
+        out += char(text[i]);
+    return out;
+}
+
+TEST(Vst3Parameters, areTheDescriptionsParametersAndTheBypass)
+{
+    CVst3TestHost host;
+    const SEffectDescription& d = effectDescription();
+    ASSERT_EQ(host.controller->getParameterCount(), d.parameterCount + 1);
+    for (int32 i = 0; i < d.parameterCount; ++i) {
+        const SParameterDescription& p = d.parameters[i];
+        ParameterInfo info{};
+        ASSERT_EQ(host.controller->getParameterInfo(i, info), kResultOk);
+        EXPECT_EQ(info.id, ParamID(p.index));
+        EXPECT_EQ(narrow(info.title), p.name);
+        EXPECT_EQ(narrow(info.units), p.unit);
+        EXPECT_EQ(info.stepCount, 0);
+        if (p.meter) {
+            EXPECT_EQ(info.flags, ParameterInfo::kIsReadOnly) << p.symbol;
+        } else {
+            EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate) << p.symbol;
+            EXPECT_EQ(info.defaultNormalizedValue, double(p.defaultNormalised)) << p.symbol;
+            EXPECT_EQ(host.controller->getParamNormalized(info.id), double(p.defaultNormalised)) << p.symbol;
+        }
+    }
+    ParameterInfo bypass{};
+    ASSERT_EQ(host.controller->getParameterInfo(d.parameterCount, bypass), kResultOk);
+    EXPECT_EQ(bypass.id, vst3::kBypassId);
+    EXPECT_EQ(bypass.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass);
+    EXPECT_EQ(bypass.stepCount, 1);
+    EXPECT_EQ(host.controller->getParameterInfo(d.parameterCount + 1, bypass), kInvalidArgument);
+    EXPECT_EQ(host.controller->getParameterInfo(-1, bypass), kInvalidArgument);
+}
+
+// What the host shows is what the VST face shows, for the values it holds.
+TEST(Vst3Parameters, displayTheTextsOfTheVstFace)
+{
+    CVst3TestHost host;
+    CVstFace vst(44100.0, 4096);
+    const SEffectDescription& d = effectDescription();
+    const float values[] = {0.0f, 0.25f, 0.7f, 1.0f};
+    for (float v : values)
+        for (int32 i = 0; i < d.parameterCount; ++i) {
+            if (d.parameters[i].meter)
+                continue;
+            host.controller->setParamNormalized(ParamID(i), v);
+            vst.setParameter(i, v);
+            const double held = host.controller->getParamNormalized(ParamID(i));
+            EXPECT_EQ(host.display(ParamID(i), held), vst.display(i)) << d.parameters[i].symbol << " at " << v;
+        }
+    for (int32 i = 0; i < d.parameterCount; ++i) {
+        if (d.parameters[i].meter) {
+            EXPECT_EQ(host.display(ParamID(i), 0.0), "-oo");
+        }
+    }
+    EXPECT_EQ(host.display(vst3::kBypassId, 0.0), "Off");
+    EXPECT_EQ(host.display(vst3::kBypassId, 1.0), "On");
+}
+
+// A value typed in units lands where the effect shows those units.
+TEST(Vst3Parameters, takeValuesTypedInUnits)
+{
+    CVst3TestHost host;
+    const SEffectDescription& d = effectDescription();
+    const struct {
+        const char* symbol;
+        const char16_t* typed;
+        double units;
+    } cases[] = {
+        {"attack", u"10", 10.0}, {"release", u" 500", 500.0}, {"gain", u"6.5 dB", 6.5},
+        {"precision", u"0.5", 0.5}, {"window_length", u"100", 100.0}, {"attack", u"1e9", 100.0},
+    };
+    for (const auto& c : cases) {
+        int32 i = 0;
+        while (i < d.parameterCount && std::string(d.parameters[i].symbol) != c.symbol)
+            ++i;
+        ASSERT_LT(i, d.parameterCount) << c.symbol;
+        TChar text[128] = {};
+        std::u16string(c.typed).copy(text, 127);
+        ParamValue v = -1.0;
+        ASSERT_EQ(host.controller->getParamValueByString(ParamID(i), text, v), kResultOk) << c.symbol;
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+        EXPECT_NEAR(host.controller->normalizedParamToPlain(ParamID(i), v), c.units, 0.03) << c.symbol;
+    }
+    TChar junk[128] = {u'a', u'b', 0};
+    ParamValue v = 0.0;
+    EXPECT_EQ(host.controller->getParamValueByString(0, junk, v), kResultFalse);
+    TChar number[128] = {u'-', u'3', 0};
+    EXPECT_EQ(host.controller->getParamValueByString(3, number, v), kResultFalse) << "a meter takes no value";
+    TChar on[128] = {u'O', u'n', 0};
+    EXPECT_EQ(host.controller->getParamValueByString(vst3::kBypassId, on, v), kResultOk);
+    EXPECT_EQ(v, 1.0);
+}
+
+TEST(Vst3Parameters, refuseWhatIsNoValue)
+{
+    CVst3TestHost host;
+    EXPECT_EQ(host.controller->setParamNormalized(999, 0.5), kInvalidArgument);
+    EXPECT_EQ(host.controller->setParamNormalized(2, NAN), kInvalidArgument);
+    EXPECT_EQ(host.controller->setParamNormalized(2, 7.0), kResultOk);
+    EXPECT_EQ(host.controller->getParamNormalized(2), 1.0) << "a value past the range is its end";
+    EXPECT_EQ(host.controller->setParamNormalized(3, 0.9), kResultOk);
+    EXPECT_EQ(host.controller->getParamNormalized(3), 0.0) << "the meters are the effect's to write";
+    String128 text{};
+    EXPECT_EQ(host.controller->getParamStringByValue(999, 0.5, text), kInvalidArgument);
+}
+
+// Meters reach the host as output changes at the end of the block, once
+// for each meter that moved, and not while they hold still (silence).
+TEST(Vst3Parameters, metersGoOutOnlyWhenTheyChange)
+{
+    CVst3TestHost host(48000.0);
+    const SEffectDescription& d = effectDescription();
+    const int frames = 512;
+    for (int b = 0; b < 50; ++b)
+        host.process(frames); // the smoothed gain settles at unity
+    for (int b = 0; b < 20; ++b) {
+        host.process(frames);
+        for (const CParamQueue& q : host.outputChanges.queues())
+            ADD_FAILURE() << "meter " << q.id << " sent in silence: " << q.points[0].second;
+    }
+    for (int i = 0; i < frames; ++i)
+        host.in(0)[i] = host.in(1)[i] = float(0.5 * std::sin(0.05 * i));
+    host.process(frames);
+    int reported = 0;
+    for (const CParamQueue& q : host.outputChanges.queues()) {
+        ASSERT_LT(q.id, ParamID(d.parameterCount));
+        EXPECT_TRUE(d.parameters[q.id].meter) << q.id;
+        ASSERT_EQ(q.points.size(), 1u);
+        EXPECT_EQ(q.points[0].first, frames - 1);
+        EXPECT_EQ(q.points[0].second, host.controller->getParamNormalized(q.id));
+        ++reported;
+    }
+    EXPECT_GE(reported, 3) << "the gain, the detector level and the true peak moved";
+}
+
+// A value the effect makes of the host's (the overlap snaps to what the
+// window allows) reaches the host as an output change, not a restart.
+TEST(Vst3Parameters, aValueTheEffectSnapsGoesBackToTheHost)
+{
+    CVst3TestHost host;
+    CParamChanges changes;
+    changes.add(8, 0, 1.0); // 75 % of a window of 14742 samples
+    host.process(64, &changes);
+    const auto output = host.outputChanges.queues();
+    const auto overlap = std::find_if(output.begin(), output.end(), [](const CParamQueue& q) { return q.id == 8; });
+    ASSERT_NE(overlap, output.end());
+    EXPECT_NEAR(overlap->points.back().second, 0.9999548, 1e-7);
+    EXPECT_EQ(overlap->points.back().second, host.controller->getParamNormalized(8));
+    host.process(64);
+    for (const CParamQueue& q : host.outputChanges.queues())
+        EXPECT_NE(q.id, 8u) << "told once";
+    for (const SEdit& e : host.handler.edits)
+        EXPECT_NE(e.kind, 'r');
+}
+
+TEST(Vst3Parameters, bypassFollowsTheHost)
+{
+    CVst3TestHost host;
+    EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 0.0);
+    EXPECT_EQ(host.controller->setParamNormalized(vst3::kBypassId, 1.0), kResultOk);
+    EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 1.0);
+    CParamChanges changes;
+    changes.add(vst3::kBypassId, 0, 0.0);
+    host.process(64, &changes);
+    EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 0.0);
+}
+
+} // namespace
