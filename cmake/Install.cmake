@@ -2,7 +2,8 @@
 #   cmake --install BUILD --prefix P    P/lib/vst/quorvala.so, P/bin/qvhost, its manual page
 #                                       and the copyright and changelog under P/share/doc
 #                                       (the LV2 bundle's own rule adds P/lib/lv2/quorvala.lv2,
-#                                       the VST 3 bundle's P/lib/vst3/quorvala.vst3)
+#                                       the VST 3 bundle's P/lib/vst3/quorvala.vst3,
+#                                       the CLAP module's P/lib/clap/quorvala.clap)
 #   cpack -G DEB (in BUILD)             a Debian package of the same under /usr
 # The package's library dependencies are read from the binaries by
 # dpkg-shlibdeps; the editor's font is a dependency no binary shows.

@@ -14,6 +14,7 @@ packages=(
   lsp-plugins-vst
   lv2-dev lilv-utils sordi jalv jackd2
   ardour
+  qtractor
 )
 
 missing=()

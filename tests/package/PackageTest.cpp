@@ -58,6 +58,7 @@ void expectWorking(const std::string& root, const std::string& lib) {
 
 const std::vector<std::string> kShippedFiles = {
     "bin/qvhost",
+    "lib/clap/quorvala.clap",
     "lib/lv2/quorvala.lv2/manifest.ttl",
     "lib/lv2/quorvala.lv2/presets.ttl",
     "lib/lv2/quorvala.lv2/quorvala.so",
@@ -147,7 +148,8 @@ TEST_F(DebianPackage, HoldsBothFacesAndQvhostAndDependsOnWhatTheyLink) {
     expectWorking(root + "/usr", "/lib");
 
     for (const char* binary : {"/usr/bin/qvhost", "/usr/lib/vst/quorvala.so", "/usr/lib/lv2/quorvala.lv2/quorvala.so",
-                               "/usr/lib/vst3/quorvala.vst3/Contents/x86_64-linux/quorvala.so"})
+                               "/usr/lib/vst3/quorvala.vst3/Contents/x86_64-linux/quorvala.so",
+                               "/usr/lib/clap/quorvala.clap"})
         for (const std::string& line : lines(sh("readelf -d '" + root + binary + "'").out)) {
             const size_t open = line.find("(NEEDED)") == std::string::npos ? std::string::npos : line.find('[');
             if (open == std::string::npos)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-long differingPixels(Display* display, Window window, const std::string& png, int width, int height)
+long differingPixels(Display* display, Window window, const std::string& png, int width, int height, int firstRow)
 {
     cairo_surface_t* expected = cairo_image_surface_create_from_png(png.c_str());
     XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
@@ -15,7 +15,7 @@ long differingPixels(Display* display, Window window, const std::string& png, in
         differing = 0;
         const unsigned char* data = cairo_image_surface_get_data(expected);
         const int stride = cairo_image_surface_get_stride(expected);
-        for (int y = 0; y < height; ++y)
+        for (int y = firstRow; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const uint32_t want = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xffffff;
                 differing += (XGetPixel(image, x, y) & 0xffffff) != want;

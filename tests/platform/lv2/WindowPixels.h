@@ -7,8 +7,9 @@
 #include <vector>
 
 // The number of pixels in the top-left width x height where the window
-// differs from the PNG; -1 when either cannot be read.
-long differingPixels(Display* display, Window window, const std::string& png, int width, int height);
+// differs from the PNG, from row firstRow on; -1 when either cannot be read.
+long differingPixels(Display* display, Window window, const std::string& png, int width, int height,
+                     int firstRow = 0);
 // The same between two windows on the screen, neither covering the other.
 long differingPixels(Display* display, Window a, Window b, int width, int height);
 // The top-left width x height of a window, row by row as 0xRRGGBB; empty

@@ -1,0 +1,101 @@
+#include "platform/clap/ClapParameters.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr char kBypassName[] = "Bypass";
+
+void copyName(char* to, size_t size, const char* from)
+{
+    std::snprintf(to, size, "%s", from ? from : "");
+}
+
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+} // namespace
+
+uint32_t clapParameterCount(const SEffectDescription& effect) { return uint32_t(effect.parameterCount) + 1; }
+
+clap_id clapBypassId(const SEffectDescription& effect) { return clap_id(effect.parameterCount); }
+
+const SParameterDescription* describedParameter(const SEffectDescription& effect, clap_id id)
+{
+    return id < uint32_t(effect.parameterCount) ? &effect.parameters[id] : nullptr;
+}
+
+bool clapParameterInfo(const SEffectDescription& effect, uint32_t index, clap_param_info_t& info)
+{
+    if (index >= clapParameterCount(effect))
+        return false;
+    info = clap_param_info_t{};
+    info.id = index;
+    if (const SParameterDescription* p = describedParameter(effect, index)) {
+        info.flags = p->meter ? kClapParamIsReadonly : kClapParamIsAutomatable;
+        copyName(info.name, sizeof info.name, p->name);
+        info.min_value = p->minimum;
+        info.max_value = p->maximum;
+        info.default_value = p->defaultValue;
+    } else {
+        info.flags = kClapParamIsAutomatable | kClapParamIsStepped | kClapParamIsBypass;
+        copyName(info.name, sizeof info.name, kBypassName);
+        info.max_value = 1.0;
+    }
+    return true;
+}
+
+double heldToRange(const SParameterDescription& p, double value)
+{
+    return std::isnan(value) ? value : std::fmin(std::fmax(value, double(p.minimum)), double(p.maximum));
+}
+
+bool clapValueToText(const SEffectDescription& effect, clap_id id, double value, char* text, uint32_t capacity)
+{
+    if (!text || capacity == 0 || id >= clapParameterCount(effect))
+        return false;
+    std::string shown;
+    const SParameterDescription* p = describedParameter(effect, id);
+    char number[64];
+    if (!p)
+        shown = value >= 0.5 ? "On" : "Off";
+    else if (p->meter && !(value > p->minimum)) // silence, and NaN
+        shown = std::string("-oo ") + p->unit;
+    else {
+        std::snprintf(number, sizeof number, "%.2f", value);
+        shown = number;
+        if (std::strcmp(p->unit, "-") != 0) // the effect's label for "no unit"
+            shown = shown + " " + p->unit;
+    }
+    if (shown.size() >= capacity)
+        return false;
+    std::memcpy(text, shown.c_str(), shown.size() + 1);
+    return true;
+}
+
+bool clapTextToValue(const SEffectDescription& effect, clap_id id, const char* text, double& value)
+{
+    if (!text || id >= clapParameterCount(effect))
+        return false;
+    while (*text == ' ')
+        ++text;
+    const SParameterDescription* p = describedParameter(effect, id);
+    if (!p) {
+        if (startsWith(text, "On") || startsWith(text, "Off")) {
+            value = text[1] == 'n' ? 1.0 : 0.0;
+            return true;
+        }
+    } else if (p->meter && (startsWith(text, "-oo") || startsWith(text, "-inf"))) {
+        value = p->minimum;
+        return true;
+    }
+    char* end = nullptr;
+    const double number = std::strtod(text, &end);
+    if (end == text || !std::isfinite(number))
+        return false;
+    value = p ? heldToRange(*p, number) : (number >= 0.5 ? 1.0 : 0.0);
+    return true;
+}
