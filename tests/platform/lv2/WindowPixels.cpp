@@ -43,3 +43,16 @@ long differingPixels(Display* display, Window a, Window b, int width, int height
             XDestroyImage(image);
     return differing;
 }
+
+std::vector<uint32_t> windowPixels(Display* display, Window window, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xffffff));
+    XDestroyImage(image);
+    return pixels;
+}
