@@ -23,7 +23,7 @@ install(FILES cmake/package/copyright ${qv_changelog} DESTINATION share/doc/quor
 set(CPACK_PACKAGE_NAME quorvala)
 set(CPACK_PACKAGE_VENDOR Tervane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Drawn-curve dynamics processor and loudness meter (VST 2.4, VST 3, LV2)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Drawn-curve dynamics processor and loudness meter (VST, LV2, CLAP)")
 file(READ ${CMAKE_SOURCE_DIR}/cmake/package/description CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -31,6 +31,13 @@ CControlPointSet::~CControlPointSet() {
     for (CControlPoint* p : points) delete p;
 }
 
+void CControlPointSet::swapPoints(CControlPointSet& other) {
+    points.swap(other.points);
+    pixelPositions.swap(other.pixelPositions);
+    selected = other.selected = nullptr;
+    grabOffsetX = grabOffsetY = other.grabOffsetX = other.grabOffsetY = 0;
+}
+
 void CControlPointSet::setSelected(CControlPoint* p) {
     CEditLock::Guard guard(editLock);
     selected = p;

@@ -53,6 +53,9 @@ public:
     uint16_t insertPointsBefore(CControlPoint* at, const std::array<CControlPoint*, 3>& list);
     void wireSplitPoints(uint16_t c);
     void removeJoint(uint16_t e);
+    // Trades all points with the other set; both lose their selection.
+    // The caller holds both sets' edit locks (the other one's: unshared).
+    void swapPoints(CControlPointSet& other);
 
     void attachEditLock(CEditLock* lock) { editLock = lock; }
 

@@ -10,25 +10,11 @@
 #include "curve/MiddleControlPoint.h"
 #include "curve/OuterControlPoint.h"
 #include "curve/PiecewiseLinearCurve.h"
+#include "curve/SegmentGaps.h"
 #include "curve/StaticCurve.h"
 #include <algorithm>
 
 namespace {
-
-// The clamps keep every point at least 4 px from its horizontal limits, and
-// they settle any move that leaves that much room. An edit that puts new
-// points closer cannot be settled: the clamps then push end points past
-// their neighbours and fold the curve back on itself (breakpoints out of
-// order). Such an edit is refused and changes nothing.
-constexpr float kMinGap = 4.0f;
-
-bool keepsGaps(SegmentType type, float a, float b, float c, float d) {
-    switch (type) {
-    case kLine: return d - a >= kMinGap;
-    case kPolyline: return b - a >= kMinGap && c - b >= kMinGap && d - c >= kMinGap;
-    default: return std::min(b, c) - a >= kMinGap && d - std::max(b, c) >= kMinGap;
-    }
-}
 
 FloatPoint middle(const FloatPoint& a, const FloatPoint& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
@@ -163,13 +149,17 @@ CControlPoint* CStaticCurve::removeSegment(uint16_t pointIndex, FloatPoint* out1
 // republishes the breakpoints.
 std::vector<CControlPoint*> CStaticCurve::changeSegmentType(uint16_t pointIndex, int16_t type) {
     EditLock guard(*this);
-    std::vector<CControlPoint*> out;
     int16_t d = findSegment(controlPointSet->getPoint(pointIndex));
-    if (d < 0) return out;
+    if (d < 0) return {};
+    if (segments[d]->getType() != type && !typeChangeKeepsGaps(segments[d], type)) return {};
+    return applySegmentType(uint16_t(d), type);
+}
+
+// The type change itself, whatever the gaps; the caller holds the lock.
+std::vector<CControlPoint*> CStaticCurve::applySegmentType(uint16_t d, int16_t type) {
+    std::vector<CControlPoint*> out;
     C3OrderCurve* s = segments[d];
     C3OrderCurve* replacement;
-    if (s->getType() != type && !typeChangeKeepsGaps(s, type)) return out;
-
     if (type == kLine || type == kPolyline) {
         if (s->getObjectKind() == SegmentClass::piecewiseLinear) {
             if (s->getType() == type) return out;
@@ -278,4 +268,94 @@ void CControlPointSet::removeJoint(uint16_t e) {
     renumber();
     for (int i : {e - 4, e - 1, e + 1}) updateSpanBoundsAt(int16_t(i));
     rebuildPositionTable();
+}
+
+// ---- the curve as data ------------------------------------------------------
+
+CurvePlot CStaticCurve::getPlot() const {
+    const CControlPoint* p = controlPointSet->getPoint(0);
+    return {p->left, p->right, p->top, p->bottom};
+}
+
+CurveShape CStaticCurve::getShape() {
+    EditLock guard(*this);
+    CurveShape shape;
+    shape.first = *segments[0]->getControlPoint(0)->pixelPosition;
+    for (uint16_t i = 0; i < segmentCount; ++i) {
+        const C3OrderCurve* s = segments[i];
+        CurveShape::Segment g;
+        g.type = s->getType();
+        g.inner[0] = *s->getControlPoint(1)->pixelPosition;
+        g.inner[1] = *s->getControlPoint(2)->pixelPosition;
+        g.end = *s->getControlPoint(3)->pixelPosition;
+        if (g.type == kBezier) g.precision = s->getPrecision();
+        shape.segments.push_back(g);
+    }
+    return shape;
+}
+
+// Every point straight where it goes, past the clamps (the shape obeys
+// them), with its level from its pixels as a move gives it.
+void CStaticCurve::placePoints(const std::vector<FloatPoint>& pixels) {
+    for (uint16_t i = 0; i < pixels.size(); ++i) {
+        CControlPoint* p = controlPointSet->getPoint(i);
+        *p->pixelPosition = pixels[i];
+        p->updateLevelPosition();
+    }
+    // The handles' distances to their joints, once all sit in place.
+    for (uint16_t i = 0; i < pixels.size(); ++i)
+        if (i % 3 != 0) controlPointSet->getPoint(i)->setPosition(pixels[i].x, pixels[i].y);
+}
+
+// The identity with as many lines, placed, retyped (the type changes'
+// clamps work on the placed ends), placed again past what the clamps moved,
+// then the Bezier precisions and the breakpoints. A line's hidden interior
+// points sit on its ends, where the ends' moves keep them.
+std::unique_ptr<CStaticCurve> CStaticCurve::buildLike(const CurveShape& shape) const {
+    const CurvePlot plot = getPlot();
+    const auto count = uint16_t(shape.segments.size());
+    auto built = std::make_unique<CStaticCurve>(
+        new CControlPointSet(plot.left, plot.right, plot.top, plot.bottom, count));
+    std::vector<FloatPoint> pixels{shape.first};
+    for (const CurveShape::Segment& g : shape.segments) {
+        const FloatPoint a = pixels.back(), d = g.end;
+        if (g.type == kLine) {
+            pixels.push_back(a);
+            pixels.push_back(d);
+        } else {
+            pixels.push_back(g.inner[0]);
+            pixels.push_back(g.inner[1]);
+        }
+        pixels.push_back(d);
+    }
+    built->placePoints(pixels);
+    for (uint16_t i = 0; i < count; ++i)
+        if (shape.segments[i].type != kLine) built->applySegmentType(i, shape.segments[i].type);
+    built->placePoints(pixels);
+    for (uint16_t i = 0; i < count; ++i) {
+        C3OrderCurve* s = built->segments[i];
+        if (s->getType() == kBezier) s->setPrecision(shape.segments[i].precision);
+        s->recompute();
+        built->joints[i] = *s->getControlPoint(3)->pixelPosition;
+    }
+    built->rebuildBreakpoints();
+    return built;
+}
+
+void CStaticCurve::replaceWith(std::unique_ptr<CStaticCurve> other) {
+    std::unique_ptr<CStaticCurve> older; // freed after the lock
+    EditLock guard(*this);
+    EditLock otherGuard(*other);
+    controlPointSet->swapPoints(*other->controlPointSet);
+    segments.swap(other->segments);
+    std::swap(segmentCount, other->segmentCount);
+    joints.swap(other->joints);
+    activeBreakpoints.swap(other->activeBreakpoints);
+    spareBreakpoints.swap(other->spareBreakpoints);
+    std::swap(lastOutputLevel, other->lastOutputLevel);
+    // Inside the lock: a writer that holds it and then reads the generation
+    // knows whether its points are still the curve's.
+    generation.fetch_add(1, std::memory_order_release);
+    older = std::move(replaced);
+    replaced = std::move(other);
 }

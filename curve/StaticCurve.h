@@ -21,12 +21,15 @@
 //   anything slow (no waiting, no file or window calls).
 #include "curve/3OrderCurve.h"
 #include "curve/ControlPointSet.h"
+#include "curve/CurveShape.h"
 #include "curve/EditLock.h"
 #include "curve/FloatPoint.h"
 #include "dsp/InstructionSet.h"
 #include "platform/gui/DrawContext.h"
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CStaticCurve {
@@ -67,6 +70,22 @@ public:
     std::vector<CControlPoint*> changeSegmentType(uint16_t pointIndex, int16_t type);
     void insertSegment(C3OrderCurve* segment, C3OrderCurve* before);
 
+    // The curve as data, in the plot's pixels (locks).
+    CurveShape getShape();
+    CurvePlot getPlot() const;
+    // A new curve of that shape on the same plot, built off to the side (no
+    // lock, no reader yet); the shape must pass checkCurveShape.
+    std::unique_ptr<CStaticCurve> buildLike(const CurveShape& shape) const;
+    // Takes the other curve's points and segments in one edit (locks): the
+    // lookup sees the old curve or the new one. This curve and its set stay
+    // the same objects, so whoever holds them keeps them; the points and
+    // segments replaced are kept until the next replacement (a view may
+    // still hold one of its points until it sees the generation change),
+    // then freed on the replacing thread.
+    void replaceWith(std::unique_ptr<CStaticCurve> other);
+    // Counts the replacements: a view that holds a point drops it when this moved.
+    uint32_t getGeneration() const { return generation.load(std::memory_order_acquire); }
+
     CControlPointSet* getControlPointSet() const { return controlPointSet; }
     uint16_t getSegmentCount() const { return segmentCount; }
     C3OrderCurve* getSegment(uint16_t i) const { return i < segmentCount ? segments[i] : nullptr; }
@@ -96,6 +115,8 @@ private:
     uint16_t segmentFor(float inputDb) const;
     void evaluateEach(const float* inputDb, int32_t n, float* outputDb, bool* atFloor);
     static bool isStraightLine(const C3OrderCurve& segment);
+    std::vector<CControlPoint*> applySegmentType(uint16_t d, int16_t type);
+    void placePoints(const std::vector<FloatPoint>& pixels);
 
     std::vector<FloatPoint> joints; // pixels: entry i is segment i's right end
     uint16_t segmentCount = 0;
@@ -107,4 +128,6 @@ private:
     float lastGain = 1.0f; // neutral until the first successful lookup
     InstructionSet lanes = widestInstructionSet();
     CEditLock editLock;
+    std::unique_ptr<CStaticCurve> replaced; // the points and segments of the last replacement
+    std::atomic<uint32_t> generation{0};
 };

@@ -8,6 +8,9 @@ public:
     virtual void selectPeakDetector() = 0;
     virtual bool isBypassed() const = 0;
     virtual void setBypass(bool bypassed) = 0;
+    // The user changed the curve, the detector or the bypass in the editor
+    // (user-interface thread): the plug-in tells its host.
+    virtual void editedByUser() {}
 
 protected:
     ~CDynamicsSwitches() = default; // never deleted through this interface

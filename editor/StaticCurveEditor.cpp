@@ -118,6 +118,8 @@ bool CStaticCurveEditor::open(void* parentWindow) {
     // sample rate) and automates them while the window is closed: show what
     // the plug-in runs with, not what it had when the editor was built.
     for (int32_t row = 0; row < kRows; ++row) refreshRow(row, effect->getParameter(row));
+    stateChanged.store(false, std::memory_order_relaxed);
+    showBypassState();
     buildViews();
     return true;
 }
@@ -176,6 +178,11 @@ void CStaticCurveEditor::applyPendingRows() {
     CStaticCurveView* view = getView();
     if (!view) return;
     bool any = false;
+    if (stateChanged.exchange(false, std::memory_order_acquire)) {
+        showBypassState();
+        view->followEditorState();
+        any = true;
+    }
     for (int32_t row = 0; row < kRows; ++row) {
         const bool meter = isMeter(row);
         if (!meter && faders[row]->isDragging()) continue; // stays flagged for after the release
@@ -185,6 +192,8 @@ void CStaticCurveEditor::applyPendingRows() {
     }
     if (any) view->setDirty(true);
 }
+
+void CStaticCurveEditor::showBypassState() { texts[41] = switches->isBypassed() ? "On" : "Off"; }
 
 void CStaticCurveEditor::refreshRow(int32_t row, float faderValue) {
     fetchText(values[row], [&](char* s) { effect->getParameterDisplay(row, s); });

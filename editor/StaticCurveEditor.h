@@ -57,6 +57,9 @@ public:
     // there, unless the user is dragging that row's fader, whose drag wins
     // until the release. Never calls the host.
     void parameterChanged(int32_t index);
+    // Called by the plug-in, on any thread, after a host set the curve, the
+    // detector or the bypass: the next idle shows them.
+    void editorStateChanged() { stateChanged.store(true, std::memory_order_release); }
     // Shows a segment's precision on row 4 without applying it (none for -1).
     void showSegmentPrecision(float precision);
 
@@ -75,6 +78,7 @@ private:
     void buildViews();
     void refreshRow(int32_t row, float faderValue);
     void applyPendingRows();
+    void showBypassState();
 
     struct PendingRow {
         std::atomic<float> value{0.0f}; // a meter's latest value; the other rows read the plug-in
@@ -94,4 +98,5 @@ private:
 
     PendingRow pendingRows[kRows];
     std::atomic<bool> windowOpen{false}; // read by the threads that flag rows
+    std::atomic<bool> stateChanged{false};
 };

@@ -32,6 +32,7 @@ void CStaticCurveView::setModel(CMyHorizontalFader** faders_, CStaticCurve* curv
     textRects = textRects_;
     texts = texts_;
     controlPoints = curve->getControlPointSet();
+    seenGeneration = curve->getGeneration();
     CRect first = faders[0]->getRect(), last = faders[CStaticCurveEditor::kRows - 1]->getRect();
     faderArea = CRect(first.left, first.top, size.width() - 40, last.bottom);
     headerColour = std::strcmp(texts[41], "On") == 0 ? kLightGrey : kOrange;
@@ -110,11 +111,39 @@ void CStaticCurveView::drawBackground(CDrawContext* context) {
     context->drawRect(CRect(m.plotLeft, m.plotTop, m.plotRight, m.plotBottom));
 }
 
+void CStaticCurveView::followEditorState() {
+    headerColour = std::strcmp(texts[41], "On") == 0 ? kLightGrey : kOrange;
+    followCurveReplacement();
+    curveValid = false;
+    setDirty(true);
+}
+
+bool CStaticCurveView::curveReplaced() const { return curve->getGeneration() != seenGeneration; }
+
+void CStaticCurveView::followCurveReplacement() {
+    if (!curveReplaced()) return;
+    seenGeneration = curve->getGeneration();
+    currentPoint = nullptr;
+    pendingPoint = -1;
+    curveValid = false;
+}
+
+// Not after the host closed the window during the edit: the view has no
+// editor then (the host is busy closing; the state it saves holds the edit).
+void CStaticCurveView::tellEdited() {
+    if (CStaticCurveEditor* ed = editor()) ed->getSwitches()->editedByUser();
+}
+
 void CStaticCurveView::draw(CDrawContext* context) {
     drawBackground(context);
     for (int32_t row = 0; row < CStaticCurveEditor::kRows; ++row) faders[row]->draw(context);
-    controlPoints->drawAll(context);
-    curve->drawCurve(context, currentPoint, curveValid);
+    {
+        // A host may replace the points from its own thread meanwhile.
+        CStaticCurve::EditLock guard(*curve);
+        followCurveReplacement();
+        controlPoints->drawAll(context);
+        curve->drawCurve(context, currentPoint, curveValid);
+    }
     curveValid = true;
     setDirty(false);
 }
@@ -135,6 +164,7 @@ bool strictlyInside(const CRect& r, const CPoint& p) {
 
 void CStaticCurveView::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
     if (!editor()) return; // only ever clicked inside the editor's own frame
+    followCurveReplacement();
     if (buttons & kLButton) leftClick(context, where);
     else if (buttons & kRButton) rightClick(context, where);
 }
@@ -150,11 +180,13 @@ void CStaticCurveView::clickSwitches(CDrawContext* context, const CPoint& where)
     if (strictlyInside(textRects[kPeakNameSlot], where)) {
         ed->getSwitches()->selectPeakDetector();
         ed->setParameter(kGain, -2.0f); // show the gain the plug-in now has
+        tellEdited();
         return;
     }
     if (strictlyInside(textRects[kRmsNameSlot], where)) {
         ed->getSwitches()->selectRmsDetector();
         ed->setParameter(kGain, -2.0f);
+        tellEdited();
         return;
     }
     if (strictlyInside(textRects[kBypassStateSlot], where)) {
@@ -163,6 +195,7 @@ void CStaticCurveView::clickSwitches(CDrawContext* context, const CPoint& where)
         bool wasOn = std::strcmp(texts[kBypassStateSlot], "On") == 0;
         texts[kBypassStateSlot] = wasOn ? "Off" : "On";
         headerColour = wasOn ? kOrange : kLightGrey;
+        tellEdited();
     }
     redrawRect(context, textRects[37]);
     redrawRect(context, textRects[39]);
@@ -176,19 +209,22 @@ void CStaticCurveView::updateBreakpoints(CControlPoint* point) {
 }
 
 bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& where) {
-    CControlPoint* point = controlPoints->hitTest(float(where.h), float(where.v));
-    if (!point) return false;
-    currentPoint = point;
-    controlPoints->setSelected(point);
+    CControlPoint* point;
     {
-        // refreshPosition re-applies the constraints and may move a joint:
-        // keep its breakpoint with it.
+        // Reads of the points hold the lock: a host may replace them from
+        // its own thread. refreshPosition re-applies the constraints and
+        // may move a joint: keep its breakpoint with it.
         CStaticCurve::EditLock guard(*curve);
+        followCurveReplacement();
+        point = controlPoints->hitTest(float(where.h), float(where.v));
+        if (!point) return false;
+        currentPoint = point;
+        controlPoints->setSelected(point);
         point->refreshPosition();
         updateBreakpoints(point);
+        dragRect = controlPoints->affectedRect(point);
     }
     editor()->showSegmentPrecision(curve->getPrecisionOf(point));
-    dragRect = controlPoints->affectedRect(point);
     while (context->getMouseButtons()) {
         curveValid = false;
         redrawRect(context, dragRect);
@@ -199,6 +235,7 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
             // One step as one edit: the audio thread sees the joint and its
             // breakpoint move together.
             CStaticCurve::EditLock guard(*curve);
+            if (curveReplaced()) break; // the host set another curve: the drag ends
             controlPoints->dragSelected(float(mouseAt.h), float(mouseAt.v));
             updateBreakpoints(point);
         }
@@ -209,6 +246,7 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
     controlPoints->grabOffsetY = 0;
     curveValid = false;
     redrawRect(context, dragRect);
+    tellEdited();
     return true;
 }
 
@@ -250,27 +288,33 @@ void CStaticCurveView::placePendingPoint(CDrawContext* context, const CPoint& wh
     // A split or a removal since the choice cleared it (see the menu
     // commands); a point hidden since (its segment became a line) has no
     // constraints of its own to obey, so the click places nothing either.
-    CControlPoint* point = controlPoints->getPoint(static_cast<uint16_t>(pendingPoint));
-    pendingPoint = -1;
-    if (!point || !point->isVisible()) return;
-    currentPoint = point;
-    controlPoints->setSelected(point);
     {
         CStaticCurve::EditLock guard(*curve);
+        followCurveReplacement(); // a replaced curve drops the pending point too
+        CControlPoint* point = pendingPoint >= 0 ? controlPoints->getPoint(static_cast<uint16_t>(pendingPoint)) : nullptr;
+        pendingPoint = -1;
+        if (!point || !point->isVisible()) return;
+        currentPoint = point;
+        controlPoints->setSelected(point);
         point->refreshPosition();
         controlPoints->dragSelected(float(where.h), float(where.v));
         updateBreakpoints(point);
+        dragRect = controlPoints->affectedRect(point);
     }
-    dragRect = controlPoints->affectedRect(point);
     controlPoints->grabOffsetX = 0;
     controlPoints->grabOffsetY = 0;
     curveValid = false;
     redrawRect(context, dragRect);
+    tellEdited();
 }
 
 void CStaticCurveView::rightClick(CDrawContext* context, const CPoint& where) {
-    std::vector<int16_t> hits(controlPoints->getPointCount() + 1u, 0);
-    controlPoints->hitTestAll(float(where.h), float(where.v), hits.data());
+    std::vector<int16_t> hits;
+    {
+        CStaticCurve::EditLock guard(*curve);
+        hits.assign(controlPoints->getPointCount() + 1u, 0);
+        controlPoints->hitTestAll(float(where.h), float(where.v), hits.data());
+    }
     if (hits[0] == 0) return;
     COptionMenu* pointMenu = contextMenu->getSubMenu(0);
     pointMenu->removeAllEntry();
@@ -287,11 +331,18 @@ void CStaticCurveView::rightClick(CDrawContext* context, const CPoint& where) {
 // ---- context menu commands --------------------------------------------------
 
 void CStaticCurveView::redrawAround(CDrawContext* context, CControlPoint* point) {
-    redrawRect(context, controlPoints->affectedRect(point));
+    CRect around;
+    {
+        CStaticCurve::EditLock guard(*curve);
+        if (curveReplaced()) return followEditorState();
+        around = controlPoints->affectedRect(point);
+    }
+    redrawRect(context, around);
 }
 
 void CStaticCurveView::changeSegmentType(CDrawContext* context, int16_t point, int16_t type) {
     std::vector<CControlPoint*> around = curve->changeSegmentType(static_cast<uint16_t>(point), type);
+    if (!around.empty()) tellEdited();
     curveValid = false;
     for (size_t i = 0; i < around.size() && i < 2; ++i) {
         currentPoint = around[i];
@@ -306,6 +357,7 @@ void CStaticCurveView::splitSegment(CDrawContext* context, int16_t point) {
     FloatPoint left, right;
     CControlPoint* joint = curve->splitSegment(static_cast<uint16_t>(point), 0.5f, &left, &right);
     if (!joint) return;
+    tellEdited();
     currentPoint = joint;
     curveValid = false;
     redrawAround(context, joint);
@@ -320,6 +372,7 @@ void CStaticCurveView::removeSegment(CDrawContext* context, int16_t point) {
     }
     currentPoint = end;
     if (!end) return;
+    tellEdited();
     curveValid = false;
     redrawAround(context, end);
 }

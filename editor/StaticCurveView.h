@@ -40,6 +40,10 @@ public:
     void splitSegment(CDrawContext* context, int16_t point);
     void removeSegment(CDrawContext* context, int16_t point);
 
+    // After a host set the editor state: the bypass colours from the
+    // texts, the whole curve redrawn, no point held.
+    void followEditorState();
+
     CControlPoint* getCurrentPoint() const { return currentPoint; }
     int16_t getPendingPoint() const { return pendingPoint; }
     CColor getHeaderColour() const { return headerColour; }
@@ -60,6 +64,10 @@ private:
     void placePendingPoint(CDrawContext* context, const CPoint& where);
     void updateBreakpoints(CControlPoint* point);
     void redrawAround(CDrawContext* context, CControlPoint* point);
+    // Drops the points held from a curve the host has replaced since.
+    void followCurveReplacement();
+    bool curveReplaced() const;
+    void tellEdited();
 
     CMyHorizontalFader** faders = nullptr;
     const CRect* textRects = nullptr;
@@ -73,6 +81,7 @@ private:
     CRect faderArea;
     bool curveValid = false;
     int16_t pendingPoint = -1;
+    uint32_t seenGeneration = 0;
     CColor gridColour = kBlackCColor;
     LayoutMetrics metrics;
 };

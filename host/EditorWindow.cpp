@@ -1,4 +1,5 @@
 #include "host/EditorWindow.h"
+#include "host/CurveOptions.h"
 
 #include "host/AutomationLog.h"
 #include "host/AutomationRamp.h"
@@ -114,6 +115,7 @@ private:
     CMetersCsv csv;
     CPlotWriter plot;
     CPendingFile metersFile, plotFile;
+    CCurveOptions curve{opt};
 };
 
 CEditorRun::~CEditorRun() {
@@ -127,6 +129,7 @@ int CEditorRun::run() {
     int code = 0;
     std::string error;
     SAppliedParam applied;
+    if (!curve.apply(plugin, error)) code = fail(error);
     for (const SParamRequest& request : opt.params)
         if (code == 0 && !applyParameter(plugin, request, applied, error)) code = fail(error);
     if (code == 0) code = openWindow();
@@ -143,7 +146,8 @@ int CEditorRun::run() {
     if (code == 0 && !csv.close()) code = fail("cannot complete " + opt.meters);
     if (code == 0 && !opt.plot.empty() && !plot.write(plotFile.path(), plugin.text(effGetEffectName) + " at the window", error))
         code = fail("cannot complete " + opt.plot);
-    for (CPendingFile* file : {&metersFile, &plotFile})
+    if (code == 0 && !curve.write(plugin, error)) code = fail(error);
+    for (CPendingFile* file : {&metersFile, &plotFile, &curve.saveFile()})
         if (code == 0 && !file->commit(error)) code = fail(error);
     if (code == 0) {
         const float peak = outPeak.load();
@@ -200,6 +204,7 @@ int CEditorRun::prepare() {
     if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
         return fail(error.empty() ? "cannot write " + opt.meters : error);
     if (!opt.plot.empty() && !plotFile.create(opt.plot, error)) return fail(error);
+    if (!curve.prepare(plugin, error)) return fail(error);
     seen.resize(e->numParams);
     lastSeen.assign(e->numParams, NAN);
     return 0;

@@ -3,16 +3,21 @@
 #include "host/WavFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 const char* const kHostUsage =
     "usage: qvhost PLUGIN.so --info [--json] [--rate HZ]\n"
     "       qvhost PLUGIN.so IN.wav OUT.wav [--json] [--bits 16|24|32] [--channels 1|2] [--block N] [--rate HZ] [--param P=VALUE ...]"
-    " [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]\n"
+    " [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png] [--reenter] [--vary SEED]"
+    " [--curve FILE|X:Y,... | --preset NAME] [--save-curve FILE]\n"
     "       qvhost PLUGIN.so --editor [--scale S] [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N]"
-    " [--rate HZ] [--param P=VALUE ...] [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]\n"
+    " [--rate HZ] [--param P=VALUE ...] [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]"
+    " [--curve FILE|X:Y,... | --preset NAME] [--save-curve FILE]\n"
+    "       qvhost --list-presets\n"
     "       qvhost --demo SECONDS OUT.wav\n"
     "       qvhost --help | --version\n";
 
@@ -35,6 +40,11 @@ const char* const kHostOptionsHelp =
     "  --scale S           with --editor: ask the editor for a content scale of S, 1 to 4 (HiDPI)\n"
     "  --screenshot FILE.png  with --editor: write the window to a picture and close\n"
     "  --for SECONDS       with --editor: keep the window open that long\n"
+    "  --curve FILE        load an editor-state document (a Tervane plug-in's curve, detector, bypass) first\n"
+    "  --curve X:Y,...     the curve as straight lines through points in dB: first, joints, last\n"
+    "  --preset NAME       apply a factory preset: its curve and parameters (a unique start of the name will do)\n"
+    "  --list-presets      print the factory presets' names\n"
+    "  --save-curve FILE   write the editor-state document at the end (with --editor: what you drew)\n"
     "  --demo SECONDS OUT.wav  write a stereo 48 kHz demo signal of stepping levels\n"
     "  -h, --help          print this help\n"
     "  --version           print qvhost's version\n";
@@ -105,6 +115,31 @@ bool parseAutomation(const char* text, SAutomationLane& lane) {
     return true;
 }
 
+// "X:Y,X:Y,...": at least two points, each a finite number pair, as the
+// curve's lines ("start X Y", then "line X Y"). False for anything else.
+bool parseCurvePoints(const std::string& text, std::string& lines) {
+    if (text.find(':') == std::string::npos) return false;
+    lines.clear();
+    int points = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string point = trimmed(text.substr(at, comma - at));
+        const size_t colon = point.find(':');
+        if (colon == std::string::npos) return false;
+        const std::string x = trimmed(point.substr(0, colon)), y = trimmed(point.substr(colon + 1));
+        for (const std::string* n : {&x, &y}) {
+            double v = 0.0;
+            const auto [end, ec] = std::from_chars(n->data(), n->data() + n->size(), v);
+            if (n->empty() || ec != std::errc() || end != n->data() + n->size() || !std::isfinite(v)) return false;
+        }
+        lines += (points++ == 0 ? "start " : "line ") + x + ' ' + y + '\n';
+        at = comma + 1;
+    }
+    return points >= 2;
+}
+
 bool parseDemo(int argc, char** argv, SHostOptions& o, std::string& error) {
     o.mode = SHostOptions::Mode::kDemo;
     if (argc != 4) {
@@ -132,6 +167,12 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0)
         return parseDemo(argc, argv, o, error);
+    if (argc >= 2 && std::strcmp(argv[1], "--list-presets") == 0) {
+        o.mode = SHostOptions::Mode::kListPresets;
+        if (argc == 2) return true;
+        error = "--list-presets takes nothing else";
+        return false;
+    }
     // The plug-in is the first argument that is no option, wherever the
     // options stand (qvhost --info PLUGIN.so); the files follow it.
     std::vector<std::string> files;
@@ -209,6 +250,22 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             o.varySeed = static_cast<uint32_t>(seed);
         } else if (arg == "--plot" && hasValue) {
             o.plot = argv[++i];
+        } else if (arg == "--curve" && hasValue) {
+            o.curve = argv[++i];
+            // Points unless a file of that name exists.
+            std::string lines;
+            if (!o.curve.empty() && o.curve.find_first_not_of("0123456789.+-eE:, ") == std::string::npos &&
+                !std::ifstream(o.curve)) {
+                if (!parseCurvePoints(o.curve, lines)) {
+                    error = "bad --curve '" + o.curve + "' (a document FILE, or X:Y,X:Y,... in dB, at least two points)";
+                    return false;
+                }
+                o.curveLines = lines;
+            }
+        } else if (arg == "--preset" && hasValue) {
+            o.preset = argv[++i];
+        } else if (arg == "--save-curve" && hasValue) {
+            o.saveCurve = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown or incomplete option '" + arg + "'";
             return false;
@@ -218,6 +275,10 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     if (o.mode != SHostOptions::Mode::kEditor && (!o.screenshot.empty() || o.forSeconds > 0 || o.scale > 0)) {
         error = "--scale, --screenshot and --for go with --editor";
+        return false;
+    }
+    if (!o.curve.empty() && !o.preset.empty()) {
+        error = "give --curve or --preset, not both";
         return false;
     }
     if (files.empty()) {
@@ -235,8 +296,9 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         return false;
     }
     if (o.mode == SHostOptions::Mode::kInfo) {
-        if (!files.empty() || !o.params.empty() || !o.automations.empty() || !o.meters.empty() || !o.plot.empty()) {
-            error = "--info takes no files, parameters, meters or plot";
+        if (!files.empty() || !o.params.empty() || !o.automations.empty() || !o.meters.empty() || !o.plot.empty() ||
+            !o.curve.empty() || !o.preset.empty() || !o.saveCurve.empty()) {
+            error = "--info takes no files, parameters, meters, plot or curve";
             return false;
         }
         return true;

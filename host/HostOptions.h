@@ -23,7 +23,7 @@ struct SAutomationLane {
 };
 
 struct SHostOptions {
-    enum class Mode { kInfo, kProcess, kDemo, kEditor, kHelp, kVersion };
+    enum class Mode { kInfo, kProcess, kDemo, kEditor, kHelp, kVersion, kListPresets };
     Mode mode = Mode::kProcess;
     std::string plugin, input, output, meters, plot, screenshot;
     bool json = false;
@@ -40,6 +40,11 @@ struct SHostOptions {
     double scale = 0.0;       // --editor --scale: the content scale asked of the editor; 0 asks none
     std::vector<SParamRequest> params;  // in the order given
     std::vector<SAutomationLane> automations;  // at most one per parameter
+    // --curve FILE or --curve "X:Y,...", --preset NAME, --save-curve FILE:
+    // the plug-in's editor state through Tervane's extension.
+    std::string curve;       // as given
+    std::string curveLines;  // the points form as the document's curve lines; empty for a file
+    std::string preset, saveCurve;
 };
 
 constexpr int kMinRate = 8000, kMaxRate = 384000;

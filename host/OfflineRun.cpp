@@ -1,6 +1,7 @@
 #include "host/OfflineRun.h"
 
 #include "host/AutomationRamp.h"
+#include "host/CurveOptions.h"
 #include "host/HostContext.h"
 #include "host/InterruptWatch.h"
 #include "host/LoudnessScan.h"
@@ -88,6 +89,7 @@ private:
     CMetersCsv csv;
     CPlotWriter plot;
     CPendingFile outputFile, metersFile, plotFile;
+    CCurveOptions curve{opt};
     std::unique_ptr<CRunVariation> variation;
     std::vector<SAppliedParam> applied;
     std::unique_ptr<CLoudnessScan> inLoudness, outLoudness;
@@ -102,7 +104,8 @@ int COfflineRun::run() {
         return code;
     // As real hosts do: started first, then the user's values.
     plugin.start(static_cast<float>(rate), opt.block);
-    int code = applyParameters();
+    std::string error;
+    int code = curve.apply(plugin, error) ? applyParameters() : fail(error);
     host.setRecording(true);
     if (code == 0)
         code = processBlocks();
@@ -128,9 +131,11 @@ int COfflineRun::finish() {
     std::string error;
     if (!opt.plot.empty() && !plot.write(plotFile.path(), plugin.text(effGetEffectName) + " over " + opt.input, error))
         return fail("cannot complete " + opt.plot);
+    if (!curve.write(plugin, error))
+        return fail(error);
     if (interrupt.requested())
         return interrupted();
-    for (CPendingFile* file : {&outputFile, &metersFile, &plotFile})
+    for (CPendingFile* file : {&outputFile, &metersFile, &plotFile, &curve.saveFile()})
         if (!file->commit(error))
             return fail(error);
     return 0;
@@ -185,6 +190,8 @@ int COfflineRun::prepare() {
     if (!opt.meters.empty() && (!metersFile.create(opt.meters, error) || !csv.open(metersFile.path())))
         return fail(error.empty() ? "cannot write " + opt.meters : error);
     if (!opt.plot.empty() && !plotFile.create(opt.plot, error))
+        return fail(error);
+    if (!curve.prepare(plugin, error))
         return fail(error);
     return 0;
 }

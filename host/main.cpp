@@ -1,5 +1,6 @@
 // qvhost: a VST 2.4 host for the command line: offline runs over sound
 // files, and the plug-in's editor in a window of its own.
+#include "host/CurveOptions.h"
 #include "host/DemoSignal.h"
 #include "host/EditorWindow.h"
 #include "host/HostOptions.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     case SHostOptions::Mode::kVersion: std::printf("qvhost %s\n", QV_VERSION); return 0;
     case SHostOptions::Mode::kDemo: return writeDemoSignal(options.demoSeconds, options.output, options.outputFormat);
     case SHostOptions::Mode::kInfo: return runInfo(options);
+    case SHostOptions::Mode::kListPresets: listPresets(stdout); return 0;
     case SHostOptions::Mode::kProcess: code = runOffline(options); break;
     case SHostOptions::Mode::kEditor: code = runEditor(options); break;
     }

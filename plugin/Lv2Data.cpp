@@ -1,5 +1,5 @@
-// Build tool: writes the LV2 bundle's data and the glue's port table from the
-// effect's description, after checking that the description's mappings give
+// Build tool: writes the LV2 bundle's data (with the factory presets) and the
+// glue's port table from the effect's description, after checking that the description's mappings give
 // what the effect itself computes, so that the LV2 ports carry the names,
 // units, ranges and defaults the VST shows.
 //   quorvala_lv2_data BUNDLE_DIR PORT_TABLE.cpp
@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/lv2/TurtleWriter.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/Parameters.h"
 
 namespace {
@@ -70,6 +71,19 @@ int main(int argc, char** argv)
             if (d.parameters[i].meter == meters)
                 data.ports.push_back(d.parameters[i]);
     std::string error;
+    data.editorState = true;
+    for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
+        const SFactoryPreset& preset = kFactoryPresets[p];
+        SLv2Preset lv2{preset.name, {}, presetDocument(preset, error)};
+        if (lv2.document.empty()) {
+            std::fprintf(stderr, "quorvala_lv2_data: preset \"%s\": %s\n", preset.name, error.c_str());
+            return 1;
+        }
+        for (const SParameterDescription& port : data.ports)
+            if (!port.meter)
+                lv2.ports.emplace_back(port.symbol, unitsFor(port, presetValue(preset, port.index), d.referenceRate));
+        data.presets.push_back(lv2);
+    }
     if (!writeLv2Bundle(data, argv[1], argv[2], error)) {
         std::fprintf(stderr, "quorvala_lv2_data: %s\n", error.c_str());
         return 1;

@@ -10,6 +10,8 @@
 #include "dsp/SingleChannelLKFS.h"
 #include "dsp/TruePeak.h"
 #include "editor/StaticCurveEditor.h"
+#include "platform/vst/EditorStateExtension.h"
+#include "plugin/EditorState.h"
 
 namespace {
 
@@ -282,4 +284,100 @@ void CMeters::selectPeakDetector()
         resendGain();
     rmsMode.store(false, std::memory_order_relaxed);
     setParameterAutomated(kRmsLevel, 0.0f);
+}
+
+// ---- the editor state -------------------------------------------------------
+
+VstInt32 CMeters::canDo(char* text)
+{
+    return std::strcmp(text, kEditorStateCanDo) == 0 ? 1 : 0;
+}
+
+std::string CMeters::getEditorState()
+{
+    SEditorState state;
+    state.rmsDetector = isRmsMode();
+    state.bypass = isBypassed();
+    state.curve = curve->getShape();
+    return writeEditorState(state, curve->getPlot());
+}
+
+// The new curve is built before anything changes, so a refused document
+// leaves all as it was; the switches are plain atomics and the curve goes
+// in with one edit, so the audio thread sees each before or after. The
+// detector switches without the editor's host calls (the gain re-send, the
+// idle detector's meter through automation): this is a call of the host.
+bool CMeters::setEditorState(std::string_view text, std::string& error)
+{
+    SEditorState state;
+    if (!parseEditorState(text, curve->getPlot(), state, error))
+        return false;
+    std::unique_ptr<CStaticCurve> replacement = curve->buildLike(state.curve);
+    if (state.rmsDetector != isRmsMode()) {
+        rmsMode.store(state.rmsDetector, std::memory_order_relaxed);
+        showMeter(state.rmsDetector ? kPeakLevel : kRmsLevel, 0.0f);
+    }
+    setBypass(state.bypass);
+    curve->replaceWith(std::move(replacement));
+    if (curveEditor)
+        curveEditor->editorStateChanged();
+    return true;
+}
+
+void CMeters::editedByUser()
+{
+    if (audioMaster)
+        audioMaster(&cEffect, audioMasterVendorSpecific, kEditorStateIndex, kEditorStateChanged, nullptr, 0.0f);
+}
+
+namespace {
+
+void refuse(SEditorStateRequest& request, const std::string& why)
+{
+    const size_t n = std::min(why.size(), sizeof request.message - 1);
+    std::memcpy(request.message, why.data(), n);
+    request.message[n] = '\0';
+}
+
+} // namespace
+
+VstIntPtr CMeters::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (index != kEditorStateIndex)
+        return 0;
+    auto* request = static_cast<SEditorStateRequest*>(ptr);
+    switch (value) {
+    case kGetEditorState: {
+        if (!request)
+            return 0;
+        const std::string document = getEditorState();
+        request->size = int64_t(document.size());
+        if (!request->text || request->size > request->capacity)
+            return 0;
+        std::memcpy(request->text, document.data(), document.size());
+        return 1;
+    }
+    case kSetEditorState: {
+        if (!request)
+            return 0;
+        std::string error;
+        if (request->size < 0 || (request->size > 0 && !request->text))
+            error = "no document was given";
+        else if (request->size > kMaxEditorStateSize)
+            error = "the document is larger than " + std::to_string(kMaxEditorStateSize / 1024) + " KiB";
+        else if (setEditorState(std::string_view(request->text, size_t(request->size)), error))
+            return 1;
+        refuse(*request, error);
+        return 0;
+    }
+    case kGetBypass:
+        return isBypassed() ? 1 : 0;
+    case kSetBypass:
+        setBypass(opt >= 0.5f);
+        if (curveEditor)
+            curveEditor->editorStateChanged();
+        return 1;
+    default:
+        return 0;
+    }
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "dsp/InstructionSet.h"
 #include "dsp/SimpleFilter.h"
@@ -65,6 +67,16 @@ public:
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
     int32_t getVendorVersion() override;
+    VstInt32 canDo(char* text) override;
+    // The editor-state extension (platform/vst/EditorStateExtension.h).
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+
+    // The editor-state document of what the editor holds now.
+    std::string getEditorState();
+    // Applies a document whole (any thread but the audio thread, also while
+    // audio runs), or refuses it whole with the reason in error and changes
+    // nothing. Never calls the host.
+    bool setEditorState(std::string_view text, std::string& error);
 
     // Which detector drives the curve, and the bypass; the curve view
     // switches them.
@@ -72,6 +84,7 @@ public:
     void selectPeakDetector() override;
     bool isBypassed() const override { return bypass.load(std::memory_order_relaxed); }
     void setBypass(bool on) override { bypass.store(on, std::memory_order_relaxed); }
+    void editedByUser() override;
     bool isRmsMode() const { return rmsMode.load(std::memory_order_relaxed); }
 
     CStaticCurve* getCurve() const { return curve.get(); }

@@ -1,7 +1,7 @@
 # qv_add_lv2_bundle(TARGET NAME name DATA_TOOL tool SOURCES ... LIBS ...)
 # Builds the bundle NAME.lv2 beside the target's other outputs: NAME.so (the
 # sources with the VST entry and the LV2 glue, only the two descriptors
-# exported) and its data, which DATA_TOOL writes at build time together with
+# exported) and its data (manifest.ttl, NAME.ttl, presets.ttl), which DATA_TOOL writes at build time together with
 # the glue's port table (DATA_TOOL BUNDLE_DIR PORT_TABLE.cpp). cmake --install
 # puts the bundle under lib/lv2, where LV2 hosts look.
 function(qv_add_lv2_bundle target)
@@ -10,7 +10,7 @@ function(qv_add_lv2_bundle target)
   set(bundle ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}.lv2)
   set(table ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_lv2_ports.cpp)
   add_custom_command(
-    OUTPUT ${bundle}/manifest.ttl ${bundle}/${P_NAME}.ttl ${table}
+    OUTPUT ${bundle}/manifest.ttl ${bundle}/${P_NAME}.ttl ${bundle}/presets.ttl ${table}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}
     COMMAND ${P_DATA_TOOL} ${bundle} ${table}
     DEPENDS ${P_DATA_TOOL}
@@ -25,5 +25,5 @@ function(qv_add_lv2_bundle target)
     LINK_DEPENDS ${exports})
   target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -Wl,--no-undefined)
   install(TARGETS ${target} LIBRARY DESTINATION lib/lv2/${P_NAME}.lv2)
-  install(FILES ${bundle}/manifest.ttl ${bundle}/${P_NAME}.ttl DESTINATION lib/lv2/${P_NAME}.lv2)
+  install(FILES ${bundle}/manifest.ttl ${bundle}/${P_NAME}.ttl ${bundle}/presets.ttl DESTINATION lib/lv2/${P_NAME}.lv2)
 endfunction()

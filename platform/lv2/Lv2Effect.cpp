@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "lv2/buf-size/buf-size.h"
 #include "lv2/options/options.h"
-#include "lv2/urid/urid.h"
 #include "platform/lv2/Lv2Ui.h"
+#include "platform/lv2/TurtleWriter.h"
+#include "platform/vst/EditorStateExtension.h"
 
 // The module's own VST entry: the effect is the one the VST build creates.
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
@@ -58,6 +60,9 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
         return nullptr;
     }
     self->fx = fx;
+    char canDo[] = "tervaneEditorState";
+    self->editorState = kLv2EditorState && fx->dispatcher(fx, effCanDo, 0, 0, canDo, 0.0f) == 1;
+    self->mapUris(features);
     self->controls = std::make_unique<float*[]>(kLv2ControlPortCount);
     self->lastSeen = std::make_unique<float[]>(kLv2ControlPortCount);
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c) {
@@ -78,12 +83,29 @@ CLv2Effect::~CLv2Effect()
         fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
 }
 
+void CLv2Effect::mapUris(const LV2_Feature* const* features)
+{
+    for (int i = 0; features && features[i]; ++i)
+        if (!std::strcmp(features[i]->URI, LV2_URID__map))
+            map = static_cast<const LV2_URID_Map*>(features[i]->data);
+    if (!map)
+        return;
+    urids.string = map->map(map->handle, LV2_ATOM__String);
+    urids.literal = map->map(map->handle, LV2_ATOM__Literal);
+    urids.sequence = map->map(map->handle, LV2_ATOM__Sequence);
+    urids.object = map->map(map->handle, LV2_ATOM__Object);
+    urids.stateChanged = map->map(map->handle, LV2_STATE__StateChanged);
+    urids.editorStateKey = map->map(map->handle, (std::string(kLv2PluginUri) + kLv2EditorStateKey).c_str());
+}
+
 void CLv2Effect::connect(uint32_t port, void* data)
 {
     if (port < kLv2AudioPorts)
         audio[port] = static_cast<float*>(data);
     else if (port - kLv2FirstControlPort < kLv2ControlPortCount)
         controls[port - kLv2FirstControlPort] = static_cast<float*>(data);
+    else if (kLv2EditorState && port == kLv2FirstControlPort + kLv2ControlPortCount)
+        notify = static_cast<LV2_Atom_Sequence*>(data);
 }
 
 void CLv2Effect::activate()
@@ -113,7 +135,98 @@ void CLv2Effect::run(uint32_t frames)
         if (controls[c] && kLv2ControlPorts[c].meter)
             writeMeter(c);
     runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    writeNotifications();
 }
+
+// The notify port's sequence for this run: empty, or one StateChanged at
+// its start when the user changed the editor state since the last run.
+void CLv2Effect::writeNotifications()
+{
+    if (!notify || !map)
+        return;
+    // The host's capacity, in the sequence's size as it hands the buffer over.
+    const uint32_t capacity = notify->atom.size;
+    struct SStateChangedEvent {
+        LV2_Atom_Event event;
+        LV2_Atom_Object_Body object;
+    };
+    notify->atom.type = urids.sequence;
+    notify->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    notify->body = {0, 0}; // frame times
+    if (!stateChanged.load(std::memory_order_relaxed) ||
+        capacity < sizeof(LV2_Atom_Sequence_Body) + sizeof(SStateChangedEvent))
+        return;
+    auto* changed = reinterpret_cast<SStateChangedEvent*>(notify + 1);
+    changed->event.time.frames = 0;
+    changed->event.body = {sizeof(LV2_Atom_Object_Body), urids.object};
+    changed->object = {0, urids.stateChanged};
+    notify->atom.size += sizeof(SStateChangedEvent); // a multiple of 8: no padding
+    stateChanged.store(false, std::memory_order_relaxed);
+}
+
+LV2_State_Status CLv2Effect::save(LV2_State_Store_Function store, LV2_State_Handle state)
+{
+    if (!editorState)
+        return LV2_STATE_SUCCESS; // nothing beyond the ports
+    if (!map)
+        return LV2_STATE_ERR_NO_FEATURE;
+    SEditorStateRequest request;
+    fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetEditorState, &request, 0.0f);
+    std::string document(size_t(request.size > 0 && request.size <= kMaxEditorStateSize ? request.size : 0), '\0');
+    request.text = document.data();
+    request.capacity = int64_t(document.size());
+    if (document.empty() || fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetEditorState, &request, 0.0f) != 1)
+        return LV2_STATE_ERR_UNKNOWN;
+    // A string atom's body ends with its terminator.
+    return store(state, urids.editorStateKey, document.c_str(), document.size() + 1, urids.string,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+// A state without the document (saved before the effect kept one) leaves
+// the editor state as it is; one the effect refuses changes nothing.
+LV2_State_Status CLv2Effect::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle state)
+{
+    if (!editorState)
+        return LV2_STATE_SUCCESS;
+    if (!map)
+        return LV2_STATE_ERR_NO_FEATURE;
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const void* value = retrieve(state, urids.editorStateKey, &size, &type, &flags);
+    if (!value)
+        return LV2_STATE_SUCCESS;
+    const char* text = static_cast<const char*>(value);
+    if (type == urids.literal && size >= sizeof(LV2_Atom_Literal_Body)) {
+        text += sizeof(LV2_Atom_Literal_Body); // a host may hand the string as a plain literal
+        size -= sizeof(LV2_Atom_Literal_Body);
+    } else if (type != urids.string) {
+        return LV2_STATE_ERR_BAD_TYPE;
+    }
+    SEditorStateRequest request;
+    request.text = const_cast<char*>(text);
+    request.size = int64_t(strnlen(text, size));
+    return fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetEditorState, &request, 0.0f) == 1
+               ? LV2_STATE_SUCCESS
+               : LV2_STATE_ERR_UNKNOWN;
+}
+
+namespace {
+
+LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                           const LV2_Feature* const*)
+{
+    return static_cast<CLv2Effect*>(h)->save(store, state);
+}
+
+LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
+                              const LV2_Feature* const*)
+{
+    return static_cast<CLv2Effect*>(h)->restore(retrieve, state);
+}
+
+} // namespace
+
+const LV2_State_Interface CLv2Effect::stateInterface = {saveState, restoreState};
 
 // A value that did not change since the last run is not sent again.
 void CLv2Effect::applyControl(uint32_t c)
@@ -152,7 +265,7 @@ float CLv2Effect::portValue(uint32_t c) const
     return units;
 }
 
-VstIntPtr VSTCALLBACK CLv2Effect::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
+VstIntPtr VSTCALLBACK CLv2Effect::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                            void* ptr, float opt)
 {
     auto* self = effect ? static_cast<CLv2Effect*>(effect->user) : nullptr;
@@ -176,6 +289,10 @@ VstIntPtr VSTCALLBACK CLv2Effect::callback(AEffect* effect, VstInt32 opcode, Vst
         return 1;
     case audioMasterGetVendorVersion:
         return 1000;
+    case audioMasterVendorSpecific:
+        if (self && index == kEditorStateIndex && value == kEditorStateChanged)
+            self->stateChanged.store(true, std::memory_order_relaxed);
+        return 0;
     default:
         return 0;
     }

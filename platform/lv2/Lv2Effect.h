@@ -8,12 +8,19 @@
 // thread go to the UI; the others (the meters, from run()) need no answer:
 // run() reads the meters from the effect. The host's port values that the
 // UI receives reach the effect from the UI thread, as a VST host's
-// automation does from any thread.
+// automation does from any thread. The effect's editor state (for Quorvala
+// the curve, detector and bypass) is saved and restored through the LV2
+// state interface on the host's threads; the effect's notice that the user
+// changed it (on the UI thread) raises a flag that the next run() turns
+// into a state:StateChanged event on the notify port.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "lv2/atom/atom.h"
 #include "lv2/core/lv2.h"
+#include "lv2/state/state.h"
+#include "lv2/urid/urid.h"
 #include "platform/lv2/Lv2PluginData.h"
 #include "platform/vst/AEffect.h"
 
@@ -40,6 +47,12 @@ public:
     AEffect* effect() const { return fx; }
     double rate() const { return sampleRate; }
 
+    // The LV2 state interface: the effect's editor-state document as a
+    // string under the plug-in's URI#editorState, POD and portable.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle state);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle state);
+    static const LV2_State_Interface stateInterface;
+
 private:
     explicit CLv2Effect(double rate);
     static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
@@ -48,6 +61,8 @@ private:
     void writeMeter(uint32_t control);
     // The effect's value of a port in its units, as the port shows it.
     float portValue(uint32_t control) const;
+    void writeNotifications();
+    void mapUris(const LV2_Feature* const* features);
 
     AEffect* fx = nullptr;
     double sampleRate;
@@ -56,4 +71,11 @@ private:
     std::unique_ptr<float*[]> controls; // per control port, the host's value
     std::unique_ptr<float[]> lastSeen; // per control port, its input value at the last run
     std::atomic<uint32_t> runs{0}; // written by the audio thread alone
+    bool editorState = false; // the effect has Tervane's editor-state extension
+    LV2_Atom_Sequence* notify = nullptr;
+    std::atomic<bool> stateChanged{false};
+    const LV2_URID_Map* map = nullptr; // null: no state, no notifications
+    struct {
+        LV2_URID string, literal, sequence, object, stateChanged, editorStateKey;
+    } urids{};
 };

@@ -21,7 +21,10 @@ void activate(LV2_Handle h) { asEffect(h)->activate(); }
 void run(LV2_Handle h, uint32_t frames) { asEffect(h)->run(frames); }
 void deactivate(LV2_Handle h) { asEffect(h)->deactivate(); }
 void cleanup(LV2_Handle h) { delete asEffect(h); }
-const void* extensionData(const char*) { return nullptr; }
+const void* extensionData(const char* uri)
+{
+    return kLv2EditorState && std::strcmp(uri, LV2_STATE__interface) == 0 ? &CLv2Effect::stateInterface : nullptr;
+}
 
 const LV2_Descriptor kDescriptor = {kLv2PluginUri, instantiate, connectPort, activate,
                                     run, deactivate, cleanup, extensionData};

@@ -1,8 +1,9 @@
 #pragma once
 // What the glue knows of the effect it wraps: its URIs, names and control ports.
 // Defined by the port table generated at build time with the bundle's data.
-// Port indices: the audio inputs L, R, the audio outputs L, R, then the
-// control ports in table order.
+// Port indices: the audio inputs L, R, the audio outputs L, R, the control
+// ports in table order, then (for an effect with an editor state) the
+// notify port.
 #include <cstdint>
 
 #include "platform/lv2/PortMapping.h"
@@ -17,3 +18,5 @@ extern const char kLv2HostVendor[];
 extern const char kLv2HostProduct[];
 extern const SLv2ControlPort kLv2ControlPorts[];
 extern const uint32_t kLv2ControlPortCount;
+// Whether the effect keeps an editor state: the state interface and the notify port.
+extern const bool kLv2EditorState;

@@ -1,5 +1,6 @@
 #include "platform/lv2/TurtleWriter.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,10 @@ std::string quoted(const std::string& text)
 {
     std::string s = "\"";
     for (char c : text) {
+        if (c == '\n') {
+            s += "\\n";
+            continue;
+        }
         if (c == '"' || c == '\\')
             s += '\\';
         s += c;
@@ -45,15 +50,34 @@ std::string unitFor(const std::string& label)
 }
 
 const char* const kPrefixes =
+    "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
+    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+// URI#preset-NAME, the label in lower case with a hyphen for each run of
+// other characters: "Komprese 2:1 od -20 dB" gives #preset-komprese-2-1-od-20-db.
+std::string presetUri(const SLv2PluginData& d, const SLv2Preset& p)
+{
+    std::string slug;
+    for (char c : p.label) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            slug += char(std::tolower(static_cast<unsigned char>(c)));
+        else if (!slug.empty() && slug.back() != '-')
+            slug += '-';
+    }
+    while (!slug.empty() && slug.back() == '-')
+        slug.pop_back();
+    return d.uri + "#preset-" + slug;
+}
 
 struct SAudioPortData {
     const char* direction;
@@ -69,6 +93,33 @@ std::string manifest(const SLv2PluginData& d)
       << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n\n";
     t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n    lv2:binary <" << d.binary << ".so> ;\n"
       << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n";
+    for (const SLv2Preset& p : d.presets)
+        t << "\n<" << presetUri(d, p) << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << d.uri << "> ;\n"
+          << "    rdfs:label " << quoted(p.label) << " ;\n    rdfs:seeAlso <presets.ttl> .\n";
+    return t.str();
+}
+
+std::string presets(const SLv2PluginData& d)
+{
+    std::ostringstream t;
+    t << kPrefixes << "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
+    if (d.editorState)
+        t << "<" << d.uri << kLv2EditorStateKey << ">\n    a rdf:Property ;\n"
+          << "    rdfs:label \"editor state\" ;\n"
+          << "    rdfs:comment \"The effect's editor-state document: what the user sets in its editor that is no "
+             "port.\" .\n\n";
+    for (const SLv2Preset& p : d.presets) {
+        t << "<" << presetUri(d, p) << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << d.uri << "> ;\n"
+          << "    rdfs:label " << quoted(p.label) << " ;\n    lv2:port";
+        const char* separator = " ";
+        for (const auto& [symbol, value] : p.ports) {
+            t << separator << "[\n        lv2:symbol " << quoted(symbol) << " ;\n        pset:value "
+              << number(value, 9) << "\n    ]";
+            separator = " , ";
+        }
+        t << " ;\n    state:state [\n        <" << d.uri << kLv2EditorStateKey << "> " << quoted(p.document)
+          << "\n    ] .\n\n";
+    }
     return t.str();
 }
 
@@ -83,6 +134,7 @@ std::string pluginData(const SLv2PluginData& d)
       << "    lv2:project <" << d.uri << "#project> ;\n"
       << "    lv2:minorVersion " << d.minorVersion << " ;\n    lv2:microVersion " << d.microVersion << " ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n"
+      << (d.editorState ? "    lv2:extensionData state:interface ;\n" : "")
       << "    ui:ui <" << d.uri << "#ui> ;\n    lv2:port";
     int index = 0;
     const char* separator = " ";
@@ -109,6 +161,11 @@ std::string pluginData(const SLv2PluginData& d)
             t << " ;\n        units:unit " << unit;
         t << "\n    ]";
     }
+    if (d.editorState)
+        t << separator << "[\n        a atom:AtomPort , lv2:OutputPort ;\n        atom:bufferType atom:Sequence ;\n"
+          << "        atom:supports state:StateChanged ;\n        lv2:portProperty lv2:connectionOptional ;\n"
+          << "        lv2:index " << index++
+          << " ;\n        lv2:symbol " << quoted(kLv2NotifySymbol) << " ;\n        lv2:name \"Zmeny stavu\"\n    ]";
     t << " .\n\n";
     // The editor needs the running effect and embeds in the host's window.
     t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n"
@@ -135,7 +192,8 @@ std::string portTable(const SLv2PluginData& d)
           << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.minimum, 9) << "f, "
           << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f, "
           << number(p.defaultNormalised, 9) << "f},\n";
-    t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n";
+    t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n"
+      << "const bool kLv2EditorState = " << (d.editorState ? "true" : "false") << ";\n";
     return t.str();
 }
 
@@ -157,6 +215,7 @@ bool writeLv2Bundle(const SLv2PluginData& data, const std::string& bundleDir, co
                     std::string& error)
 {
     return writeFile(bundleDir + "/manifest.ttl", manifest(data), error) &&
+           writeFile(bundleDir + "/presets.ttl", presets(data), error) &&
            writeFile(bundleDir + "/" + data.binary + ".ttl", pluginData(data), error) &&
            writeFile(portTablePath, portTable(data), error);
 }

@@ -1,11 +1,20 @@
 #pragma once
 // Writes an effect's LV2 bundle data at build time: manifest.ttl, the
-// plug-in's own NAME.ttl (ports, the X11 editor) and the C++ port table the
-// glue is built with, all from one description, so they cannot drift apart.
+// plug-in's own NAME.ttl (ports, the X11 editor), presets.ttl and the C++
+// port table the glue is built with, all from one description, so they
+// cannot drift apart.
 #include <string>
 #include <vector>
 
 #include "platform/lv2/PortMapping.h"
+
+// A factory preset: its control inputs' values in their units and the
+// effect's editor-state document.
+struct SLv2Preset {
+    std::string label;
+    std::vector<std::pair<std::string, float>> ports; // symbol, value
+    std::string document;
+};
 
 struct SLv2PluginData {
     std::string uri;
@@ -16,7 +25,16 @@ struct SLv2PluginData {
     int minorVersion = 0, microVersion = 0;
     SAudioPort inputs[2], outputs[2]; // left, right
     std::vector<SLv2ControlPort> ports; // inputs first, then outputs
+    // The effect keeps an editor state (Tervane's extension): the LV2 state
+    // interface saves it under URI#editorState, and an atom output after the
+    // control ports tells the host of the user's changes.
+    bool editorState = false;
+    std::vector<SLv2Preset> presets;
 };
+
+// The editor state's key and the notify port's symbol.
+constexpr char kLv2EditorStateKey[] = "#editorState";
+constexpr char kLv2NotifySymbol[] = "notify";
 
 // False with a reason when a file cannot be written.
 bool writeLv2Bundle(const SLv2PluginData& data, const std::string& bundleDir, const std::string& portTable,

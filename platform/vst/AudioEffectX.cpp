@@ -20,7 +20,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             return editor && editor->setContentScale(opt) ? 1 : 0;
         if (index == kVstEditorEventsIndex && value == kVstEditorEventsValue)
             return editor ? editor->eventDescriptor() + 1 : 0;
-        return 0;
+        return vendorSpecific(index, value, ptr, opt);
     default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }

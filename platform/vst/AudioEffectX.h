@@ -20,4 +20,7 @@ public:
     virtual bool canParameterBeAutomated(VstInt32) { return true; }
     virtual VstInt32 startProcess() { return 0; }
     virtual VstInt32 stopProcess() { return 0; }
+    // effVendorSpecific calls other than the content scale: a plug-in's
+    // private extensions. 0 for a call it does not know.
+    virtual VstIntPtr vendorSpecific(VstInt32, VstIntPtr, void*, float) { return 0; }
 };

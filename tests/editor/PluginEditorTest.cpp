@@ -149,3 +149,36 @@ TEST_F(PluginEditor, WheelNotchesOnAFaderAreAutomatedStepsAndMetersStayPut) {
     EXPECT_EQ(editor->getFader(9)->getValue(), loudness);
     EXPECT_EQ(host.record.total, 0);
 }
+
+// The user's edits of the editor state tell the host, once each; a host's
+// own set does not, and shows in the open window at the next idle.
+TEST_F(PluginEditor, UserEditsOfTheEditorStateTellTheHost) {
+    host.record.clear();
+    click(CPoint(480, 400)); // bypass
+    EXPECT_EQ(host.record.editorStateNotices, 1);
+    click(CPoint(50, 554)); // peak detector
+    EXPECT_EQ(host.record.editorStateNotices, 2);
+    drag(CPoint(400, 70), {CPoint(400, 120)}); // the last point
+    EXPECT_EQ(host.record.editorStateNotices, 3);
+    click(CPoint(30, 650)); // nowhere
+    EXPECT_EQ(host.record.editorStateNotices, 3);
+}
+
+TEST_F(PluginEditor, ADocumentAHostSetsShowsAtTheNextIdle) {
+    drag(CPoint(400, 70), {CPoint(400, 100)});
+    const std::string text = "quorvala-editor-state 1\ndetector rms\nbypass on\n"
+                             "start -60 -60\nline -20 -20\nline 0 -15\n";
+    std::string error;
+    host.record.clear();
+    ASSERT_TRUE(meters.setEditorState(text, error)) << error;
+    EXPECT_EQ(host.record.editorStateNotices, 0);
+    editor->idle();
+    EXPECT_STREQ(editor->getText(41), "On");
+    EXPECT_EQ(view()->getCurrentPoint(), nullptr);
+    EXPECT_EQ(view()->getHeaderColour(), VSTGUI::CStaticCurveView::kLightGrey);
+    // The last point is where the document put it, and it drags from there.
+    EXPECT_EQ(pixelOf(6).y, 145.0f);
+    drag(CPoint(400, 145), {CPoint(400, 170)});
+    EXPECT_EQ(pixelOf(6).y, 170.0f);
+    EXPECT_NE(meters.getEditorState().find("line 0 -20\n"), std::string::npos);
+}

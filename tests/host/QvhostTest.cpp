@@ -510,3 +510,19 @@ TEST_F(Qvhost, AFailedRunLeavesAnEarlierOutputAsItWas) {
 }
 
 }  // namespace
+
+// A plug-in without Tervane's editor-state extension takes no curve, preset
+// or saved curve: a clear error before anything is written.
+TEST_F(Qvhost, CurveOptionsNeedTheEditorStateExtension) {
+    host.writeSound("in.wav", monoRamp(4800));
+    for (std::vector<std::string> option : {std::vector<std::string>{"--preset", "Brana"},
+                                            {"--curve", "-60:-60,0:0"},
+                                            {"--save-curve", host.path("curve.txt")}}) {
+        std::vector<std::string> args{kGain, host.path("in.wav"), host.path("out.wav")};
+        args.insert(args.end(), option.begin(), option.end());
+        SRunResult r = host.run(args);
+        EXPECT_EQ(r.exitCode, 1) << option[0];
+        EXPECT_NE(r.err.find("keeps no editor state (Tervane's extension)"), std::string::npos) << r.err;
+        EXPECT_EQ(host.files(), std::vector<std::string>{"in.wav"}) << option[0];
+    }
+}

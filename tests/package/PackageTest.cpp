@@ -60,6 +60,7 @@ const std::vector<std::string> kShippedFiles = {
     "bin/qvhost",
     "lib/clap/quorvala.clap",
     "lib/lv2/quorvala.lv2/manifest.ttl",
+    "lib/lv2/quorvala.lv2/presets.ttl",
     "lib/lv2/quorvala.lv2/quorvala.so",
     "lib/lv2/quorvala.lv2/quorvala.ttl",
     "lib/vst/quorvala.so",

@@ -2,7 +2,10 @@
 // the global allocation functions with counting ones and counts only while
 // processReplacing runs, after a first block of the same size.
 #include <cmath>
+#include <atomic>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -97,3 +100,33 @@ TEST(RealTime, doublePrecisionBlocksDoNotAllocateEither)
 }
 
 } // namespace
+
+// A host's thread sets documents (their curves built and the old ones freed
+// there) while the audio thread processes: the audio thread allocates nothing.
+TEST(RealTime, DocumentsSetWhileProcessingAllocateNothingOnTheAudioThread)
+{
+    TestHost host;
+    countWhileProcessing(host, 512, 1);
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        const std::string documents[] = {
+            "quorvala-editor-state 1\ndetector rms\nbypass off\nstart -60 -60\nline -20 -20\nline 0 -15\n",
+            "quorvala-editor-state 1\ndetector peak\nbypass off\nstart -60 -60\n"
+            "bezier -50 -45 -30 -30 -20 -20 precision 1\npolyline -15 -18 -10 -15 0 -12\n",
+        };
+        std::string error;
+        for (int i = 0; !done.load(); ++i)
+            host.plugin().setEditorState(documents[i % 2], error);
+    });
+    auto left = noise(0.5, 512, 21), right = noise(0.5, 512, 22);
+    std::vector<float> outLeft(512), outRight(512);
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
+    startCountingAllocations(true);
+    for (int b = 0; b < 2000; ++b)
+        host.effect()->processReplacing(host.effect(), in, out, 512);
+    const long count = stopCountingAllocations();
+    done = true;
+    setter.join();
+    EXPECT_EQ(count, 0);
+}

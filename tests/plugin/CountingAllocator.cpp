@@ -3,14 +3,24 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 std::atomic<bool> counting{false};
+std::atomic<bool> oneThread{false};
+std::atomic<std::thread::id> countedThread{};
+
+bool counted()
+{
+    return counting.load(std::memory_order_relaxed) &&
+           (!oneThread.load(std::memory_order_relaxed) ||
+            countedThread.load(std::memory_order_relaxed) == std::this_thread::get_id());
+}
 std::atomic<long> allocations{0};
 
 void* allocate(size_t size)
 {
-    if (counting.load(std::memory_order_relaxed))
+    if (counted())
         allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
@@ -19,15 +29,17 @@ void* allocate(size_t size)
 
 void release(void* p)
 {
-    if (p && counting.load(std::memory_order_relaxed))
+    if (p && counted())
         allocations.fetch_add(1, std::memory_order_relaxed);
     std::free(p);
 }
 } // namespace
 
-void startCountingAllocations()
+void startCountingAllocations(bool onThisThreadOnly)
 {
     allocations = 0;
+    countedThread = std::this_thread::get_id();
+    oneThread = onThisThreadOnly;
     counting = true;
 }
 

@@ -1,6 +1,7 @@
 // quorvala.so as a user meets it: loaded by qvhost, asked for its
 // parameters, and run over sound files with parameters and a meters file.
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -301,3 +302,102 @@ TEST_F(QuorvalaInQvhost, nonFiniteSamplesInAFileHeal)
 }
 
 } // namespace
+
+namespace {
+
+double rmsDb(const std::vector<float>& s, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < s.size(); ++i)
+        sum += double(s[i]) * s[i];
+    return 10.0 * std::log10(sum / double(s.size() - from));
+}
+
+double rmsDb(const SSound& s, int c, size_t from) { return rmsDb(channel(s, c), from); }
+
+} // namespace
+
+// A 1 kHz sine at -10 dB RMS (peak -6.99 dBFS) through the 4:1 curve above
+// -20 dB: the RMS detector reads -10 dB, the curve gives -17.5 dB. Measured
+// over the last second, long after the 100 ms release has settled; the RMS
+// detector's ripple at twice the tone's frequency modulates the gain a
+// little, which the tolerance holds.
+TEST_F(QuorvalaInQvhost, theFourToOneCurveTakesMinusTenDecibelsToMinusSeventeenAndAHalf)
+{
+    const auto sine = tone(1000.0, std::sqrt(2.0) * std::pow(10.0, -10.0 / 20.0), 96000);
+    ASSERT_NEAR(rmsDb(sine, 0), -10.0, 0.01);
+    for (const std::vector<std::string>& curve :
+         {std::vector<std::string>{"--preset", "Komprese 4:1 od -20 dB"},
+          std::vector<std::string>{"--curve", "-60:-60,-20:-20,0:-15"}}) {
+        const SRunResult r = process(stereo(sine, sine), curve);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const SSound out = host.readSound("out.wav");
+        EXPECT_NEAR(rmsDb(out, 0, 48000), -17.5, 0.1) << curve[0];
+        EXPECT_NEAR(rmsDb(out, 1, 48000), -17.5, 0.1) << curve[0];
+    }
+}
+
+// Every factory preset and a curve with polyline and Bezier segments: the
+// saved document loads into a new run and saves byte for byte; the curve's
+// audio (no parameters besides it) is the same after the load, bit for bit.
+TEST_F(QuorvalaInQvhost, aSavedCurveLoadsAsTheSameDocumentAndTheSameAudio)
+{
+    const auto left = tone(300.0, 0.6, 48000), right = tone(500.0, 0.3, 48000);
+    host.writeText("mixed.txt", "quorvala-editor-state 1\ndetector peak\nbypass off\nstart -60 -52.5\n"
+                                "polyline -50 -45 -42 -40 -35 -33\nbezier -30 -28 -20 -20 -12 -16 precision 3.5\n"
+                                "line 0 -8.25\n");
+    std::vector<std::vector<std::string>> sources = {{"--curve", host.path("mixed.txt")}};
+    for (const char* preset : {"Identita", "Komprese 2:1", "Komprese 4:1", "Limiter", "Expander", "Brana"})
+        sources.push_back({"--preset", preset});
+    for (const auto& source : sources) {
+        std::vector<std::string> first = source;
+        first.insert(first.end(), {"--save-curve", host.path("saved.txt")});
+        const SRunResult r1 = process(stereo(left, right), first);
+        ASSERT_EQ(r1.exitCode, 0) << r1.err;
+        const SSound before = host.readSound("out.wav");
+        const std::string saved = host.readText("saved.txt");
+        const SRunResult r2 = process(stereo(left, right), {"--curve", host.path("saved.txt"), "--save-curve",
+                                                            host.path("again.txt")});
+        ASSERT_EQ(r2.exitCode, 0) << r2.err;
+        EXPECT_EQ(host.readText("again.txt"), saved) << source[1];
+        if (source[0] != "--curve")
+            continue; // a preset also sets attack and release, which the host keeps, not the document
+        const SSound after = host.readSound("out.wav");
+        ASSERT_EQ(after.samples.size(), before.samples.size());
+        EXPECT_EQ(std::memcmp(after.samples.data(), before.samples.data(), before.samples.size() * sizeof(float)), 0);
+    }
+}
+
+TEST_F(QuorvalaInQvhost, aBadCurveOrPresetFailsClearlyAndWritesNothing)
+{
+    host.writeText("newer.txt", "quorvala-editor-state 7\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--curve", "-60:-60,-20:-10,0:-15"}, "bad --curve '-60:-60,-20:-10,0:-15': point 3: the output level falls"},
+        {{"--curve", "-60:-60"}, "bad --curve '-60:-60'"},
+        {{"--curve", host.path("missing.txt")}, "cannot read " + host.path("missing.txt")},
+        {{"--curve", host.path("newer.txt")}, host.path("newer.txt") + ": version 7 is newer"},
+        {{"--preset", "Komprese"}, "could be \"Komprese 2:1 od -20 dB\" or \"Komprese 4:1 od -20 dB\""},
+        {{"--preset", "Saturace"}, "no preset 'Saturace'"},
+        {{"--preset", "Brana", "--curve", "-60:-60,0:0"}, "give --curve or --preset, not both"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--save-curve", host.path("saved.txt")});
+        const SRunResult r = process(stereo(tone(1000.0, 0.1, 4800), tone(1000.0, 0.1, 4800)), args);
+        EXPECT_NE(r.exitCode, 0) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        for (const std::string& name : host.files())
+            EXPECT_TRUE(name == "in.wav" || name == "newer.txt") << name << " after " << c.message;
+    }
+}
+
+TEST_F(QuorvalaInQvhost, theFactoryPresetsAreListed)
+{
+    const SRunResult r = host.run({"--list-presets"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Identita\nKomprese 2:1 od -20 dB\nKomprese 4:1 od -20 dB\nLimiter -1 dB\n"
+                     "Expander 1:2 pod -40 dB\nBrana -45 dB\n");
+}

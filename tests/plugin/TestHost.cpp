@@ -1,6 +1,8 @@
 #include "tests/plugin/TestHost.h"
 
 #include <cmath>
+
+#include "platform/vst/EditorStateExtension.h"
 #include <random>
 
 namespace {
@@ -8,13 +10,15 @@ namespace {
 // The constructor automates before the host can set the record's user field.
 thread_local AutomationRecord* constructing = nullptr;
 
-VstIntPtr recordingCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
+VstIntPtr recordingCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float opt)
 {
     if (opcode == audioMasterVersion)
         return kVstVersion;
+    AutomationRecord* record = effect && effect->user ? static_cast<AutomationRecord*>(effect->user) : constructing;
+    if (opcode == audioMasterVendorSpecific && index == kEditorStateIndex && value == kEditorStateChanged && record)
+        ++record->editorStateNotices;
     if (opcode != audioMasterAutomate)
         return 0;
-    AutomationRecord* record = effect && effect->user ? static_cast<AutomationRecord*>(effect->user) : constructing;
     if (record && index >= 0 && index < kNumParameters) {
         ++record->count[size_t(index)];
         record->last[size_t(index)] = opt;

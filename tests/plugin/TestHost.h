@@ -13,6 +13,7 @@ struct AutomationRecord {
     std::array<int, kNumParameters> count{};
     std::array<float, kNumParameters> last{};
     int total = 0;
+    int editorStateNotices = 0; // the effect's 'TvCh' calls
     // Like some Linux hosts: the automate callback reads the value back and
     // sets it again, from inside the callback.
     bool reenter = false;

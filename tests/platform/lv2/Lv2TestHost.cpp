@@ -21,8 +21,9 @@ CLv2TestHost::CLv2TestHost(double rate, int maxFrames)
         ADD_FAILURE() << "no plug-in in " << QV_LV2_MODULE_PATH;
         return;
     }
-    const LV2_Feature* none[] = {nullptr};
-    handle = descriptor->instantiate(descriptor, rate, "", none);
+    const LV2_Feature mapping{LV2_URID__map, &mapFeature};
+    const LV2_Feature* features[] = {&mapping, nullptr};
+    handle = descriptor->instantiate(descriptor, rate, "", features);
     if (!handle) {
         ADD_FAILURE() << "the plug-in did not instantiate";
         return;
@@ -33,6 +34,8 @@ CLv2TestHost::CLv2TestHost(double rate, int maxFrames)
         controls[c] = kLv2ControlPorts[c].defaultValue;
         descriptor->connect_port(handle, kLv2FirstControlPort + c, &controls[c]);
     }
+    if (kLv2EditorState)
+        descriptor->connect_port(handle, kLv2FirstControlPort + kLv2ControlPortCount, notifyBuffer.data());
     descriptor->activate(handle);
 }
 
@@ -57,7 +60,21 @@ float& CLv2TestHost::control(const std::string& symbol)
     return nowhere;
 }
 
-void CLv2TestHost::run(int frames) { descriptor->run(handle, uint32_t(frames)); }
+void CLv2TestHost::run(int frames)
+{
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(notifyBuffer.data());
+    sequence->atom = {uint32_t(notifyBuffer.size() * sizeof(uint64_t) - sizeof(LV2_Atom)), 0};
+    descriptor->run(handle, uint32_t(frames));
+}
+
+LV2_URID CLv2TestHost::map(const std::string& uri)
+{
+    for (size_t i = 0; i < uris.size(); ++i)
+        if (uris[i] == uri)
+            return LV2_URID(i + 1);
+    uris.push_back(uri);
+    return LV2_URID(uris.size());
+}
 
 double CLv2TestHost::display(int parameter) const
 {

@@ -1,12 +1,15 @@
 #pragma once
 // A small LV2 host for the tests: loads the bundle's module as hosts do,
 // instantiates the plug-in at a rate, connects every port to its own buffer
-// and runs it. The glue's own instance is reached through the handle (what
+// and runs it, with a URID map as its feature. The glue's own instance is reached through the handle (what
 // instance access hands a UI), for a look at the effect behind it.
+#include <map>
 #include <string>
 #include <vector>
 
+#include "lv2/atom/atom.h"
 #include "lv2/core/lv2.h"
+#include "lv2/urid/urid.h"
 #include "platform/lv2/Lv2Effect.h"
 
 class CLv2TestHost {
@@ -18,7 +21,11 @@ public:
     float& control(const std::string& symbol);
     float* in(int channel) { return audio[channel].data(); }
     float* out(int channel) { return audio[2 + channel].data(); }
+    // Hands the notify port its empty buffer, as hosts do, then runs.
     void run(int frames);
+    const LV2_Atom_Sequence* notify() const { return reinterpret_cast<const LV2_Atom_Sequence*>(notifyBuffer.data()); }
+    LV2_URID map(const std::string& uri);
+    std::string unmap(LV2_URID urid) const { return urid > 0 && urid <= uris.size() ? uris[urid - 1] : ""; }
     // The effect's display text of a parameter, as a number ("-oo": -inf).
     double display(int parameter) const;
 
@@ -30,6 +37,11 @@ private:
     void* library = nullptr;
     std::vector<std::vector<float>> audio;
     std::vector<float> controls;
+    std::vector<uint64_t> notifyBuffer = std::vector<uint64_t>(64);
+    std::vector<std::string> uris; // URID n is uris[n - 1]
+    LV2_URID_Map mapFeature{this, [](LV2_URID_Map_Handle h, const char* uri) {
+                                return static_cast<CLv2TestHost*>(h)->map(uri);
+                            }};
 };
 
 // A text's leading number, minus infinity for "-oo".

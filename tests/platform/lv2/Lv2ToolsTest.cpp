@@ -1,7 +1,9 @@
 // The bundle from outside, through LV2's reference tools and a real host:
 // lv2ls finds it, sord_validate accepts its data against the LV2 schemas,
 // lv2info shows its ports, lv2apply gives the very samples qvhost gives with
-// the VST build one frame per block, and jalv shows the editor the VST shows.
+// the VST build one frame per block, and jalv shows the editor the VST shows;
+// a curve drawn in jalv is saved with its state and shows again in a fresh
+// jalv, and Ardour keeps a factory preset's curve with its session.
 // A missing tool skips its test with the package that brings it.
 // gtest first: Xlib's macros (None) would break its declarations.
 #include <gtest/gtest.h>
@@ -14,9 +16,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -75,7 +79,7 @@ TEST_F(Lv2Tools, sordValidateFindsNoErrorAgainstTheLv2Schemas)
 {
     REQUIRE_TOOL("sord_validate", "sordi");
     const std::string out = shell("sord_validate $(find /usr/lib/lv2 -name '*.ttl') '" QV_LV2_BUNDLE
-                                  "/manifest.ttl' '" QV_LV2_BUNDLE "/quorvala.ttl'");
+                                  "/manifest.ttl' '" QV_LV2_BUNDLE "/quorvala.ttl' '" QV_LV2_BUNDLE "/presets.ttl'");
     EXPECT_NE(out.find("Found 0 errors"), std::string::npos) << out;
 }
 
@@ -158,6 +162,32 @@ TEST_F(Lv2Tools, lv2applyGivesTheSamplesQvhostGivesTheVstOneFrameABlock)
     }
 }
 
+// A JACK server of the test's own on the dummy driver at 48 kHz, for jalv.
+std::unique_ptr<CChild> startJack(CQvhostRunner& host, std::string& error)
+{
+    const std::string server = "qv_lv2_test_" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    auto jack = std::make_unique<CChild>(
+        std::vector<std::string>{"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+        host.path("jackd.log"));
+    if (shell("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1; jack_wait -s " + server + " -c") != "running\n")
+        error = host.readText("jackd.log");
+    return jack;
+}
+
+// The editor of a jalv instance: waits for it to appear.
+Window jalvEditor(Display* display, const CChild& jalv, Window except = 0)
+{
+    Window editor = 0;
+    for (int i = 0; i < 200 && !editor && jalv.running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682, except);
+    }
+    return editor;
+}
+
 TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
 {
     if (!std::getenv("DISPLAY"))
@@ -165,15 +195,9 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
     REQUIRE_TOOL("jalv.gtk3", "jalv");
     REQUIRE_TOOL("jackd", "jackd2");
     REQUIRE_TOOL("jack_wait", "jackd2");
-    const std::string server = "qv_lv2_test_" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    CChild jack({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
-                host.path("jackd.log"));
-    ASSERT_EQ(shell("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1; jack_wait -s " + server + " -c"),
-              "running\n")
-        << host.readText("jackd.log");
+    std::string jackError;
+    const auto jack = startJack(host, jackError);
+    ASSERT_EQ(jackError, "");
 
     // The VST editor in qvhost over silence at the same rate: what jalv must show.
     SSound silence{2, 48000, std::vector<float>(2 * 48000)};
@@ -185,11 +209,7 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
     CChild jalv({"jalv.gtk3", kUri}, host.path("jalv.log"));
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    Window editor = 0;
-    for (int i = 0; i < 200 && !editor && jalv.running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682);
-    }
+    const Window editor = jalvEditor(display, jalv);
     ASSERT_NE(editor, 0u) << "jalv shows no 500 x 682 editor\n" << host.readText("jalv.log");
     // jalv's idles draw it and the meters settle: a few seconds at most.
     long differing = -1;
@@ -201,7 +221,140 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
     XCloseDisplay(display);
 
     EXPECT_EQ(jalv.stop(SIGINT), 0) << "jalv did not close cleanly\n" << host.readText("jalv.log");
-    EXPECT_EQ(jack.stop(SIGTERM), 0);
+    EXPECT_EQ(jack->stop(SIGTERM), 0);
+}
+
+// A curve drawn in jalv's editor (xdotool as the user), the state saved
+// with jalv's "Save State" and loaded into a fresh jalv: the fresh editor
+// shows the very same pixels.
+TEST_F(Lv2Tools, aCurveDrawnInJalvIsSavedAndShowsAgainInAFreshInstance)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
+    REQUIRE_TOOL("jalv.gtk3", "jalv");
+    REQUIRE_TOOL("jackd", "jackd2");
+    REQUIRE_TOOL("jack_wait", "jackd2");
+    REQUIRE_TOOL("xdotool", "xdotool");
+    std::string jackError;
+    const auto jack = startJack(host, jackError);
+    ASSERT_EQ(jackError, "");
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    CChild drawn({"jalv.gtk3", kUri}, host.path("drawn.log"));
+    const Window first = jalvEditor(display, drawn);
+    ASSERT_NE(first, 0u) << host.readText("drawn.log");
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, first, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    auto at = [&](int px, int py) { return std::to_string(x + px) + " " + std::to_string(y + py); };
+    // The last point down to -20 dB, the joint from (-30, -30) to (-20, -25).
+    shell("xdotool mousemove --sync " + at(400, 70) + " mousedown 1 sleep 0.2 mousemove " + at(400, 120) +
+          " sleep 0.2 mousemove " + at(400, 170) + " sleep 0.2 mouseup 1 sleep 0.3 mousemove " + at(250, 220) +
+          " mousedown 1 sleep 0.2 mousemove " + at(280, 200) + " sleep 0.2 mousemove " + at(300, 195) +
+          " sleep 0.2 mouseup 1 sleep 0.5");
+    // What the user sees once the editor's idles have drawn the drag (the
+    // save dialog will cover the window for a while).
+    std::vector<uint32_t> before, last;
+    for (int i = 0; i < 50 && (before.empty() || before != last); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        last = before;
+        before = windowPixels(display, first, 500, 682);
+    }
+    // jalv's "Save State" (Ctrl+S) into a folder of the scratch folder.
+    const std::string saved = host.path("state");
+    shell("w=$(xdotool search --name '^Quorvala$' | head -1) && xdotool windowfocus --sync $w && "
+          "xdotool key --window $w ctrl+s && sleep 1");
+    shell("d=$(xdotool search --name '^Save State$' | head -1) && xdotool windowfocus --sync $d && "
+          "xdotool type --window $d --delay 10 '" + saved + "' && sleep 0.3 && xdotool key --window $d Return");
+    std::string state;
+    for (int i = 0; i < 100 && state.find("quorvala-editor-state") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        state = shell("cat '" + saved + "/state.ttl' 2>/dev/null");
+    }
+    ASSERT_NE(state.find("quorvala-editor-state 1"), std::string::npos) << state;
+    EXPECT_EQ(state.find("line 0 0\n"), std::string::npos) << "the drawn curve was not saved\n" << state;
+    // A fresh instance in place of this one.
+    EXPECT_EQ(drawn.stop(SIGINT), 0) << host.readText("drawn.log");
+
+    CChild loaded({"jalv.gtk3", "-l", saved, kUri}, host.path("loaded.log"));
+    const Window second = jalvEditor(display, loaded);
+    ASSERT_NE(second, 0u) << host.readText("loaded.log");
+    // Its idles draw it: a few seconds at most.
+    std::vector<uint32_t> after;
+    for (int i = 0; i < 50 && after != before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = windowPixels(display, second, 500, 682);
+    }
+    ASSERT_EQ(before.size(), size_t(500 * 682));
+    EXPECT_TRUE(after == before) << "the fresh instance shows another editor";
+    XCloseDisplay(display);
+    EXPECT_EQ(loaded.stop(SIGINT), 0) << host.readText("loaded.log");
+    EXPECT_EQ(jack->stop(SIGTERM), 0);
+}
+
+} // namespace
+
+namespace {
+
+double rmsDbOfLastSecond(const SSound& sound)
+{
+    double sum = 0.0;
+    const long long from = sound.frames() - sound.rate;
+    for (long long f = from; f < sound.frames(); ++f)
+        sum += double(sound.samples[size_t(f * sound.channels)]) * sound.samples[size_t(f * sound.channels)];
+    return 10.0 * std::log10(sum / sound.rate);
+}
+
+// Ardour 7 headless: its Lua session tool builds the session, its exporter
+// renders the master bus. A sine at -45 dB RMS through Quorvala with the
+// factory preset "Expander 1:2 pod -40 dB" comes out at -50 dB RMS, as the
+// curve says (a new instance's identity curve would keep -45 dB); the saved
+// session holds the editor-state document; reopened, saved and exported
+// again it gives the same audio, bit for bit.
+TEST_F(Lv2Tools, ardourKeepsTheCurveWithTheSessionAndExportsTheSameAudio)
+{
+    REQUIRE_TOOL("ardour7-lua", "ardour");
+    REQUIRE_TOOL("ardour7-export", "ardour");
+    // Ardour looks for bundles in a folder of the build tree (it finds none
+    // in the scratch folders under /tmp), with its settings kept apart.
+    const std::string lv2 = QV_ARDOUR_LV2_DIR;
+    shell("rm -rf '" + lv2 + "' && mkdir -p '" + lv2 + "' && ln -s '" QV_LV2_BUNDLE "' '" + lv2 + "/quorvala.lv2'");
+    // Without the JACK server the jalv tests named (the exporter would wait
+    // for it), each tool bounded in time.
+    const std::string env = "env -u JACK_DEFAULT_SERVER -u JACK_NO_START_SERVER LV2_PATH='" + lv2 +
+                            ":/usr/lib/lv2' XDG_CONFIG_HOME='" + host.path("config") + "' XDG_CACHE_HOME='" +
+                            host.path("cache") + "' timeout 120 ";
+    const std::string session = host.path("session");
+    int code = 0;
+    std::string out = shell(env + "ardour7-lua '" QV_ARDOUR_SCRIPTS "/create_session.lua' '" + session +
+                                "' 'Expander 1:2 pod -40 dB'", &code);
+    ASSERT_NE(out.find("created"), std::string::npos) << out;
+
+    // Two seconds of session range, which the exporter renders.
+    std::string xml = host.readText("session/qv.ardour");
+    const size_t at = xml.find("<Locations/>");
+    ASSERT_NE(at, std::string::npos) << "no empty <Locations/> in the new session";
+    xml.replace(at, 12, "<Locations><Location id=\"9999\" name=\"session\" start=\"a0\" end=\"a564480000\" "
+                        "flags=\"IsSessionRange\" locked=\"0\" timestamp=\"0\" cue=\"0\"/></Locations>");
+    host.writeText("session/qv.ardour", xml);
+    out = shell(env + "ardour7-export -b float -o '" + host.path("first.wav") + "' '" + session + "' qv", &code);
+    ASSERT_EQ(code, 0) << out;
+    const std::string kept = shell("cat '" + session + "'/plugins/*/state*/state.ttl");
+    EXPECT_NE(kept.find("quorvala-editor-state 1\ndetector rms\nbypass off\nstart -50 -60\nline -40 -40\nline 0 0\n"),
+              std::string::npos)
+        << kept;
+
+    out = shell(env + "ardour7-lua '" QV_ARDOUR_SCRIPTS "/reopen_session.lua' '" + session + "'", &code);
+    ASSERT_NE(out.find("reopened"), std::string::npos) << out;
+    out = shell(env + "ardour7-export -b float -o '" + host.path("again.wav") + "' '" + session + "' qv", &code);
+    ASSERT_EQ(code, 0) << out;
+
+    const SSound first = host.readSound("first.wav"), again = host.readSound("again.wav");
+    ASSERT_EQ(first.frames(), 96000);
+    EXPECT_NEAR(rmsDbOfLastSecond(first), -50.0, 0.1);
+    EXPECT_TRUE(first.samples == again.samples) << "the reopened session renders other audio";
+    EXPECT_NE(shell("cat '" + session + "'/plugins/*/state*/state.ttl").find("start -50 -60\n"), std::string::npos);
 }
 
 } // namespace

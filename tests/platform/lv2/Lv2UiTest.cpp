@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "lv2/atom/util.h"
 #include "lv2/instance-access/instance-access.h"
+#include "lv2/state/state.h"
+#include "platform/vst/EditorStateExtension.h"
 #include "lv2/ui/ui.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/platform/lv2/Lv2TestHost.h"
@@ -237,6 +240,31 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
     const float stale = -40.0f;
     descriptor->port_event(ui, kLv2FirstControlPort + controlOf("loudness"), sizeof stale, 0, &stale);
     EXPECT_NEAR(host.display(9), -23.25, 1e-4) << "no loudness window ended in 256 frames";
+}
+
+// The user's switch of the bypass in the editor tells the host through the
+// notify port: one state:StateChanged at the next run, none after.
+TEST_F(Lv2Ui, AUserChangeOfTheEditorStateBecomesOneStateChangedEvent)
+{
+    open();
+    idleFor(3);
+    EXPECT_EQ(host.notify()->atom.size, sizeof(LV2_Atom_Sequence_Body)); // nothing changed yet
+    std::thread user([] { EXPECT_EQ(std::system("xdotool mousemove --sync 480 400 click 1 >/dev/null"), 0); });
+    int events = 0;
+    for (int i = 0; i < 40; ++i) {
+        idleFor(1);
+        LV2_ATOM_SEQUENCE_FOREACH (host.notify(), event) {
+            ++events;
+            ASSERT_EQ(host.unmap(event->body.type), LV2_ATOM__Object);
+            EXPECT_EQ(host.unmap(reinterpret_cast<const LV2_Atom_Object*>(&event->body)->body.otype),
+                      LV2_STATE__StateChanged);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    user.join();
+    AEffect* fx = host.effect();
+    EXPECT_EQ(fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f), 1);
+    EXPECT_EQ(events, 1);
 }
 
 } // namespace

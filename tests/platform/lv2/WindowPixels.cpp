@@ -51,25 +51,38 @@ long differingPixels(Display* display, Window a, Window b, int width, int height
     return differing;
 }
 
-bool savePixels(Display* display, Window window, int width, int height, const std::string& png)
+std::vector<uint32_t> windowPixels(Display* display, Window window, int width, int height)
 {
+    std::vector<uint32_t> pixels;
     XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!image)
+        return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xffffff));
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool savePixels(Display* display, Window window, int width, int height, const std::string& png)
+{
+    const std::vector<uint32_t> pixels = windowPixels(display, window, width, height);
+    if (pixels.empty())
         return false;
     cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     unsigned char* data = cairo_image_surface_get_data(copy);
     const int stride = cairo_image_surface_get_stride(copy);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            *reinterpret_cast<uint32_t*>(data + y * stride + 4 * x) = uint32_t(XGetPixel(image, x, y) & 0xffffff);
+            *reinterpret_cast<uint32_t*>(data + y * stride + 4 * x) = pixels[size_t(y * width + x)];
     cairo_surface_mark_dirty(copy);
     const bool written = cairo_surface_write_to_png(copy, png.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(copy);
-    XDestroyImage(image);
     return written;
 }
 
-Window findEditor(Display* display, Window from, const std::string& title, bool below, int width, int height)
+Window findEditor(Display* display, Window from, const std::string& title, bool below, int width, int height,
+                  Window except)
 {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
@@ -85,10 +98,10 @@ Window findEditor(Display* display, Window from, const std::string& title, bool 
             XFree(name);
         XWindowAttributes a;
         if (inside && XGetWindowAttributes(display, children[i], &a) && a.width == width && a.height == height &&
-            a.map_state == IsViewable && below)
+            a.map_state == IsViewable && below && children[i] != except)
             found = children[i];
         else
-            found = findEditor(display, children[i], title, inside, width, height);
+            found = findEditor(display, children[i], title, inside, width, height, except);
     }
     if (children)
         XFree(children);

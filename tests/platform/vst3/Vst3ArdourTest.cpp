@@ -19,12 +19,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/vst/EffectDescription.h"
-#include "platform/vst3/Vst3State.h"
 #include "tests/host/ChildProcess.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/platform/lv2/WindowPixels.h"
-#include "tests/platform/vst3/Vst3TestHost.h"
 
 namespace {
 
@@ -184,6 +181,12 @@ protected:
     }
 
     static bool xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+    // The session's window ("*" before its name while it has unsaved changes).
+    static constexpr const char* kSession = "search --onlyvisible --name '^[*]?check - Ardour$'";
+    static bool keysToSession(const std::string& keys)
+    {
+        return xdotool(std::string(kSession) + " windowfocus --sync key " + keys);
+    }
     // Polls the condition every 100 ms for at most the seconds given.
     template <class F> static bool within(double seconds, F done)
     {
@@ -201,7 +204,7 @@ protected:
                                 qvhost.path("ardour-window.log")));
         // A session last saved on another engine shows a notice first: OK it.
         const bool shown = within(90, [&] {
-            if (xdotool("search --onlyvisible --name '^check - Ardour$'"))
+            if (xdotool(kSession))
                 return true;
             xdotool("search --onlyvisible --name '^$' windowfocus --sync key Return");
             return false;
@@ -210,7 +213,7 @@ protected:
         std::this_thread::sleep_for(std::chrono::seconds(3));
         // A session saved with the window open opens it again by itself.
         if (!findEditor(display, DefaultRootWindow(display), kTitle, false, 500, 682)) {
-            ASSERT_TRUE(xdotool("search --onlyvisible --name '^check - Ardour$' windowfocus --sync key alt+m"));
+            ASSERT_TRUE(keysToSession("alt+m"));
             std::this_thread::sleep_for(std::chrono::seconds(1));
             // Quorvala's place in the bus's processor box, the mixer's first strip.
             ASSERT_TRUE(xdotool("mousemove 324 264 click --repeat 2 --delay 80 1"));
@@ -238,15 +241,18 @@ protected:
             ASSERT_TRUE(xdotool("mousemove " + at(y)));
         ASSERT_TRUE(xdotool("mousemove " + at(toY) + " mouseup 1"));
     }
-    void saveAndQuit(bool save)
+    // Ctrl+S in the session's window: the session file is written again.
+    void save()
     {
-        if (save) {
-            const std::string session = qvhost.path("session/check.ardour");
-            ASSERT_EQ(std::system(("touch -d 2020-01-01 " + quoted(session)).c_str()), 0);
-            ASSERT_TRUE(xdotool("search --onlyvisible --name '^check - Ardour$' windowfocus --sync key ctrl+s"));
-            ASSERT_TRUE(within(20, [&] { return std::system(("test " + quoted(session) + " -nt " + quoted(qvhost.path("jackd.log"))).c_str()) == 0; }))
-                << "Ardour did not save the session";
-        }
+        const std::string session = quoted(qvhost.path("session/check.ardour"));
+        ASSERT_EQ(std::system(("touch -d 2020-01-01 " + session).c_str()), 0);
+        ASSERT_TRUE(keysToSession("ctrl+s"));
+        ASSERT_TRUE(within(20, [&] {
+            return std::system(("test " + session + " -nt " + quoted(qvhost.path("jackd.log"))).c_str()) == 0;
+        })) << "Ardour did not save the session";
+    }
+    void quit()
+    {
         window->stop(SIGTERM, std::chrono::seconds(20));
         window.reset();
     }
@@ -276,15 +282,6 @@ protected:
     Window editor = 0;
 };
 
-// Whether the module's state carries the editor-state document (the curve).
-bool stateKeepsTheCurve()
-{
-    vst3test::CVst3TestHost host;
-    vst3::SState state;
-    std::string why;
-    return vst3::decodeState(host.state(), effectDescription(), state, why) && !state.document.empty();
-}
-
 // The bus is silent in the window (the generator is off there; the exports
 // turn it on), so the meters settle where qvhost's do over silence.
 TEST_F(Vst3ArdourGui, theEditorKeepsADraggedPointWithTheSessionAndFollowsAutomation)
@@ -306,28 +303,26 @@ TEST_F(Vst3ArdourGui, theEditorKeepsADraggedPointWithTheSessionAndFollowsAutomat
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(savePixels(display, editor, 500, 682, qvhost.path("dragged.png")));
     EXPECT_GT(differingPixels(display, editor, qvhost.path("vst-0dB.png"), 500, 682), 0) << "the drag moved nothing";
-    saveAndQuit(true);
+    save();
+    quit();
     ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=dragged"), 0) << log;
 
     openEditor();
     ASSERT_NE(editor, 0u);
-    const bool keepsCurve = stateKeepsTheCurve();
-    if (keepsCurve)
-        EXPECT_TRUE(editorShows(qvhost.path("dragged.png"))) << "the dragged curve comes back with the session";
+    EXPECT_TRUE(editorShows(qvhost.path("dragged.png"))) << "the dragged curve comes back with the session";
+    save(); // the reopened session writes the curve back
     // Playing the session plays the gain's automation into the open window.
     const SArea gainRow{0, 455, 500, 22};
     EXPECT_TRUE(editorShows(qvhost.path("vst-0dB.png"), gainRow));
-    ASSERT_TRUE(xdotool("search --onlyvisible --name '^check - Ardour$' windowfocus --sync key space"));
+    ASSERT_TRUE(keysToSession("space"));
     EXPECT_TRUE(editorShows(qvhost.path("vst-12dB.png"), gainRow)) << "the fader did not follow the automation";
-    ASSERT_TRUE(xdotool("search --onlyvisible --name '^check - Ardour$' windowfocus --sync key space"));
-    saveAndQuit(false);
+    ASSERT_TRUE(keysToSession("space"));
+    quit();
 
     ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=reopened"), 0) << log;
     // The generator's phase differs from one opening to the next: levels, not samples.
     const double before = settledLevel(exported("before")), dragged = settledLevel(exported("dragged"));
     EXPECT_NEAR(settledLevel(exported("reopened")), dragged, 0.01) << "the audio after the second save";
-    if (!keepsCurve)
-        GTEST_SKIP() << "the effect keeps no editor-state document: the curve is not saved with the session";
     EXPECT_GT(std::fabs(dragged - before), 1.0) << "the dragged point is not in the saved session's audio";
 }
 

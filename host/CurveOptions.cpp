@@ -1,0 +1,155 @@
+#include "host/CurveOptions.h"
+
+#include "host/FactoryPresets.h"
+#include "platform/vst/EditorStateExtension.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string folded(std::string text) {
+    const size_t first = text.find_first_not_of(" \t");
+    text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The preset called name, else the only one whose name starts with it.
+int findPreset(const std::string& name, std::string& error) {
+    const std::string wanted = folded(name);
+    std::vector<int> starts;
+    for (int i = 0; i < kHostPresetCount; ++i) {
+        const std::string candidate = folded(kHostPresets[i].name);
+        if (candidate == wanted) return i;
+        if (!wanted.empty() && candidate.compare(0, wanted.size(), wanted) == 0) starts.push_back(i);
+    }
+    if (starts.size() == 1) return starts[0];
+    error = starts.empty() ? "no preset '" + name + "' (qvhost --list-presets lists them)"
+                           : "--preset '" + name + "' could be \"" + kHostPresets[starts[0]].name + "\" or \"" +
+                                 kHostPresets[starts[1]].name + "\"";
+    return -1;
+}
+
+bool readDocument(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // One byte past the largest document is enough to have it refused.
+    text.assign(size_t(kMaxEditorStateSize) + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+bool getDocument(const CPluginModule& plugin, std::string& document) {
+    SEditorStateRequest request;
+    plugin.dispatch(effVendorSpecific, kEditorStateIndex, kGetEditorState, &request);
+    if (request.size <= 0 || request.size > kMaxEditorStateSize) return false;
+    document.assign(size_t(request.size), '\0');
+    request.text = document.data();
+    request.capacity = request.size;
+    return plugin.dispatch(effVendorSpecific, kEditorStateIndex, kGetEditorState, &request) == 1 &&
+           request.size == int64_t(document.size());
+}
+
+// The points' lines in place of the curve of the plug-in's document (its
+// first three lines are the format, the detector and the bypass).
+std::string withCurve(const std::string& document, const std::string& lines) {
+    size_t end = 0;
+    for (int line = 0; line < 3 && end != std::string::npos; ++line) {
+        end = document.find('\n', end);
+        if (end != std::string::npos) ++end;
+    }
+    return document.substr(0, end == std::string::npos ? document.size() : end) + lines;
+}
+
+// "line N: why" of the document built from the points, as "point N-3: why".
+std::string forPoints(const std::string& message) {
+    int line = 0;
+    char rest[256] = {};
+    if (std::sscanf(message.c_str(), "line %d: %255[^\n]", &line, rest) == 2 && line > 3)
+        return "point " + std::to_string(line - 3) + ": " + rest;
+    return message;
+}
+
+} // namespace
+
+bool CCurveOptions::prepare(const CPluginModule& plugin, std::string& error) {
+    if (opt.curve.empty() && opt.preset.empty() && opt.saveCurve.empty()) return true;
+    char canDo[] = "tervaneEditorState";
+    if (plugin.dispatch(effCanDo, 0, 0, canDo) != 1) {
+        error = "plug-in " + opt.plugin + " keeps no editor state (Tervane's extension): --curve, --preset and "
+                "--save-curve need it";
+        return false;
+    }
+    if (!opt.preset.empty() && (preset = findPreset(opt.preset, error)) < 0) return false;
+    if (!opt.curve.empty() && opt.curveLines.empty() && !readDocument(opt.curve, fileDocument, error)) return false;
+    return opt.saveCurve.empty() || save.create(opt.saveCurve, error);
+}
+
+bool CCurveOptions::setDocument(const CPluginModule& plugin, const std::string& document, std::string& error) const {
+    SEditorStateRequest request;
+    request.text = const_cast<char*>(document.data());
+    request.size = int64_t(document.size());
+    if (plugin.dispatch(effVendorSpecific, kEditorStateIndex, kSetEditorState, &request) == 1) return true;
+    error = request.message;
+    return false;
+}
+
+bool CCurveOptions::apply(const CPluginModule& plugin, std::string& error) {
+    if (preset >= 0) {
+        const SHostPreset& p = kHostPresets[preset];
+        AEffect* e = plugin.effect();
+        for (const auto& param : p.params) e->setParameter(e, param.index, param.value);
+        if (!setDocument(plugin, p.document, error)) {
+            error = "preset \"" + std::string(p.name) + "\": " + error;
+            return false;
+        }
+    }
+    if (opt.curve.empty()) return true;
+    if (opt.curveLines.empty()) {
+        if (setDocument(plugin, fileDocument, error)) return true;
+        error = opt.curve + ": " + error;
+        return false;
+    }
+    std::string document;
+    if (!getDocument(plugin, document)) {
+        error = "plug-in " + opt.plugin + " gave no editor state to put the curve in";
+        return false;
+    }
+    if (setDocument(plugin, withCurve(document, opt.curveLines), error)) return true;
+    error = "bad --curve '" + opt.curve + "': " + forPoints(error);
+    return false;
+}
+
+bool CCurveOptions::write(const CPluginModule& plugin, std::string& error) {
+    if (opt.saveCurve.empty()) return true;
+    std::string document;
+    if (!getDocument(plugin, document)) {
+        error = "plug-in " + opt.plugin + " gave no editor state for " + opt.saveCurve;
+        return false;
+    }
+    std::ofstream out(save.path(), std::ios::binary | std::ios::trunc);
+    out.write(document.data(), std::streamsize(document.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + opt.saveCurve;
+        return false;
+    }
+    return true;
+}
+
+void listPresets(FILE* out) {
+    for (int i = 0; i < kHostPresetCount; ++i) std::fprintf(out, "%s\n", kHostPresets[i].name);
+}

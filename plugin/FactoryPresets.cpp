@@ -1,0 +1,71 @@
+#include "plugin/FactoryPresets.h"
+
+#include <cmath>
+#include <iterator>
+#include <memory>
+
+#include "plugin/Meters.h"
+
+// Attack and release: a gentle bus ratio smooths slowly, a steeper one
+// catches more of a transient; the limiter reacts at once and recovers
+// within 50 ms; expander and gate open fast, so a note's start passes, and
+// close slowly enough not to chatter on its decay.
+const SFactoryPreset kFactoryPresets[] = {
+    {"Identita", "-60:-60,-30:-30,0:0", 5.0f, 15.0f},
+    {"Komprese 2:1 od -20 dB", "-60:-60,-20:-20,0:-10", 10.0f, 150.0f},
+    {"Komprese 4:1 od -20 dB", "-60:-60,-20:-20,0:-15", 5.0f, 100.0f},
+    {"Limiter -1 dB", "-60:-60,-1:-1,0:-1", 0.1f, 50.0f},
+    {"Expander 1:2 pod -40 dB", "-50:-60,-40:-40,0:0", 2.0f, 100.0f},
+    {"Brana -45 dB", "-46:-60,-45:-45,0:0", 0.5f, 200.0f},
+};
+const int32_t kFactoryPresetCount = int32_t(std::size(kFactoryPresets));
+
+namespace {
+
+VstIntPtr VSTCALLBACK silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+} // namespace
+
+// The points become lines; the effect checks them against the curve's rules
+// and writes the document its own way.
+std::string presetDocument(const SFactoryPreset& preset, std::string& error)
+{
+    std::string text = "quorvala-editor-state 1\ndetector rms\nbypass off\n";
+    std::string points = preset.points;
+    bool first = true;
+    for (size_t at = 0; at < points.size();) {
+        size_t comma = points.find(',', at);
+        if (comma == std::string::npos)
+            comma = points.size();
+        std::string point = points.substr(at, comma - at);
+        const size_t colon = point.find(':');
+        if (colon != std::string::npos)
+            point[colon] = ' ';
+        text += (first ? "start " : "line ") + point + '\n';
+        first = false;
+        at = comma + 1;
+    }
+    auto effect = std::make_unique<CMeters>(&silentHost);
+    if (!effect->setEditorState(text, error))
+        return "";
+    return effect->getEditorState();
+}
+
+// The smoother's times map linearly: 0.1 to 100 ms, 10 to 1000 ms. A time
+// that is the parameter's default (to the microsecond) takes the default
+// value itself, so "Identita" is a new instance's state bit for bit.
+float presetValue(const SFactoryPreset& preset, int32_t index)
+{
+    const float defaultValue = parameterInfo(index)->defaultValue;
+    auto timeValue = [&](double ms, double shortest, double span, float defaultMs) {
+        return std::fabs(ms - defaultMs) < 1e-3 ? defaultValue : float((ms - shortest) / span);
+    };
+    if (index == kAttack)
+        return timeValue(preset.attackMs, 0.1, 99.9, attackTimeFor(defaultValue) * 1000.0f);
+    if (index == kRelease)
+        return timeValue(preset.releaseMs, 10.0, 990.0, releaseTimeFor(defaultValue) * 1000.0f);
+    return defaultValue;
+}

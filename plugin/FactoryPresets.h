@@ -1,0 +1,22 @@
+#pragma once
+// The factory presets: each a curve of straight segments plus the user
+// parameters (attack and release chosen for the curve, the others at their
+// defaults). The one list that the LV2 bundle's presets and qvhost's
+// --preset are generated from at build time.
+#include <cstdint>
+#include <string>
+
+struct SFactoryPreset {
+    const char* name;
+    const char* points; // the curve's first point, joints and last point, "X:Y,..." in dB
+    float attackMs, releaseMs;
+};
+
+extern const SFactoryPreset kFactoryPresets[];
+extern const int32_t kFactoryPresetCount;
+
+// The preset's editor-state document (RMS detector, not bypassed), as the
+// effect writes it; empty when its curve is refused, with the reason.
+std::string presetDocument(const SFactoryPreset& preset, std::string& error);
+// The preset's value of a user parameter (0, 1, 2, 4, 7, 8), normalised.
+float presetValue(const SFactoryPreset& preset, int32_t index);
