@@ -166,7 +166,11 @@ void CClapPlugin::apply(const clap_event_header_t& event)
     if (change.param_id == clapBypassId(description)) {
         if (std::isnan(change.value))
             return;
-        pendingBypass.store(change.value >= 0.5 ? 1 : 0, std::memory_order_relaxed);
+        // At its sample, like every other change; the main thread then
+        // records what the host said.
+        const int on = change.value >= 0.5 ? 1 : 0;
+        fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetBypass, nullptr, float(on));
+        pendingBypass.store(on, std::memory_order_relaxed);
         clapHost->request_callback(clapHost);
         return;
     }
@@ -288,10 +292,8 @@ void CClapPlugin::requestFlush() const
 void CClapPlugin::onMainThread()
 {
     const int bypass = pendingBypass.exchange(-1, std::memory_order_relaxed);
-    if (bypass >= 0) {
-        fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetBypass, nullptr, float(bypass));
+    if (bypass >= 0)
         knownBypass = bypass == 1;
-    }
     if (documentChanged.exchange(false, std::memory_order_relaxed)) {
         if (hostState && hostState->mark_dirty)
             hostState->mark_dirty(clapHost);

@@ -105,7 +105,7 @@ private:
     int editorDepth = 0;
     bool knownBypass = false;  // what the host last heard of the bypass
     // Any thread to the main thread.
-    std::atomic<int> pendingBypass{-1}; // the host's latest bypass value, until applied
+    std::atomic<int> pendingBypass{-1}; // the host's latest bypass value, until the main thread records it
     std::atomic<bool> documentChanged{false};
     // Audio thread (or flush's).
     std::vector<float> sentMeters;  // by parameter index, what the host last heard

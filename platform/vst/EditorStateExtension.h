@@ -7,7 +7,8 @@
 //
 // The effect answers effCanDo with kEditorStateCanDo by 1 where it has it.
 // Every call is effVendorSpecific with index kEditorStateIndex and one of the
-// requests below as value, made from a thread other than the audio thread;
+// requests below as value, made from a thread other than the audio thread
+// (the bypass requests from any thread: they only read or store a flag);
 // the audio may run meanwhile.
 //   kGetEditorState, ptr an SEditorStateRequest: size becomes the document's
 //     length in bytes (no terminator); when it is at most capacity the

@@ -76,7 +76,7 @@ bool decodeState(const std::string& bytes, const SEffectDescription& description
     std::string tag;
     uint32_t version = 0, count = 0;
     if (!in.getBytes(sizeof kTag, tag) || std::memcmp(tag.data(), kTag, sizeof kTag) != 0) {
-        why = "not a Quorvala VST 3 state";
+        why = "not a state of this plug-in's VST 3 face";
         return false;
     }
     if (!in.get32(version) || !in.get32(count)) {

@@ -319,21 +319,26 @@ TEST_F(ClapFace, playsTheSameSamplesAsTheVstFaceAtTheSameBlockSize)
     }
 }
 
-// The host's bypass reaches the effect on the main thread, after the event.
+// The host's bypass reaches the effect at its sample, like the other changes;
+// the host reads back what it set.
 TEST_F(ClapFace, theBypassParameterIsTheEditorsSwitch)
 {
     if (!CVstFace(float(kRate), 1024).keepsEditorState())
         GTEST_SKIP() << "the effect has no editor-state calls yet";
-    host.process(64, {{10, kBypass, 1.0}});
-    EXPECT_EQ(host.value(kBypass), 1.0) << "the host's value, until the effect has it";
-    ASSERT_GT(host.callbacksRequested, 0);
+    tone(512);
+    host.process(512, {{0, kGain, 12.0}}); // processed frames differ from the input
+    constexpr uint32_t kAt = 10;
+    tone(64);
+    host.process(64, {{kAt, kBypass, 1.0}});
+    for (uint32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(host.out[0][i] == host.in[0][i], i >= kAt) << "frame " << i;
+    EXPECT_EQ(host.value(kBypass), 1.0);
     host.runCallbacks();
     EXPECT_EQ(host.value(kBypass), 1.0);
-    tone(512);
-    host.process(512);
-    for (uint32_t i = 0; i < 512; ++i)
-        ASSERT_EQ(host.out[0][i], host.in[0][i]) << "bypassed, frame " << i;
-    host.process(64, {{0, kBypass, 0.0}});
+    tone(64);
+    host.process(64, {{kAt, kBypass, 0.0}});
+    for (uint32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(host.out[0][i] == host.in[0][i], i < kAt) << "frame " << i;
     host.runCallbacks();
     EXPECT_EQ(host.value(kBypass), 0.0);
 }

@@ -159,7 +159,7 @@ TEST(Vst3State, decoderNamesEachFault)
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"QvS", "not a Quorvala VST 3 state"},
+        {"QvS", "not a state of this plug-in's VST 3 face"},
         {good.substr(0, good.size() - 2), "the state is cut short"},
         {newer, "the state is of a newer version"},
         {twice, "the state names parameter 0 wrongly"},
