@@ -197,8 +197,9 @@ protected:
     }
 
     // Ardour on the session, its mixer shown, the plug-in's window opened from
-    // the processor box; editor is the 500 x 682 view inside it.
-    void openEditor()
+    // the processor box (or by Ardour, when the session reopens with it);
+    // editor is the 500 x 682 view inside it.
+    void openEditor(bool reopens)
     {
         window.reset(new CChild({"sh", "-c", "exec env " + env + " ardour " + quoted(qvhost.path("session/check.ardour"))},
                                 qvhost.path("ardour-window.log")));
@@ -210,18 +211,16 @@ protected:
             return false;
         });
         ASSERT_TRUE(shown) << "Ardour shows no session window\n" << qvhost.readText("ardour-window.log");
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        // A session saved with the window open opens it again by itself.
-        if (!findEditor(display, DefaultRootWindow(display), kTitle, false, 500, 682)) {
+        // A session saved with the window open opens it again by itself, in
+        // its own time: a double click then would close it again.
+        const auto found = [&] { return (editor = findEditor(display, DefaultRootWindow(display), kTitle, false, 500, 682)) != 0; };
+        if (!within(reopens ? 20 : 2, found)) {
             ASSERT_TRUE(keysToSession("alt+m"));
             std::this_thread::sleep_for(std::chrono::seconds(1));
             // Quorvala's place in the bus's processor box, the mixer's first strip.
             ASSERT_TRUE(xdotool("mousemove 324 264 click --repeat 2 --delay 80 1"));
         }
-        ASSERT_TRUE(within(20, [&] {
-            editor = findEditor(display, DefaultRootWindow(display), kTitle, false, 500, 682);
-            return editor != 0;
-        })) << "no 500 x 682 editor in \"" << kTitle << "\"\n" << qvhost.readText("ardour-window.log");
+        ASSERT_TRUE(within(20, found)) << "no 500 x 682 editor in \"" << kTitle << "\"\n" << qvhost.readText("ardour-window.log");
     }
     // The editor's pixels become the PNG's (the meters settle, the host idles it).
     bool editorShows(const std::string& png, SArea area = {0, 0, 500, 682})
@@ -296,7 +295,7 @@ TEST_F(Vst3ArdourGui, theEditorKeepsADraggedPointWithTheSessionAndFollowsAutomat
                       .exitCode,
                   0);
 
-    openEditor();
+    openEditor(false);
     ASSERT_NE(editor, 0u);
     EXPECT_TRUE(editorShows(qvhost.path("vst-0dB.png"))) << "the VST editor at the plug-in's defaults";
     drag(250, 220, 320); // the joint at -30 dB, down to -50 dB
@@ -307,7 +306,7 @@ TEST_F(Vst3ArdourGui, theEditorKeepsADraggedPointWithTheSessionAndFollowsAutomat
     quit();
     ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=dragged"), 0) << log;
 
-    openEditor();
+    openEditor(true);
     ASSERT_NE(editor, 0u);
     EXPECT_TRUE(editorShows(qvhost.path("dragged.png"))) << "the dragged curve comes back with the session";
     save(); // the reopened session writes the curve back
