@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/host/ChildProcess.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/platform/lv2/WindowPixels.h"
 
@@ -161,51 +162,6 @@ TEST_F(Lv2Tools, lv2applyGivesTheSamplesQvhostGivesTheVstOneFrameABlock)
     }
 }
 
-// A child process started with the environment of the test, its output
-// in a log file, stopped by its id.
-class CChild {
-public:
-    CChild(const std::vector<std::string>& args, const std::string& log)
-    {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~CChild() { stop(SIGKILL); }
-    // Its exit code after the signal, -1 when it had to be killed or was killed.
-    int stop(int signal, std::chrono::seconds patience = std::chrono::seconds(10))
-    {
-        if (pid <= 0)
-            return -1;
-        kill(pid, signal);
-        const auto end = std::chrono::steady_clock::now() + patience;
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                pid = -1;
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-
-private:
-    pid_t pid = -1;
-};
-
 // A JACK server of the test's own on the dummy driver at 48 kHz, for jalv.
 std::unique_ptr<CChild> startJack(CQvhostRunner& host, std::string& error)
 {
@@ -219,35 +175,6 @@ std::unique_ptr<CChild> startJack(CQvhostRunner& host, std::string& error)
     if (shell("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1; jack_wait -s " + server + " -c") != "running\n")
         error = host.readText("jackd.log");
     return jack;
-}
-
-// The first window of the given size below a top-level window of the title
-// (other than except).
-Window findEditor(Display* display, Window from, const std::string& title, bool below, int width, int height,
-                  Window except = 0)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, from, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        bool inside = below;
-        char* name = nullptr;
-        if (!inside && XFetchName(display, children[i], &name) && name)
-            inside = title == name;
-        if (name)
-            XFree(name);
-        XWindowAttributes a;
-        if (inside && XGetWindowAttributes(display, children[i], &a) && a.width == width && a.height == height &&
-            a.map_state == IsViewable && below && children[i] != except)
-            found = children[i];
-        else
-            found = findEditor(display, children[i], title, inside, width, height, except);
-    }
-    if (children)
-        XFree(children);
-    return found;
 }
 
 // The editor of a jalv instance: waits for it to appear.

@@ -7,17 +7,24 @@
 
 long differingPixels(Display* display, Window window, const std::string& png, int width, int height, int firstRow)
 {
+    return differingPixels(display, window, png, SArea{0, firstRow, width, height - firstRow});
+}
+
+long differingPixels(Display* display, Window window, const std::string& png, SArea area)
+{
     cairo_surface_t* expected = cairo_image_surface_create_from_png(png.c_str());
-    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
     long differing = -1;
     if (image && cairo_surface_status(expected) == CAIRO_STATUS_SUCCESS &&
-        cairo_image_surface_get_width(expected) >= width && cairo_image_surface_get_height(expected) >= height) {
+        cairo_image_surface_get_width(expected) >= area.x + area.width &&
+        cairo_image_surface_get_height(expected) >= area.y + area.height) {
         differing = 0;
         const unsigned char* data = cairo_image_surface_get_data(expected);
         const int stride = cairo_image_surface_get_stride(expected);
-        for (int y = firstRow; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint32_t want = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xffffff;
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x) {
+                const unsigned char* at = data + (area.y + y) * stride + 4 * (area.x + x);
+                const uint32_t want = *reinterpret_cast<const uint32_t*>(at) & 0xffffff;
                 differing += (XGetPixel(image, x, y) & 0xffffff) != want;
             }
     }
@@ -55,4 +62,48 @@ std::vector<uint32_t> windowPixels(Display* display, Window window, int width, i
             pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xffffff));
     XDestroyImage(image);
     return pixels;
+}
+
+bool savePixels(Display* display, Window window, int width, int height, const std::string& png)
+{
+    const std::vector<uint32_t> pixels = windowPixels(display, window, width, height);
+    if (pixels.empty())
+        return false;
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    unsigned char* data = cairo_image_surface_get_data(copy);
+    const int stride = cairo_image_surface_get_stride(copy);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            *reinterpret_cast<uint32_t*>(data + y * stride + 4 * x) = pixels[size_t(y * width + x)];
+    cairo_surface_mark_dirty(copy);
+    const bool written = cairo_surface_write_to_png(copy, png.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(copy);
+    return written;
+}
+
+Window findEditor(Display* display, Window from, const std::string& title, bool below, int width, int height,
+                  Window except)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, from, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        bool inside = below;
+        char* name = nullptr;
+        if (!inside && XFetchName(display, children[i], &name) && name)
+            inside = title == name;
+        if (name)
+            XFree(name);
+        XWindowAttributes a;
+        if (inside && XGetWindowAttributes(display, children[i], &a) && a.width == width && a.height == height &&
+            a.map_state == IsViewable && below && children[i] != except)
+            found = children[i];
+        else
+            found = findEditor(display, children[i], title, inside, width, height, except);
+    }
+    if (children)
+        XFree(children);
+    return found;
 }

@@ -1,8 +1,15 @@
 // The VST 3 bundle in Ardour 7, headless: its scanner reads the class, and a
 // session made by Ardour's Lua tool plays a tone through the plug-in as a VST
-// 3, saves, opens again and exports the same audio. Skipped where Ardour is
-// not installed (scripts/setup.sh installs it).
+// 3, saves, opens again and exports the same audio. Then in Ardour's window
+// (Vst3ArdourGui, a test of its own for the X pointer): the editor as the VST
+// shows it, a point dragged in it kept with the session, automation moving
+// its fader. Skipped where Ardour is not installed (scripts/setup.sh
+// installs it).
 #include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None) would break its declarations.
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,8 +17,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "tests/host/ChildProcess.h"
 #include "tests/host/QvhostRunner.h"
+#include "tests/platform/lv2/WindowPixels.h"
 
 namespace {
 
@@ -128,6 +138,191 @@ TEST_F(Vst3Ardour, aSessionPlaysTheToneAsTheVstFaceAndKeepsItsSettings)
     EXPECT_NEAR(gained - level, 6.0, 0.01);
     EXPECT_NEAR(settledLevel(exported("reopened")), gained, 0.01) << "the gain comes back with the session";
     EXPECT_NEAR(settledLevel(exported("reopened-twice")), gained, 0.01) << "and after a second save";
+}
+
+// Ardour's window under the test's X server, on a JACK dummy server of the
+// test's own, in the same home as above. Its configuration is prepared: JACK
+// as the engine that starts at once, the first-run wizard done.
+class Vst3ArdourGui : public Vst3Ardour {
+protected:
+    void SetUp() override
+    {
+        Vst3Ardour::SetUp();
+        if (IsSkipped())
+            return;
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
+        for (const char* tool : {"xdotool", "jackd", "jack_wait", "ardour"})
+            if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
+                GTEST_SKIP() << tool << " is missing (scripts/setup.sh installs it)";
+        const std::string server = "qv_vst3_test_" + std::to_string(getpid());
+        env += " JACK_DEFAULT_SERVER=" + server + " JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1";
+        jack.reset(new CChild({"sh", "-c", "exec env " + env + " jackd --no-realtime -n " + server +
+                                               " -d dummy -r 48000 -p 256"},
+                              qvhost.path("jackd.log")));
+        ASSERT_EQ(ardour("sh -c 'jack_wait -w -t 10 >/dev/null 2>&1; jack_wait -c 2>/dev/null'"), 0) << log;
+        ASSERT_EQ(log, "running\n") << qvhost.readText("jackd.log");
+        ASSERT_EQ(std::system(("mkdir -p " + quoted(qvhost.path("config/ardour7"))).c_str()), 0);
+        qvhost.writeText("config/ardour7/.a7", "");
+        qvhost.writeText("config/ardour7/config", kConfig);
+        qvhost.writeText("config/ardour7/instant.xml", kInstant);
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        // Stopped in its own time: a killed server keeps its place in JACK's
+        // registry, and the next servers find no room.
+        if (jack)
+            jack->stop(SIGTERM);
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    static bool xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+    // The session's window ("*" before its name while it has unsaved changes).
+    static constexpr const char* kSession = "search --onlyvisible --name '^[*]?check - Ardour$'";
+    static bool keysToSession(const std::string& keys)
+    {
+        return xdotool(std::string(kSession) + " windowfocus --sync key " + keys);
+    }
+    // Polls the condition every 100 ms for at most the seconds given.
+    template <class F> static bool within(double seconds, F done)
+    {
+        for (int i = 0; i < int(seconds * 10); ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+            if (done())
+                return true;
+        return done();
+    }
+
+    // Ardour on the session, its mixer shown, the plug-in's window opened from
+    // the processor box (or by Ardour, when the session reopens with it);
+    // editor is the 500 x 682 view inside it.
+    void openEditor(bool reopens)
+    {
+        window.reset(new CChild({"sh", "-c", "exec env " + env + " ardour " + quoted(qvhost.path("session/check.ardour"))},
+                                qvhost.path("ardour-window.log")));
+        // A session last saved on another engine shows a notice first: OK it.
+        const bool shown = within(90, [&] {
+            if (xdotool(kSession))
+                return true;
+            xdotool("search --onlyvisible --name '^$' windowfocus --sync key Return");
+            return false;
+        });
+        ASSERT_TRUE(shown) << "Ardour shows no session window\n" << qvhost.readText("ardour-window.log");
+        // A session saved with the window open opens it again by itself, in
+        // its own time: a double click then would close it again.
+        const auto found = [&] { return (editor = findEditor(display, DefaultRootWindow(display), kTitle, false, 500, 682)) != 0; };
+        if (!within(reopens ? 20 : 2, found)) {
+            ASSERT_TRUE(keysToSession("alt+m"));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            // Quorvala's place in the bus's processor box, the mixer's first strip.
+            ASSERT_TRUE(xdotool("mousemove 324 264 click --repeat 2 --delay 80 1"));
+        }
+        ASSERT_TRUE(within(20, found)) << "no 500 x 682 editor in \"" << kTitle << "\"\n" << qvhost.readText("ardour-window.log");
+    }
+    // The editor's pixels become the PNG's (the meters settle, the host idles it).
+    bool editorShows(const std::string& png, SArea area = {0, 0, 500, 682})
+    {
+        return within(10, [&] { return differingPixels(display, editor, png, area) == 0; });
+    }
+    // Drags the pointer with the button held, in steps (the editor follows
+    // motion, not jumps), in the editor's coordinates.
+    void drag(int x, int fromY, int toY)
+    {
+        int left = 0, top = 0;
+        Window child;
+        XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+        const auto at = [&](int y) { return std::to_string(left + x) + " " + std::to_string(top + y); };
+        ASSERT_TRUE(xdotool("mousemove " + at(fromY) + " mousedown 1"));
+        for (int y = fromY; y != toY; y += toY > fromY ? 10 : -10)
+            ASSERT_TRUE(xdotool("mousemove " + at(y)));
+        ASSERT_TRUE(xdotool("mousemove " + at(toY) + " mouseup 1"));
+    }
+    // Ctrl+S in the session's window: the session file is written again.
+    void save()
+    {
+        const std::string session = quoted(qvhost.path("session/check.ardour"));
+        ASSERT_EQ(std::system(("touch -d 2020-01-01 " + session).c_str()), 0);
+        ASSERT_TRUE(keysToSession("ctrl+s"));
+        ASSERT_TRUE(within(20, [&] {
+            return std::system(("test " + session + " -nt " + quoted(qvhost.path("jackd.log"))).c_str()) == 0;
+        })) << "Ardour did not save the session";
+    }
+    void quit()
+    {
+        window->stop(SIGTERM, std::chrono::seconds(20));
+        window.reset();
+    }
+
+    static constexpr const char* kTitle = "tone: Quorvala (by Tervane) [VST3]";
+    static constexpr const char* kConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="JACK" driver="" device="" input-device="" output-device="" sample-rate="48000" buffer-size="256" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1"/>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+)";
+    static constexpr const char* kInstant = R"(<?xml version="1.0" encoding="UTF-8"?>
+<instant>
+  <Main x="0" y="0" w="1280" h="1000"/>
+</instant>
+)";
+    std::unique_ptr<CChild> jack, window;
+    Display* display = nullptr;
+    Window editor = 0;
+};
+
+// The bus is silent in the window (the generator is off there; the exports
+// turn it on), so the meters settle where qvhost's do over silence.
+TEST_F(Vst3ArdourGui, theEditorKeepsADraggedPointWithTheSessionAndFollowsAutomation)
+{
+    ASSERT_EQ(ardour(kArdour + "/ardour-vst3-scanner -q " + quoted(qvhost.path("vst3/quorvala.vst3"))), 0) << log;
+    ASSERT_EQ(lua("make-session.lua", "QV_QUIET=1 QV_AUTOMATE=12"), 0) << log;
+    ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=before"), 0) << log;
+    qvhost.writeSound("silence.wav", SSound{2, 48000, std::vector<float>(2 * 48000)});
+    for (const char* gain : {"0dB", "12dB"})
+        ASSERT_EQ(qvhost.run({QUORVALA_PATH, "--editor", "--screenshot", qvhost.path(std::string("vst-") + gain + ".png"),
+                              "--param", std::string("2=") + gain, qvhost.path("silence.wav")})
+                      .exitCode,
+                  0);
+
+    openEditor(false);
+    ASSERT_NE(editor, 0u);
+    EXPECT_TRUE(editorShows(qvhost.path("vst-0dB.png"))) << "the VST editor at the plug-in's defaults";
+    drag(250, 220, 320); // the joint at -30 dB, down to -50 dB
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(savePixels(display, editor, 500, 682, qvhost.path("dragged.png")));
+    EXPECT_GT(differingPixels(display, editor, qvhost.path("vst-0dB.png"), 500, 682), 0) << "the drag moved nothing";
+    save();
+    quit();
+    ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=dragged"), 0) << log;
+
+    openEditor(true);
+    ASSERT_NE(editor, 0u);
+    EXPECT_TRUE(editorShows(qvhost.path("dragged.png"))) << "the dragged curve comes back with the session";
+    save(); // the reopened session writes the curve back
+    // Playing the session plays the gain's automation into the open window.
+    const SArea gainRow{0, 455, 500, 22};
+    EXPECT_TRUE(editorShows(qvhost.path("vst-0dB.png"), gainRow));
+    ASSERT_TRUE(keysToSession("space"));
+    EXPECT_TRUE(editorShows(qvhost.path("vst-12dB.png"), gainRow)) << "the fader did not follow the automation";
+    ASSERT_TRUE(keysToSession("space"));
+    quit();
+
+    ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=reopened"), 0) << log;
+    // The generator's phase differs from one opening to the next: levels, not samples.
+    const double before = settledLevel(exported("before")), dragged = settledLevel(exported("dragged"));
+    EXPECT_NEAR(settledLevel(exported("reopened")), dragged, 0.01) << "the audio after the second save";
+    EXPECT_GT(std::fabs(dragged - before), 1.0) << "the dragged point is not in the saved session's audio";
 }
 
 } // namespace

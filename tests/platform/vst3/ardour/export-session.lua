@@ -1,11 +1,13 @@
 -- Opens the saved session and exports two seconds of the bus into
 -- QV_EXPORTS/QV_EXPORT_NAME, with Quorvala bypassed (QV_BYPASS=1) or its
 -- gain set in dB (QV_GAIN) first; QV_SAVE=1 saves the session after it.
+-- The tone generator plays whether or not the session left it off.
 -- One export a run: Ardour 7.3 may crash freeing a second one's graph.
 AudioEngine:set_backend("None (Dummy)", "", "")
 assert(load_session(os.getenv("QV_SESSION"), "check"), "the session does not open")
 local q = Session:route_by_name("tone"):nth_plugin(1)
 assert(not q:isnil() and q:display_name() == "Quorvala", "Quorvala is not on the bus")
+Session:route_by_name("tone"):nth_plugin(0):activate()
 if os.getenv("QV_BYPASS") == "1" then q:deactivate() end
 if os.getenv("QV_GAIN") then
   assert(ARDOUR.LuaAPI.set_processor_param(q, 2, tonumber(os.getenv("QV_GAIN"))), "the gain is not set")

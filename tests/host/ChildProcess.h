@@ -1,0 +1,20 @@
+#pragma once
+// A program the tests start beside them (a JACK server, a host), with the
+// test's environment and its output in a log file, stopped by its id.
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class CChild {
+public:
+    CChild(const std::vector<std::string>& args, const std::string& log);
+    ~CChild() { stop(SIGKILL); }
+    // Its exit code after the signal, -1 when it had to be killed or was killed.
+    int stop(int signal, std::chrono::seconds patience = std::chrono::seconds(10));
+    bool running() const;
+
+private:
+    pid_t pid = -1;
+};
