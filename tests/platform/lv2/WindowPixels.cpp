@@ -81,7 +81,9 @@ bool savePixels(Display* display, Window window, int width, int height, const st
     return written;
 }
 
-Window findEditor(Display* display, Window from, const std::string& title, bool below, int width, int height,
+namespace {
+
+Window searchBelow(Display* display, Window from, const std::string& title, bool below, int width, int height,
                   Window except)
 {
     Window root, parent, *children = nullptr;
@@ -101,9 +103,26 @@ Window findEditor(Display* display, Window from, const std::string& title, bool 
             a.map_state == IsViewable && below && children[i] != except)
             found = children[i];
         else
-            found = findEditor(display, children[i], title, inside, width, height, except);
+            found = searchBelow(display, children[i], title, inside, width, height, except);
     }
     if (children)
         XFree(children);
+    return found;
+}
+
+// A host's windows come and go while the tree is walked: a window gone
+// between the listing and a look at it is no error of the search.
+int ignoreGoneWindows(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+Window findEditor(Display* display, Window from, const std::string& title, bool below, int width, int height,
+                  Window except)
+{
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(ignoreGoneWindows);
+    const Window found = searchBelow(display, from, title, below, width, height, except);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     return found;
 }
