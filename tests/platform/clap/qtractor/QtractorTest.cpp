@@ -187,6 +187,9 @@ protected:
         setenv("DISPLAY", (":" + std::to_string(std::atoi(runner.readText("display").c_str()))).c_str(), 1);
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
+        // Qtractor's windows come and go while the searches walk the tree: a
+        // window gone between the listing and a look at it is no error here.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         const std::string server = "qv_clap_qtractor_" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
