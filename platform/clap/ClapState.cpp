@@ -4,47 +4,13 @@
 #include <cstring>
 
 #include "platform/vst/EditorStateExtension.h"
+#include "platform/vst/StateStream.h"
 
 namespace {
 
 constexpr char kTag[4] = {'T', 'v', 'C', 's'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 16; // tag, version, unique id, count
-
-void putU32(std::string& out, uint32_t v)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(char((v >> shift) & 0xff));
-}
-
-// Reads the stream front to back; any read past its end fails.
-class CReader {
-public:
-    explicit CReader(const std::string& bytes) : bytes(bytes) {}
-    bool u32(uint32_t& v)
-    {
-        if (bytes.size() - at < 4)
-            return false;
-        v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
-        at += 4;
-        return true;
-    }
-    bool text(size_t length, std::string& out)
-    {
-        if (bytes.size() - at < length)
-            return false;
-        out.assign(bytes, at, length);
-        at += length;
-        return true;
-    }
-    bool atEnd() const { return at == bytes.size(); }
-
-private:
-    const std::string& bytes;
-    size_t at = 0;
-};
 
 } // namespace
 
@@ -73,10 +39,10 @@ std::string encodeClapState(const SClapState& state)
 bool decodeClapState(const std::string& bytes, int32_t uniqueId, int32_t parameterCount, SClapState& state,
                      std::string& error)
 {
-    CReader in(bytes);
+    CStateReader in(bytes);
     std::string tag;
     uint32_t version = 0, id = 0, count = 0;
-    if (!in.text(sizeof kTag, tag) || std::memcmp(tag.data(), kTag, sizeof kTag) != 0) {
+    if (!in.bytes(sizeof kTag, tag) || std::memcmp(tag.data(), kTag, sizeof kTag) != 0) {
         error = "not a state of this plug-in's CLAP face";
         return false;
     }
@@ -123,7 +89,7 @@ bool decodeClapState(const std::string& bytes, int32_t uniqueId, int32_t paramet
         error = "the state's editor document is too long";
         return false;
     }
-    if (!in.text(length, decoded.document)) {
+    if (!in.bytes(length, decoded.document)) {
         error = "the state is cut short";
         return false;
     }

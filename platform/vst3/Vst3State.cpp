@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/vst/EditorStateExtension.h"
+#include "platform/vst/StateStream.h"
 
 namespace vst3 {
 
@@ -11,41 +12,6 @@ namespace {
 
 constexpr char kTag[4] = {'Q', 'v', 'S', '3'};
 constexpr size_t kHeader = sizeof kTag + 4 + 4;
-
-void put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char(uint8_t(v >> (8 * i)));
-}
-
-// Reads the stream front to back; false once it would read past the end.
-class CReader {
-public:
-    explicit CReader(const std::string& bytes) : bytes(bytes) {}
-    bool get32(uint32_t& v)
-    {
-        if (bytes.size() - at < 4)
-            return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
-        at += 4;
-        return true;
-    }
-    bool getBytes(size_t n, std::string& out)
-    {
-        if (bytes.size() - at < n)
-            return false;
-        out.assign(bytes, at, n);
-        at += n;
-        return true;
-    }
-    bool atEnd() const { return at == bytes.size(); }
-
-private:
-    const std::string& bytes;
-    size_t at = 0;
-};
 
 } // namespace
 
@@ -57,29 +23,29 @@ size_t largestState(const SEffectDescription& description)
 std::string encodeState(const SState& state)
 {
     std::string out(kTag, sizeof kTag);
-    put32(out, kStateVersion);
-    put32(out, uint32_t(state.parameters.size()));
+    putU32(out, kStateVersion);
+    putU32(out, uint32_t(state.parameters.size()));
     for (const auto& [index, value] : state.parameters) {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        put32(out, uint32_t(index));
-        put32(out, bits);
+        putU32(out, uint32_t(index));
+        putU32(out, bits);
     }
-    put32(out, uint32_t(state.document.size()));
+    putU32(out, uint32_t(state.document.size()));
     return out + state.document;
 }
 
 bool decodeState(const std::string& bytes, const SEffectDescription& description, SState& state, std::string& why)
 {
     state = SState{};
-    CReader in(bytes);
+    CStateReader in(bytes);
     std::string tag;
     uint32_t version = 0, count = 0;
-    if (!in.getBytes(sizeof kTag, tag) || std::memcmp(tag.data(), kTag, sizeof kTag) != 0) {
+    if (!in.bytes(sizeof kTag, tag) || std::memcmp(tag.data(), kTag, sizeof kTag) != 0) {
         why = "not a state of this plug-in's VST 3 face";
         return false;
     }
-    if (!in.get32(version) || !in.get32(count)) {
+    if (!in.u32(version) || !in.u32(count)) {
         why = "the state is cut short";
         return false;
     }
@@ -95,7 +61,7 @@ bool decodeState(const std::string& bytes, const SEffectDescription& description
     std::vector<bool> seen(size_t(description.parameterCount), false);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = 0, bits = 0;
-        if (!in.get32(index) || !in.get32(bits)) {
+        if (!in.u32(index) || !in.u32(bits)) {
             why = "the state is cut short";
             return false;
         }
@@ -113,7 +79,7 @@ bool decodeState(const std::string& bytes, const SEffectDescription& description
         read.parameters.emplace_back(int32_t(index), value);
     }
     uint32_t size = 0;
-    if (!in.get32(size) || (size <= uint32_t(kMaxEditorStateSize) && !in.getBytes(size, read.document))) {
+    if (!in.u32(size) || (size <= uint32_t(kMaxEditorStateSize) && !in.bytes(size, read.document))) {
         why = "the state is cut short";
         return false;
     }
