@@ -35,7 +35,7 @@ double windowedSinc(int32_t k, int32_t count, int32_t factor, int32_t tapsPerPha
 } // namespace
 
 CInterpolator::CInterpolator()
-    : taps(static_cast<size_t>(kMaxFactor) * kDesignedTapsPerPhase)
+    : taps(static_cast<size_t>(kMaxFactor) * kDesignedTapsPerPhase), laneTaps(kLaneTaps), line(kLine)
 {
     design(4);
 }
@@ -74,6 +74,20 @@ void CInterpolator::design(int32_t factor)
                                          factor / sum);
     }
     tapsPerPhase = (tapCount + factor - 1) / factor;
+    designLanes();
+}
+
+// Lane l of vector v of a group holds the group's value v*kLanes + l, of
+// phase (v*kLanes + l) % F: its tap m is that phase's, m inputs back.
+void CInterpolator::designLanes()
+{
+    if (usesPreFilter || !hasLanesFor(currentFactor))
+        return;
+    const int32_t f = currentFactor;
+    for (int32_t v = 0; v < vectorsOf(f); ++v)
+        for (int32_t m = 0; m < tapsPerPhase; ++m)
+            for (int32_t l = 0; l < kLanes; ++l)
+                laneTaps[size_t((v * tapsPerPhase + m) * kLanes + l)] = taps[size_t(m * f + (v * kLanes + l) % f)];
 }
 
 // Output phase p sums tap k = m*F + p times the input m samples back, m

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <numeric>
 #include <vector>
 
 // The pre-filter/interpolator pair of the true-peak meter for one
@@ -24,6 +26,13 @@ public:
     static constexpr int32_t kMaxFactor = 192; // rates down to 1000 Hz
     static constexpr int32_t kDesignedTapsPerPhase = 24;
     static constexpr double kKaiserBeta = 8.0;
+
+    // The factors but 4 that run in lanes (interpolateInLanes): those of
+    // the rates from 16 kHz up. Slower rates take the plain loop.
+    static constexpr bool hasLanesFor(int32_t factor)
+    {
+        return factor == 1 || factor == 2 || factor == 3 || factor == 6 || factor == 8 || factor == 12;
+    }
 
     CInterpolator();
 
@@ -71,6 +80,27 @@ public:
     void preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
                                   OnInput& onInput);
 
+    // The factors without a pre-filter that have lanes: as process, each
+    // sample first handed to onInput(x), and the values handed on in order
+    // to onValues, four at a time as onValues(values, out) and the last of a
+    // block one at a time as onValues.one(value) (both store at out). False,
+    // with nothing done, for a factor without lanes.
+    //
+    // Eight consecutive values of the zero-stuffed signal are worked on at
+    // once, whatever their phases: lane l sums the taps of its own phase
+    // times the inputs m samples back, m ascending, each product rounded and
+    // added in the plain loop's order, so every lane gets that loop's sum
+    // (up to the sign of a zero, which the consumer's magnitudes drop).
+    // The inputs are read from a line of them, each written F times, so
+    // that the inputs of eight lanes are one load wherever the lanes fall.
+    template <class OnValues, class OnInput>
+    bool interpolateInLanes(const float* samples, int32_t n, float* out, OnValues& onValues, OnInput& onInput);
+
+    // Tap k of the filter over the zero-stuffed signal (k from the newest
+    // value), with the padding zeros: tapsPerPhase * factor of them.
+    float tap(int32_t k) const { return taps[size_t(k)]; }
+    int32_t tapCount() const { return tapsPerPhase * currentFactor; }
+
     void resetNonFinite();
 
 private:
@@ -85,12 +115,33 @@ private:
         history[position] = history[position + kHistory] = input;
     }
 
+    template <int32_t F, class OnValues, class OnInput>
+    void inLanes(const float* samples, int32_t n, float* out, OnValues& onValues, OnInput& onInput);
+
+    // The lanes' sizes for a factor F: a group of inputs whose values fill
+    // whole vectors of kLanes, the taps of each of its vectors, and a chunk
+    // of inputs at a time in the line.
+    static constexpr int32_t kLanes = 8;
+    static constexpr int32_t kChunk = 64; // inputs, a multiple of every group
+    static constexpr int32_t tapsPerPhaseOf(int32_t factor) { return factor == 1 ? 1 : kDesignedTapsPerPhase; }
+    static constexpr int32_t groupValuesOf(int32_t factor) { return std::lcm(kLanes, factor); }
+    static constexpr int32_t vectorsOf(int32_t factor) { return groupValuesOf(factor) / kLanes; }
+    static constexpr int32_t kLaneTaps = 3 * kDesignedTapsPerPhase * kLanes;      // the most of hasLanesFor's factors
+    static constexpr int32_t kLine = (kDesignedTapsPerPhase - 1 + kChunk) * 12; // likewise
+    void designLanes();
+
     static constexpr int32_t kHistory = 32; // >= taps per phase
     int32_t currentFactor = 0;
     bool usesPreFilter = false;
     float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
     int32_t tapsPerPhase = 0;
     std::vector<float> taps; // the FIR, padded with zeros to tapsPerPhase * F
+    // For lanes: tap m of each lane of vector v of a group, at (v * taps
+    // per phase + m) * kLanes + lane.
+    std::vector<float> laneTaps;
+    // For lanes: the T - 1 inputs before a chunk and the chunk's inputs,
+    // each written F times in a row, oldest first.
+    std::vector<float> line;
     // The last kHistory inputs, newest at [position], each stored twice so
     // that they are always contiguous from there.
     std::array<float, 2 * kHistory> history{};
@@ -130,6 +181,116 @@ template <class OnValues, class OnInput>
     onValues = consumer;
     onInput = input;
     state = s;
+    for (int32_t i = std::max(n - kHistory, 0); i < n; ++i)
+        remember(samples[i]);
+}
+
+template <class OnValues, class OnInput>
+[[gnu::always_inline]] inline bool CInterpolator::interpolateInLanes(const float* samples, int32_t n, float* out,
+                                                                     OnValues& onValues, OnInput& onInput)
+{
+    if (usesPreFilter || !hasLanesFor(currentFactor))
+        return false;
+    switch (currentFactor)
+    {
+    case 1: inLanes<1>(samples, n, out, onValues, onInput); break;
+    case 2: inLanes<2>(samples, n, out, onValues, onInput); break;
+    case 3: inLanes<3>(samples, n, out, onValues, onInput); break;
+    case 6: inLanes<6>(samples, n, out, onValues, onInput); break;
+    case 8: inLanes<8>(samples, n, out, onValues, onInput); break;
+    case 12: inLanes<12>(samples, n, out, onValues, onInput); break;
+    }
+    return true;
+}
+
+// Eight lanes in every build: the narrower ones split each operation in
+// halves, lane by lane the same.
+template <int32_t F, class OnValues, class OnInput>
+[[gnu::always_inline]] inline void CInterpolator::inLanes(const float* samples, int32_t n, float* out,
+                                                          OnValues& onValues, OnInput& onInput)
+{
+    static_assert(hasLanesFor(F) && vectorsOf(F) * kDesignedTapsPerPhase * kLanes <= kLaneTaps, "lanes for F");
+    using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+    constexpr int32_t T = tapsPerPhaseOf(F), vectors = vectorsOf(F), groupInputs = groupValuesOf(F) / F;
+    constexpr int32_t past = (T - 1) * F; // the line's values before the chunk's
+    static_assert(kChunk % groupInputs == 0 && past + kChunk * F <= kLine, "a chunk of whole groups fits");
+    float* const chunkLine = line.data() + past;
+    const float* recent = &history[position]; // recent[m] is the input m + 1 samples before the block
+    for (int32_t m = 0; m < T - 1; ++m)
+        for (int32_t r = 0; r < F; ++r)
+            chunkLine[r - (m + 1) * F] = recent[m];
+
+    // Lane l of the vector at `values` in the line: the value of its
+    // phase, the taps at `lanesTaps`.
+    const auto sumAt = [](const float* values, const float* lanesTaps, Lanes& sum) __attribute__((always_inline)) {
+        Lanes x, t;
+        std::memcpy(&x, values, sizeof x);
+        std::memcpy(&t, lanesTaps, sizeof t);
+        sum = t * x; // the newest product itself rather than 0 plus it
+        for (int32_t m = 1; m < T; ++m)
+        {
+            std::memcpy(&x, values - m * F, sizeof x);
+            std::memcpy(&t, lanesTaps + m * kLanes, sizeof t);
+            sum = sum + t * x;
+        }
+    };
+    OnValues consumer = onValues;
+    OnInput input = onInput;
+    for (int32_t done = 0; done < n; done += kChunk)
+    {
+        if (done > 0) // the inputs before this chunk
+            std::memmove(line.data(), line.data() + kChunk * F, sizeof(float) * past);
+        const int32_t count = std::min(kChunk, n - done);
+        int32_t g = 0;
+        for (; g + groupInputs <= count; g += groupInputs)
+        {
+            for (int32_t i = 0; i < groupInputs; ++i)
+            {
+                const float x = samples[done + g + i];
+                input(x);
+                for (int32_t r = 0; r < F; ++r)
+                    chunkLine[(g + i) * F + r] = x;
+            }
+            float* values = out + (done + g) * F;
+            for (int32_t v = 0; v < vectors; ++v)
+            {
+                Lanes sum;
+                sumAt(chunkLine + g * F + v * kLanes, laneTaps.data() + v * T * kLanes, sum);
+                __m128 low, high;
+                std::memcpy(&low, &sum, sizeof low);
+                std::memcpy(&high, reinterpret_cast<const char*>(&sum) + sizeof low, sizeof high);
+                consumer(low, values + v * kLanes);
+                consumer(high, values + v * kLanes + 4);
+            }
+        }
+        if (g == count)
+            continue;
+        // The block's last inputs, fewer than a group: their vectors
+        // whole (the lanes past them read earlier values of the line), and
+        // only their values kept.
+        for (int32_t i = g; i < count; ++i)
+        {
+            const float x = samples[done + i];
+            input(x);
+            for (int32_t r = 0; r < F; ++r)
+                chunkLine[i * F + r] = x;
+        }
+        float* values = out + (done + g) * F;
+        const int32_t valueCount = (count - g) * F;
+        for (int32_t v = 0; v * kLanes < valueCount; ++v)
+        {
+            Lanes sum;
+            sumAt(chunkLine + g * F + v * kLanes, laneTaps.data() + v * T * kLanes, sum);
+            std::memcpy(values + v * kLanes, &sum, sizeof(float) * size_t(std::min(kLanes, valueCount - v * kLanes)));
+        }
+        int32_t k = 0;
+        for (; k + 4 <= valueCount; k += 4)
+            consumer(_mm_loadu_ps(values + k), values + k);
+        for (; k < valueCount; ++k)
+            consumer.one(values[k]);
+    }
+    onValues = consumer;
+    onInput = input;
     for (int32_t i = std::max(n - kHistory, 0); i < n; ++i)
         remember(samples[i]);
 }
