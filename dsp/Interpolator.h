@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 // The pre-filter/interpolator pair of the true-peak meter for one
@@ -118,16 +119,18 @@ private:
     template <int32_t F, class OnValues, class OnInput>
     void inLanes(const float* samples, int32_t n, float* out, OnValues& onValues, OnInput& onInput);
 
-    // The lanes' sizes for a factor F: a group of inputs whose values fill
-    // whole vectors of kLanes, the taps of each of its vectors, and a chunk
-    // of inputs at a time in the line.
+    // The lanes' sizes for a factor F: the fewest vectors of kLanes whose
+    // values are those of whole inputs (a pattern of phases that repeats),
+    // a group of inputs that fills at least three such vectors (sums that
+    // are worked on side by side: each is a chain of additions), and a
+    // chunk of inputs at a time in the line.
     static constexpr int32_t kLanes = 8;
     static constexpr int32_t kChunk = 64; // inputs, a multiple of every group
     static constexpr int32_t tapsPerPhaseOf(int32_t factor) { return factor == 1 ? 1 : kDesignedTapsPerPhase; }
-    static constexpr int32_t groupValuesOf(int32_t factor) { return std::lcm(kLanes, factor); }
-    static constexpr int32_t vectorsOf(int32_t factor) { return groupValuesOf(factor) / kLanes; }
+    static constexpr int32_t vectorsOf(int32_t factor) { return std::lcm(kLanes, factor) / kLanes; }
+    static constexpr int32_t groupVectorsOf(int32_t factor) { return vectorsOf(factor) == 1 ? 4 : vectorsOf(factor); }
     static constexpr int32_t kLaneTaps = 3 * kDesignedTapsPerPhase * kLanes;      // the most of hasLanesFor's factors
-    static constexpr int32_t kLine = (kDesignedTapsPerPhase - 1 + kChunk) * 12; // likewise
+    static constexpr int32_t kLine = (kDesignedTapsPerPhase - 1 + kChunk) * 12 + kLanes; // likewise
     void designLanes();
 
     static constexpr int32_t kHistory = 32; // >= taps per phase
@@ -211,28 +214,47 @@ template <int32_t F, class OnValues, class OnInput>
 {
     static_assert(hasLanesFor(F) && vectorsOf(F) * kDesignedTapsPerPhase * kLanes <= kLaneTaps, "lanes for F");
     using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-    constexpr int32_t T = tapsPerPhaseOf(F), vectors = vectorsOf(F), groupInputs = groupValuesOf(F) / F;
+    constexpr int32_t T = tapsPerPhaseOf(F), pattern = vectorsOf(F), vectors = groupVectorsOf(F);
+    constexpr int32_t groupInputs = vectors * kLanes / F;
     constexpr int32_t past = (T - 1) * F; // the line's values before the chunk's
-    static_assert(kChunk % groupInputs == 0 && past + kChunk * F <= kLine, "a chunk of whole groups fits");
+    static_assert(kChunk % groupInputs == 0 && past + kChunk * F + kLanes <= kLine, "a chunk of whole groups fits");
     float* const chunkLine = line.data() + past;
-    const float* recent = &history[position]; // recent[m] is the input m + 1 samples before the block
-    for (int32_t m = 0; m < T - 1; ++m)
-        for (int32_t r = 0; r < F; ++r)
-            chunkLine[r - (m + 1) * F] = recent[m];
 
-    // Lane l of the vector at `values` in the line: the value of its
-    // phase, the taps at `lanesTaps`.
-    const auto sumAt = [](const float* values, const float* lanesTaps, Lanes& sum) __attribute__((always_inline)) {
+    // An input's F places in the line, in whole vectors: the lanes past
+    // them are overwritten by the next input's, or lie past the chunk.
+    const auto write = [](float* at, float x) __attribute__((always_inline)) {
+        const Lanes copies = Lanes{} + x;
+        for (int32_t r = 0; r < F; r += kLanes)
+            std::memcpy(at + r, &copies, sizeof copies);
+    };
+    const float* recent = &history[position]; // recent[m] is the input m + 1 samples before the block
+    for (int32_t m = T - 2; m >= 0; --m)      // oldest first
+        write(chunkLine - (m + 1) * F, recent[m]);
+
+    // The sums of Count vectors of a group from its vector `first`, the
+    // group's values starting at `group` in the line: lane l the value of
+    // its phase, from the newest product itself rather than 0 plus it. The
+    // loops unrolled, so that the sums stay in registers.
+    const auto sumsAt = [this](const float* group, int32_t first, auto count, Lanes* sums)
+                            __attribute__((always_inline)) {
+        constexpr int32_t Count = decltype(count)::value;
         Lanes x, t;
-        std::memcpy(&x, values, sizeof x);
-        std::memcpy(&t, lanesTaps, sizeof t);
-        sum = t * x; // the newest product itself rather than 0 plus it
-        for (int32_t m = 1; m < T; ++m)
+#pragma GCC unroll 4
+        for (int32_t v = 0; v < Count; ++v)
         {
-            std::memcpy(&x, values - m * F, sizeof x);
-            std::memcpy(&t, lanesTaps + m * kLanes, sizeof t);
-            sum = sum + t * x;
+            std::memcpy(&x, group + (first + v) * kLanes, sizeof x);
+            std::memcpy(&t, laneTaps.data() + ((first + v) % pattern) * T * kLanes, sizeof t);
+            sums[v] = t * x;
         }
+#pragma GCC unroll 24
+        for (int32_t m = 1; m < T; ++m)
+#pragma GCC unroll 4
+            for (int32_t v = 0; v < Count; ++v)
+            {
+                std::memcpy(&x, group + (first + v) * kLanes - m * F, sizeof x);
+                std::memcpy(&t, laneTaps.data() + (((first + v) % pattern) * T + m) * kLanes, sizeof t);
+                sums[v] = sums[v] + t * x;
+            }
     };
     OnValues consumer = onValues;
     OnInput input = onInput;
@@ -248,17 +270,16 @@ template <int32_t F, class OnValues, class OnInput>
             {
                 const float x = samples[done + g + i];
                 input(x);
-                for (int32_t r = 0; r < F; ++r)
-                    chunkLine[(g + i) * F + r] = x;
+                write(chunkLine + (g + i) * F, x);
             }
             float* values = out + (done + g) * F;
+            Lanes sums[vectors];
+            sumsAt(chunkLine + g * F, 0, std::integral_constant<int32_t, vectors>{}, sums);
             for (int32_t v = 0; v < vectors; ++v)
             {
-                Lanes sum;
-                sumAt(chunkLine + g * F + v * kLanes, laneTaps.data() + v * T * kLanes, sum);
                 __m128 low, high;
-                std::memcpy(&low, &sum, sizeof low);
-                std::memcpy(&high, reinterpret_cast<const char*>(&sum) + sizeof low, sizeof high);
+                std::memcpy(&low, &sums[v], sizeof low);
+                std::memcpy(&high, reinterpret_cast<const char*>(&sums[v]) + sizeof low, sizeof high);
                 consumer(low, values + v * kLanes);
                 consumer(high, values + v * kLanes + 4);
             }
@@ -266,21 +287,20 @@ template <int32_t F, class OnValues, class OnInput>
         if (g == count)
             continue;
         // The block's last inputs, fewer than a group: their vectors
-        // whole (the lanes past them read earlier values of the line), and
+        // whole (the lanes past them read what the line held before), and
         // only their values kept.
         for (int32_t i = g; i < count; ++i)
         {
             const float x = samples[done + i];
             input(x);
-            for (int32_t r = 0; r < F; ++r)
-                chunkLine[i * F + r] = x;
+            write(chunkLine + i * F, x);
         }
         float* values = out + (done + g) * F;
         const int32_t valueCount = (count - g) * F;
         for (int32_t v = 0; v * kLanes < valueCount; ++v)
         {
             Lanes sum;
-            sumAt(chunkLine + g * F + v * kLanes, laneTaps.data() + v * T * kLanes, sum);
+            sumsAt(chunkLine + g * F, v, std::integral_constant<int32_t, 1>{}, &sum);
             std::memcpy(values + v * kLanes, &sum, sizeof(float) * size_t(std::min(kLanes, valueCount - v * kLanes)));
         }
         int32_t k = 0;
