@@ -77,17 +77,21 @@ void CInterpolator::design(int32_t factor)
     designLanes();
 }
 
-// Lane l of vector v of a group holds the group's value v*kLanes + l, of
-// phase (v*kLanes + l) % F: its tap m is that phase's, m inputs back.
+// Lane l of vector v of a group of W lanes holds the group's value v*W + l,
+// of phase (v*W + l) % F: its tap m is that phase's, m inputs back.
 void CInterpolator::designLanes()
 {
     if (usesPreFilter || !hasLanesFor(currentFactor))
         return;
     const int32_t f = currentFactor;
-    for (int32_t v = 0; v < vectorsOf(f); ++v)
-        for (int32_t m = 0; m < tapsPerPhase; ++m)
-            for (int32_t l = 0; l < kLanes; ++l)
-                laneTaps[size_t((v * tapsPerPhase + m) * kLanes + l)] = taps[size_t(m * f + (v * kLanes + l) % f)];
+    for (const int32_t w : {8, 16})
+    {
+        float* lanesTaps = laneTaps.data() + (w == 8 ? 0 : kLaneTaps8);
+        for (int32_t v = 0; v < vectorsOf(f, w); ++v)
+            for (int32_t m = 0; m < tapsPerPhase; ++m)
+                for (int32_t l = 0; l < w; ++l)
+                    lanesTaps[(v * tapsPerPhase + m) * w + l] = taps[size_t(m * f + (v * w + l) % f)];
+    }
 }
 
 // Output phase p sums tap k = m*F + p times the input m samples back, m

@@ -10,6 +10,21 @@
 #include <type_traits>
 #include <vector>
 
+// W floats in one vector (a size that depends on a template parameter
+// needs a type of its own for each).
+template <int32_t W>
+struct LanesOf;
+template <>
+struct LanesOf<8>
+{
+    using type = float __attribute__((vector_size(8 * sizeof(float))));
+};
+template <>
+struct LanesOf<16>
+{
+    using type = float __attribute__((vector_size(16 * sizeof(float))));
+};
+
 // The pre-filter/interpolator pair of the true-peak meter for one
 // oversampling factor F, and the interpolator's history of input samples.
 //
@@ -94,7 +109,7 @@ public:
     // (up to the sign of a zero, which the consumer's magnitudes drop).
     // The inputs are read from a line of them, each written F times, so
     // that the inputs of eight lanes are one load wherever the lanes fall.
-    template <class OnValues, class OnInput>
+    template <int32_t W, class OnValues, class OnInput>
     bool interpolateInLanes(const float* samples, int32_t n, float* out, OnValues& onValues, OnInput& onInput);
 
     // Tap k of the filter over the zero-stuffed signal (k from the newest
@@ -116,21 +131,26 @@ private:
         history[position] = history[position + kHistory] = input;
     }
 
-    template <int32_t F, class OnValues, class OnInput>
+    template <int32_t F, int32_t W, class OnValues, class OnInput>
     void inLanes(const float* samples, int32_t n, float* out, OnValues& onValues, OnInput& onInput);
 
-    // The lanes' sizes for a factor F: the fewest vectors of kLanes whose
-    // values are those of whole inputs (a pattern of phases that repeats),
-    // a group of inputs that fills at least three such vectors (sums that
-    // are worked on side by side: each is a chain of additions), and a
-    // chunk of inputs at a time in the line.
-    static constexpr int32_t kLanes = 8;
+    // The lanes' sizes for a factor F and W lanes (8 or 16): the fewest
+    // vectors whose values are those of whole inputs (a pattern of phases
+    // that repeats), a group of inputs that fills at least three such
+    // vectors (sums that are worked on side by side: each is a chain of
+    // additions), and a chunk of inputs at a time in the line.
     static constexpr int32_t kChunk = 64; // inputs, a multiple of every group
     static constexpr int32_t tapsPerPhaseOf(int32_t factor) { return factor == 1 ? 1 : kDesignedTapsPerPhase; }
-    static constexpr int32_t vectorsOf(int32_t factor) { return std::lcm(kLanes, factor) / kLanes; }
-    static constexpr int32_t groupVectorsOf(int32_t factor) { return vectorsOf(factor) == 1 ? 4 : vectorsOf(factor); }
-    static constexpr int32_t kLaneTaps = 3 * kDesignedTapsPerPhase * kLanes;      // the most of hasLanesFor's factors
-    static constexpr int32_t kLine = (kDesignedTapsPerPhase - 1 + kChunk) * 12 + kLanes; // likewise
+    static constexpr int32_t vectorsOf(int32_t factor, int32_t w) { return std::lcm(w, factor) / w; }
+    static constexpr int32_t groupVectorsOf(int32_t factor, int32_t w)
+    {
+        return vectorsOf(factor, w) == 1 ? 4 : vectorsOf(factor, w);
+    }
+    // The taps of both widths, eight lanes first; at most three vectors'
+    // pattern (hasLanesFor's factors), and lines of at most factor 12.
+    static constexpr int32_t kLaneTaps8 = 3 * kDesignedTapsPerPhase * 8;
+    static constexpr int32_t kLaneTaps = kLaneTaps8 + 3 * kDesignedTapsPerPhase * 16;
+    static constexpr int32_t kLine = (kDesignedTapsPerPhase - 1 + kChunk) * 12 + 16;
     void designLanes();
 
     static constexpr int32_t kHistory = 32; // >= taps per phase
@@ -140,7 +160,7 @@ private:
     int32_t tapsPerPhase = 0;
     std::vector<float> taps; // the FIR, padded with zeros to tapsPerPhase * F
     // For lanes: tap m of each lane of vector v of a group, at (v * taps
-    // per phase + m) * kLanes + lane.
+    // per phase + m) * W + lane from the start of width W's.
     std::vector<float> laneTaps;
     // For lanes: the T - 1 inputs before a chunk and the chunk's inputs,
     // each written F times in a row, oldest first.
@@ -188,7 +208,7 @@ template <class OnValues, class OnInput>
         remember(samples[i]);
 }
 
-template <class OnValues, class OnInput>
+template <int32_t W, class OnValues, class OnInput>
 [[gnu::always_inline]] inline bool CInterpolator::interpolateInLanes(const float* samples, int32_t n, float* out,
                                                                      OnValues& onValues, OnInput& onInput)
 {
@@ -196,35 +216,35 @@ template <class OnValues, class OnInput>
         return false;
     switch (currentFactor)
     {
-    case 1: inLanes<1>(samples, n, out, onValues, onInput); break;
-    case 2: inLanes<2>(samples, n, out, onValues, onInput); break;
-    case 3: inLanes<3>(samples, n, out, onValues, onInput); break;
-    case 6: inLanes<6>(samples, n, out, onValues, onInput); break;
-    case 8: inLanes<8>(samples, n, out, onValues, onInput); break;
-    case 12: inLanes<12>(samples, n, out, onValues, onInput); break;
+    case 1: inLanes<1, W>(samples, n, out, onValues, onInput); break;
+    case 2: inLanes<2, W>(samples, n, out, onValues, onInput); break;
+    case 3: inLanes<3, W>(samples, n, out, onValues, onInput); break;
+    case 6: inLanes<6, W>(samples, n, out, onValues, onInput); break;
+    case 8: inLanes<8, W>(samples, n, out, onValues, onInput); break;
+    case 12: inLanes<12, W>(samples, n, out, onValues, onInput); break;
     }
     return true;
 }
 
-// Eight lanes in every build: the narrower ones split each operation in
-// halves, lane by lane the same.
-template <int32_t F, class OnValues, class OnInput>
+// W lanes of the caller's build (a build without them splits each
+// operation, lane by lane the same).
+template <int32_t F, int32_t W, class OnValues, class OnInput>
 [[gnu::always_inline]] inline void CInterpolator::inLanes(const float* samples, int32_t n, float* out,
                                                           OnValues& onValues, OnInput& onInput)
 {
-    static_assert(hasLanesFor(F) && vectorsOf(F) * kDesignedTapsPerPhase * kLanes <= kLaneTaps, "lanes for F");
-    using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-    constexpr int32_t T = tapsPerPhaseOf(F), pattern = vectorsOf(F), vectors = groupVectorsOf(F);
-    constexpr int32_t groupInputs = vectors * kLanes / F;
+    static_assert(hasLanesFor(F) && (W == 8 || W == 16) && vectorsOf(F, W) <= 3, "lanes for F");
+    using Lanes = typename LanesOf<W>::type;
+    constexpr int32_t T = tapsPerPhaseOf(F), pattern = vectorsOf(F, W), vectors = groupVectorsOf(F, W);
+    constexpr int32_t groupInputs = vectors * W / F;
     constexpr int32_t past = (T - 1) * F; // the line's values before the chunk's
-    static_assert(kChunk % groupInputs == 0 && past + kChunk * F + kLanes <= kLine, "a chunk of whole groups fits");
+    static_assert(kChunk % groupInputs == 0 && past + kChunk * F + W <= kLine, "a chunk of whole groups fits");
     float* const chunkLine = line.data() + past;
 
     // An input's F places in the line, in whole vectors: the lanes past
     // them are overwritten by the next input's, or lie past the chunk.
     const auto write = [](float* at, float x) __attribute__((always_inline)) {
         const Lanes copies = Lanes{} + x;
-        for (int32_t r = 0; r < F; r += kLanes)
+        for (int32_t r = 0; r < F; r += W)
             std::memcpy(at + r, &copies, sizeof copies);
     };
     const float* recent = &history[position]; // recent[m] is the input m + 1 samples before the block
@@ -235,15 +255,16 @@ template <int32_t F, class OnValues, class OnInput>
     // group's values starting at `group` in the line: lane l the value of
     // its phase, from the newest product itself rather than 0 plus it. The
     // loops unrolled, so that the sums stay in registers.
-    const auto sumsAt = [this](const float* group, int32_t first, auto count, Lanes* sums)
+    const float* lanesTaps = laneTaps.data() + (W == 8 ? 0 : kLaneTaps8);
+    const auto sumsAt = [lanesTaps](const float* group, int32_t first, auto count, Lanes* sums)
                             __attribute__((always_inline)) {
         constexpr int32_t Count = decltype(count)::value;
         Lanes x, t;
 #pragma GCC unroll 4
         for (int32_t v = 0; v < Count; ++v)
         {
-            std::memcpy(&x, group + (first + v) * kLanes, sizeof x);
-            std::memcpy(&t, laneTaps.data() + ((first + v) % pattern) * T * kLanes, sizeof t);
+            std::memcpy(&x, group + (first + v) * W, sizeof x);
+            std::memcpy(&t, lanesTaps + ((first + v) % pattern) * T * W, sizeof t);
             sums[v] = t * x;
         }
 #pragma GCC unroll 24
@@ -251,8 +272,8 @@ template <int32_t F, class OnValues, class OnInput>
 #pragma GCC unroll 4
             for (int32_t v = 0; v < Count; ++v)
             {
-                std::memcpy(&x, group + (first + v) * kLanes - m * F, sizeof x);
-                std::memcpy(&t, laneTaps.data() + (((first + v) % pattern) * T + m) * kLanes, sizeof t);
+                std::memcpy(&x, group + (first + v) * W - m * F, sizeof x);
+                std::memcpy(&t, lanesTaps + (((first + v) % pattern) * T + m) * W, sizeof t);
                 sums[v] = sums[v] + t * x;
             }
     };
@@ -276,13 +297,12 @@ template <int32_t F, class OnValues, class OnInput>
             Lanes sums[vectors];
             sumsAt(chunkLine + g * F, 0, std::integral_constant<int32_t, vectors>{}, sums);
             for (int32_t v = 0; v < vectors; ++v)
-            {
-                __m128 low, high;
-                std::memcpy(&low, &sums[v], sizeof low);
-                std::memcpy(&high, reinterpret_cast<const char*>(&sums[v]) + sizeof low, sizeof high);
-                consumer(low, values + v * kLanes);
-                consumer(high, values + v * kLanes + 4);
-            }
+                for (int32_t k = 0; k < W; k += 4)
+                {
+                    __m128 four;
+                    std::memcpy(&four, reinterpret_cast<const float*>(&sums[v]) + k, sizeof four);
+                    consumer(four, values + v * W + k);
+                }
         }
         if (g == count)
             continue;
@@ -297,11 +317,11 @@ template <int32_t F, class OnValues, class OnInput>
         }
         float* values = out + (done + g) * F;
         const int32_t valueCount = (count - g) * F;
-        for (int32_t v = 0; v * kLanes < valueCount; ++v)
+        for (int32_t v = 0; v * W < valueCount; ++v)
         {
             Lanes sum;
             sumsAt(chunkLine + g * F, v, std::integral_constant<int32_t, 1>{}, &sum);
-            std::memcpy(values + v * kLanes, &sum, sizeof(float) * size_t(std::min(kLanes, valueCount - v * kLanes)));
+            std::memcpy(values + v * W, &sum, sizeof(float) * size_t(std::min(W, valueCount - v * W)));
         }
         int32_t k = 0;
         for (; k + 4 <= valueCount; k += 4)

@@ -44,21 +44,21 @@ template <class OnInput>
 QV_TARGET_AVX512 void lanesForAvx512(CInterpolator& interpolator, const float* samples, int32_t n, float* out,
                                      CPeakScan& scan, OnInput& onInput)
 {
-    interpolator.interpolateInLanes(samples, n, out, scan, onInput);
+    interpolator.interpolateInLanes<16>(samples, n, out, scan, onInput);
 }
 
 template <class OnInput>
 QV_TARGET_AVX2 void lanesForAvx2(CInterpolator& interpolator, const float* samples, int32_t n, float* out,
                                  CPeakScan& scan, OnInput& onInput)
 {
-    interpolator.interpolateInLanes(samples, n, out, scan, onInput);
+    interpolator.interpolateInLanes<8>(samples, n, out, scan, onInput);
 }
 
 template <class OnInput>
 void lanesForBaseline(CInterpolator& interpolator, const float* samples, int32_t n, float* out, CPeakScan& scan,
                       OnInput& onInput)
 {
-    interpolator.interpolateInLanes(samples, n, out, scan, onInput);
+    interpolator.interpolateInLanes<8>(samples, n, out, scan, onInput);
 }
 
 template <class OnInput>
