@@ -102,13 +102,14 @@ public:
     // block one at a time as onValues.one(value) (both store at out). False,
     // with nothing done, for a factor without lanes.
     //
-    // Eight consecutive values of the zero-stuffed signal are worked on at
-    // once, whatever their phases: lane l sums the taps of its own phase
-    // times the inputs m samples back, m ascending, each product rounded and
-    // added in the plain loop's order, so every lane gets that loop's sum
-    // (up to the sign of a zero, which the consumer's magnitudes drop).
-    // The inputs are read from a line of them, each written F times, so
-    // that the inputs of eight lanes are one load wherever the lanes fall.
+    // W (8 or 16) consecutive values of the zero-stuffed signal are worked
+    // on at once, whatever their phases: lane l sums the taps of its own
+    // phase times the inputs m samples back, m ascending, each product
+    // rounded and added in the plain loop's order, so every lane gets that
+    // loop's sum (up to the sign of a zero, which the consumer's magnitudes
+    // drop). The inputs are read from a line of them, each written F times,
+    // so that the inputs of W lanes are one load wherever the lanes fall.
+    // Always inlined: the caller's build is the lanes' build.
     template <int32_t W, class OnValues, class OnInput>
     bool interpolateInLanes(const float* samples, int32_t n, float* out, OnValues& onValues, OnInput& onInput);
 
