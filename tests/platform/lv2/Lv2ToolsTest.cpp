@@ -234,6 +234,25 @@ TEST_F(Lv2Tools, lv2infoShowsTwoAudioPortsEachWayInStereoGroupsAndTheParameterPo
                                                     "Uroven hlasitosti", "Spickova hodnota"}));
 }
 
+// A scratch file's stereo samples against those qvhost gives running the VST
+// over in.wav with `options` (and a normalised --param when one is given).
+void expectTheVstsSamples(CQvhostRunner& host, const std::string& file, const std::vector<std::string>& options,
+                          const std::string& param, const std::string& what)
+{
+    std::vector<std::string> args{QUORVALA_PATH, host.path("in.wav"), host.path("vst.wav")};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!param.empty())
+        args.insert(args.end(), {"--param", param});
+    ASSERT_EQ(host.run(args).exitCode, 0);
+    const SSound got = host.readSound(file), vst = host.readSound("vst.wav");
+    ASSERT_EQ(got.channels, 2) << what;
+    ASSERT_EQ(got.samples.size(), vst.samples.size()) << what;
+    size_t differing = 0;
+    for (size_t i = 0; i < vst.samples.size(); ++i)
+        differing += got.samples[i] != vst.samples[i];
+    EXPECT_EQ(differing, 0u) << what;
+}
+
 // lv2apply runs one frame per run: qvhost gives the VST blocks of one frame.
 TEST_F(Lv2Tools, lv2applyGivesTheSamplesQvhostGivesTheVstOneFrameABlock)
 {
@@ -251,17 +270,8 @@ TEST_F(Lv2Tools, lv2applyGivesTheSamplesQvhostGivesTheVstOneFrameABlock)
         const std::string out = shell("lv2apply -i '" + host.path("in.wav") + "' -o '" + host.path("lv2.wav") +
                                       "' " + c.control + " " + kUri, &code);
         ASSERT_EQ(code, 0) << out;
-        std::vector<std::string> args{QUORVALA_PATH, host.path("in.wav"), host.path("vst.wav"), "--block", "1"};
-        if (!c.param.empty())
-            args.insert(args.end(), {"--param", c.param});
-        ASSERT_EQ(host.run(args).exitCode, 0);
-        const SSound lv2 = host.readSound("lv2.wav"), vst = host.readSound("vst.wav");
-        ASSERT_EQ(lv2.channels, 2);
-        ASSERT_EQ(lv2.samples.size(), vst.samples.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < lv2.samples.size(); ++i)
-            differing += lv2.samples[i] != vst.samples[i];
-        EXPECT_EQ(differing, 0u) << "with " << (c.control.empty() ? "defaults" : c.control);
+        expectTheVstsSamples(host, "lv2.wav", {"--block", "1"}, c.param,
+                             "with " + (c.control.empty() ? "defaults" : c.control));
     }
 }
 
@@ -301,17 +311,7 @@ TEST_F(Lv2Tools, gstreamerTakesThePluginAsAStereoFilterWithTheVstsSamples)
                                           c.property + " ! wavenc ! filesink location='" + host.path("gst.wav") + "'",
                                       &code);
         ASSERT_EQ(code, 0) << out;
-        std::vector<std::string> args{QUORVALA_PATH, host.path("in.wav"), host.path("vst.wav"), "--bits", "32"};
-        if (!c.param.empty())
-            args.insert(args.end(), {"--param", c.param});
-        ASSERT_EQ(host.run(args).exitCode, 0);
-        const SSound viaGst = host.readSound("gst.wav"), vst = host.readSound("vst.wav");
-        ASSERT_EQ(viaGst.channels, 2);
-        ASSERT_EQ(viaGst.samples.size(), vst.samples.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < vst.samples.size(); ++i)
-            differing += viaGst.samples[i] != vst.samples[i];
-        EXPECT_EQ(differing, 0u) << "with " << (c.property.empty() ? "defaults" : c.property);
+        expectTheVstsSamples(host, "gst.wav", {}, c.param, "with " + (c.property.empty() ? "defaults" : c.property));
     }
 }
 
