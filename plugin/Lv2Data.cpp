@@ -73,6 +73,7 @@ int main(int argc, char** argv)
     std::copy(d.outputs, d.outputs + 2, data.outputs);
     data.inputGroup = {"in", "Vstup"};
     data.outputGroup = {"out", "Vystup"};
+    data.unitless = "bez jednotky";
     // The user parameters' ports first, then the meters', each in index order.
     for (bool meters : {false, true})
         for (int32_t i = 0; i < d.parameterCount; ++i)

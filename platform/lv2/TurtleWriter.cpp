@@ -37,7 +37,7 @@ std::string quoted(const std::string& text)
 
 // The lv2 units for the effect's labels; others are declared in place, and a
 // control without a unit ("-") says so with a unit that has no symbol.
-std::string unitFor(const std::string& label)
+std::string unitFor(const std::string& label, const std::string& unitless)
 {
     if (label == "ms")
         return "units:ms";
@@ -46,7 +46,7 @@ std::string unitFor(const std::string& label)
     if (label == "%")
         return "units:pc";
     if (label.empty() || label == "-")
-        return "[ a units:Unit ; rdfs:label \"bez jednotky\" ; units:symbol \"\" ; units:render \"%f\" ]";
+        return "[ a units:Unit ; rdfs:label " + quoted(unitless) + " ; units:symbol \"\" ; units:render \"%f\" ]";
     return "[ a units:Unit ; rdfs:label " + quoted(label) + " ; units:symbol " + quoted(label) +
            " ; units:render " + quoted("%f " + label) + " ]";
 }
@@ -198,7 +198,7 @@ std::string pluginData(const SLv2PluginData& d, int minorVersion, int microVersi
           << " ;\n        lv2:name " << quoted(p.name) << " ;\n        lv2:default " << number(p.defaultValue, 9)
           << " ;\n        lv2:minimum " << number(p.minimum, 9) << " ;\n        lv2:maximum "
           << number(p.maximum, 9);
-        const std::string unit = unitFor(p.unit);
+        const std::string unit = unitFor(p.unit, d.unitless);
         if (!unit.empty())
             t << " ;\n        units:unit " << unit;
         t << "\n    ]";

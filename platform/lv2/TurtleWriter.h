@@ -29,6 +29,7 @@ struct SLv2PluginData {
     SAudioPort inputs[2], outputs[2]; // left, right
     SAudioPort inputGroup, outputGroup; // the stereo pairs' symbols and labels
     std::vector<SLv2ControlPort> ports; // inputs first, then outputs
+    std::string unitless; // the label of the unit of a control that has none
     // The effect keeps an editor state (Tervane's extension): the LV2 state
     // interface saves it under URI#editorState, and an atom output after the
     // control ports tells the host of the user's changes.

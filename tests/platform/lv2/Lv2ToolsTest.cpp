@@ -178,7 +178,10 @@ TEST_F(Lv2Tools, theBundleNamesItsMaintainerHomePageAndLicence)
     ASSERT_EQ(licence.size(), 1u);
     const std::vector<std::string> words = objectsOf(t, licence[0], "<http://www.w3.org/2000/01/rdf-schema#label>");
     ASSERT_EQ(words.size(), 1u);
-    EXPECT_NE(words[0].find("All rights reserved."), std::string::npos) << words[0];
+    // LICENSE's statement, but for its first line (the product's name).
+    std::istringstream lines(shell("tail -n +2 '" QV_LICENSE "'"));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(words[0].find(line), std::string::npos) << "\"" << line << "\" is not in " << words[0];
 }
 
 // lv2info's "Port N:" blocks: each port's types and name.
