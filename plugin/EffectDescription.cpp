@@ -44,7 +44,7 @@ const SEffectDescription& effectDescription()
     static const SEffectDescription description{
         "Quorvala",
         "Tervane",
-        "1.0.0",
+        QV_VERSION, // the product's one version, from the build
         "urn:tervane:quorvala",
         "com.tervane.quorvala",
         {'T', 'e', 'r', 'v', 'a', 'n', 'e', 'Q', 'u', 'o', 'r', 'v', 'a', 'l', 'a', '1'},

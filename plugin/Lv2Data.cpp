@@ -61,10 +61,19 @@ int main(int argc, char** argv)
     data.uri = d.lv2Uri;
     data.name = d.name;
     data.vendor = d.vendor;
+    data.version = d.version;
+    // The vendor has no public address yet: the package's placeholders under
+    // the reserved .example domain. The statement is LICENSE's.
+    data.mail = "packages@tervane.example";
+    data.homepage = "https://tervane.example/";
+    data.licence = "Copyright 2026 Tervane. All rights reserved. The owner has not chosen a licence yet.";
     data.binary = "quorvala";
     data.category = "DynamicsPlugin";
     std::copy(d.inputs, d.inputs + 2, data.inputs);
     std::copy(d.outputs, d.outputs + 2, data.outputs);
+    data.inputGroup = {"in", "Vstup"};
+    data.outputGroup = {"out", "Vystup"};
+    data.unitless = "bez jednotky";
     // The user parameters' ports first, then the meters', each in index order.
     for (bool meters : {false, true})
         for (int32_t i = 0; i < d.parameterCount; ++i)

@@ -13,6 +13,7 @@ packages=(
   dpkg-dev file lintian man-db
   lsp-plugins-vst
   lv2-dev lilv-utils sordi jalv jackd2
+  gstreamer1.0-tools gstreamer1.0-plugins-bad
   ardour
   qtractor
 )

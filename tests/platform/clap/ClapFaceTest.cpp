@@ -46,7 +46,7 @@ TEST_F(ClapFace, describesItselfAsAStereoEffectWithoutLatency)
     EXPECT_STREQ(d->id, "com.tervane.quorvala");
     EXPECT_STREQ(d->name, "Quorvala");
     EXPECT_STREQ(d->vendor, "Tervane");
-    EXPECT_STREQ(d->version, "1.0.0");
+    EXPECT_STREQ(d->version, QV_VERSION);
     std::vector<std::string> features;
     for (const char* const* f = d->features; *f; ++f)
         features.push_back(*f);

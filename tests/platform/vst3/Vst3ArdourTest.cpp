@@ -99,7 +99,7 @@ TEST_F(Vst3Ardour, itsScannerReportsTheClassVendorCategoryAndBuses)
 {
     ASSERT_EQ(ardour(kArdour + "/ardour-vst3-scanner -f -v " + quoted(qvhost.path("vst3/quorvala.vst3"))), 0) << log;
     for (const char* expected : {"name=\"Quorvala\"", "vendor=\"Tervane\"", "category=\"Fx|Dynamics\"",
-                                 "version=\"1.0.0\"", "n_inputs=\"2\"", "n_outputs=\"2\"", "n_aux_inputs=\"0\"",
+                                 "version=\"" QV_VERSION "\"", "n_inputs=\"2\"", "n_outputs=\"2\"", "n_aux_inputs=\"0\"",
                                  "n_midi_inputs=\"0\""})
         EXPECT_NE(log.find(expected), std::string::npos) << expected << " in\n" << log;
 }

@@ -102,7 +102,7 @@ TEST_F(Vst3Factory, offersOneAudioEffectClassOfTheDescription)
     EXPECT_STREQ(two.category, "Audio Module Class");
     EXPECT_STREQ(two.name, "Quorvala");
     EXPECT_STREQ(two.vendor, "Tervane");
-    EXPECT_STREQ(two.version, "1.0.0");
+    EXPECT_STREQ(two.version, QV_VERSION);
     EXPECT_STREQ(two.subCategories, "Fx|Dynamics");
     PClassInfoW wide{};
     ASSERT_EQ(f3->getClassInfoUnicode(0, &wide), kResultOk);
