@@ -183,11 +183,16 @@ float CTruePeakCeiling::averaged(double gain)
     return static_cast<float>(double(averageSum) / (double(averageLength) * double(kUnit)));
 }
 
-void CTruePeakCeiling::process(float* left, float* right, int32_t n)
+void CTruePeakCeiling::process(float* left, float* right, int32_t n, bool applyGain)
 {
     for (float& state : meterPair.preFilterStates)
         if (std::fabs(state) <= 1.1754944e-22f)
             state = 0.0f;
+    continueBlock(left, right, n, applyGain);
+}
+
+void CTruePeakCeiling::continueBlock(float* left, float* right, int32_t n, bool applyGain)
+{
     float* channels[2] = {left, right};
     float gains[kChunk];
     for (int32_t start = 0; start < n; start += kChunk)
@@ -212,8 +217,9 @@ void CTruePeakCeiling::process(float* left, float* right, int32_t n)
         {
             float* x = channels[c] + start;
             delays[c].process(x, x, count);
-            for (int32_t i = 0; i < count; ++i)
-                x[i] *= gains[i];
+            if (applyGain)
+                for (int32_t i = 0; i < count; ++i)
+                    x[i] *= gains[i];
         }
         if (count > 0)
             lastGain = gains[count - 1];

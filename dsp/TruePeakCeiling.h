@@ -48,8 +48,14 @@ public:
     void setSampleRate(float sampleRate);
     void setCeiling(float dbtp);
 
-    // Both channels in place: delayed by lookahead() and scaled by the gain.
-    void process(float* left, float* right, int32_t n);
+    // Both channels in place: delayed by lookahead() and scaled by the gain
+    // (without it, delayed only: the gain is worked out all the same, so
+    // that it is ready when it applies again).
+    void process(float* left, float* right, int32_t n, bool applyGain = true);
+    // process for the rest of a block already begun, so that a block run in
+    // parts (a frame at a time) gets the values of one call: only a block's
+    // start flushes the pre-filter's state near the denormal range.
+    void continueBlock(float* left, float* right, int32_t n, bool applyGain = true);
 
     int32_t lookahead() const { return delayLength; }
     float getGain() const { return lastGain; }
