@@ -141,11 +141,21 @@ void CTruePeakCeiling::restart()
     lastGain = 1.0f;
 }
 
+namespace
+{
+// The larger of a and |v|; a NaN v is passed over.
+inline float largerMagnitude(float a, float v)
+{
+    const float m = std::fabs(v);
+    return m > a ? m : a;
+}
+} // namespace
+
 // The ceiling over the frame's largest magnitude, sample or oversampled; a
 // NaN among them is passed over.
 float CTruePeakCeiling::neededGain(int32_t i, float left, float right) const
 {
-    float peak = std::fmax(std::fabs(left), std::fabs(right));
+    float peak = largerMagnitude(largerMagnitude(0.0f, left), right);
     for (const Oversampler* pair : {&meterPair, &finePair})
     {
         if (!pair->used)
@@ -154,7 +164,7 @@ float CTruePeakCeiling::neededGain(int32_t i, float left, float right) const
         const float* l = pair->values[0].data() + size_t(i) * size_t(f);
         const float* r = pair->values[1].data() + size_t(i) * size_t(f);
         for (int32_t p = 0; p < f; ++p)
-            peak = std::fmax(peak, std::fmax(std::fabs(l[p]), std::fabs(r[p])));
+            peak = largerMagnitude(largerMagnitude(peak, l[p]), r[p]);
     }
     return peak > threshold ? threshold / peak : 1.0f;
 }
@@ -162,7 +172,7 @@ float CTruePeakCeiling::neededGain(int32_t i, float left, float right) const
 float CTruePeakCeiling::heldMinimum(float needed)
 {
     const int32_t size = holdLength;
-    const auto at = [&](int32_t i) { return (holdHead + i) % size; };
+    const auto at = [&](int32_t i) { return holdHead + i < size ? holdHead + i : holdHead + i - size; };
     while (holdCount > 0 && holdFrames[size_t(holdHead)] <= frame - size)
         holdHead = at(1), --holdCount;
     while (holdCount > 0 && holdGains[size_t(at(holdCount - 1))] >= needed)
