@@ -47,6 +47,9 @@ public:
     // what prepare sized for gets the lookahead there is.
     void setSampleRate(float sampleRate);
     void setCeiling(float dbtp);
+    // Starts afresh: gain 1, the delay silent (a ceiling switched back on
+    // must not play what it held when it went off).
+    void reset() { restart(); }
 
     // Both channels in place: delayed by lookahead() and scaled by the gain
     // (without it, delayed only: the gain is worked out all the same, so

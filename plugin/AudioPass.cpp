@@ -81,9 +81,12 @@ CMeters::BlockSetting CMeters::settingFor(const float* const* sidechain)
     for (CDelayLine& line : lookaheadLines)
         line.setDelay(setting.delays.curve);
     if (setting.options.ceilingOn) {
+        if (!ceilingRan)
+            ceiling->reset();
         ceiling->setSampleRate(measuredRate);
         ceiling->setCeiling(clampedCeiling(setting.options.ceilingDbtp));
     }
+    ceilingRan = setting.options.ceilingOn;
     return setting;
 }
 

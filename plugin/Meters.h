@@ -193,5 +193,6 @@ private:
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
     float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
+    bool ceilingRan = false;   // audio thread: the ceiling ran in the last block
     InstructionSet build = widestInstructionSet(); // the pass's build for this processor
 };

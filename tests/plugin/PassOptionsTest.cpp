@@ -203,6 +203,27 @@ TEST(PassOptions, theCeilingHoldsTheTruePeakTheMeterShows)
     }
 }
 
+// Switched off and on again, the ceiling starts from silence: it never
+// plays what it held when it went off.
+TEST(PassOptions, aCeilingSwitchedBackOnStartsFromSilence)
+{
+    TestHost host;
+    CAudioPassOptions options = withDetector(DetectorInput::linkedMax);
+    options.ceilingOn = true;
+    host.plugin().setPassOptions(options);
+    const auto loud = sine(997.0, 2.0, kRate, 4800);
+    host.run(loud, loud);
+    options.ceilingOn = false;
+    host.plugin().setPassOptions(options);
+    const std::vector<float> silence(4800, 0.0f);
+    host.run(silence, silence);
+    options.ceilingOn = true;
+    host.plugin().setPassOptions(options);
+    const auto out = host.run(silence, silence);
+    for (const float sample : out[0])
+        ASSERT_EQ(sample, 0.0f);
+}
+
 // Below the first point: the design's cut, or the first point's gain (the
 // identity stays an identity down to silence).
 TEST(PassOptions, belowTheCurveTheGainIsTheCutOrTheFirstPointsAsChosen)

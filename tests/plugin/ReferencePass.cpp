@@ -113,9 +113,12 @@ void CReferencePass::process(const float* const inputs[2], float* const outputs[
     for (CDelayLine& line : lookaheadLines)
         line.setDelay(delays.curve);
     if (options.ceilingOn) {
+        if (!ceilingRan)
+            ceiling.reset();
         ceiling.setSampleRate(rate);
         ceiling.setCeiling(clampedCeiling(options.ceilingDbtp));
     }
+    ceilingRan = options.ceilingOn;
     float gain = 0.0f, level = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
         const float left = inputs[0][i], right = inputs[1][i];

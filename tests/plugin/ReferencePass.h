@@ -66,6 +66,7 @@ private:
     CAudioPassOptions options;
     CDelayLine lookaheadLines[2];
     CTruePeakCeiling ceiling;
+    bool ceilingRan = false;
     std::unique_ptr<CFloatingWindow> window;
     float storedOverlap = 0.0f;
     float lastReported[kNumParameters] = {}; // what the host last heard of each meter
