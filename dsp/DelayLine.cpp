@@ -5,9 +5,9 @@
 void CDelayLine::reserve(int32_t samples)
 {
     if (samples > capacity())
-        ring.assign(static_cast<size_t>(samples), 0.0f);
+        ring.resize(static_cast<size_t>(samples));
     length = std::min(length, capacity());
-    position = 0;
+    clear();
 }
 
 void CDelayLine::setDelay(int32_t samples)

@@ -9,7 +9,8 @@
 class CDelayLine
 {
 public:
-    // Room for delays up to `samples` (kept if already larger).
+    // Room for delays up to `samples` (kept if already larger), and silence:
+    // processing starts (or resumes) afresh.
     void reserve(int32_t samples);
     int32_t capacity() const { return static_cast<int32_t>(ring.size()); }
 
