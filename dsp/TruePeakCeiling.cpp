@@ -76,7 +76,9 @@ int32_t CTruePeakCeiling::lookaheadFor(float sampleRate)
 
 void CTruePeakCeiling::prepare(float sampleRate)
 {
-    const int32_t delay = lookaheadFor(sampleRate);
+    // Room for the common rates whatever this one, so that a rate told
+    // while processing runs still gets its whole lookahead.
+    const int32_t delay = lookaheadFor(sampleRate > kSizedRate ? sampleRate : kSizedRate); // a NaN rate too
     for (CDelayLine& line : delays)
         line.reserve(delay);
     const size_t hold = size_t(delay + kBehind + 1);

@@ -40,7 +40,9 @@ public:
     // interpolator's reach needs.
     static int32_t lookaheadFor(float sampleRate);
 
-    // Room for the lookahead at this rate (off the audio thread).
+    // Room for the lookahead at this rate and every rate up to kSizedRate
+    // (off the audio thread).
+    static constexpr float kSizedRate = 192000.0f;
     void prepare(float sampleRate);
     // Audio thread, before a block: a new rate redesigns the interpolators
     // and starts the stage afresh (gain 1, the delay silent); a rate beyond

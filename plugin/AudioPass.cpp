@@ -21,14 +21,15 @@
 static constexpr int32_t kLargestPresizedBlock = 1 << 16;
 
 // The lookahead's delay lines and the ceiling are sized for the rate here,
-// where processing is not running; a rate told later while processing runs
-// gets at most the delays there is room for.
+// where processing is not running (and for every rate up to 192 kHz); a
+// higher rate told later while processing runs gets at most the delays
+// there is room for.
 void CMeters::resume()
 {
     const float rate = getSampleRate();
     buffers.prepare(std::min(blockSize, kLargestPresizedBlock), CTruePeak::factorForRate(rate));
     for (CDelayLine& line : lookaheadLines)
-        line.reserve(lookaheadSamples(CAudioPassOptions::kLongestLookaheadMs, rate));
+        line.reserve(lookaheadRoomFor(rate));
     ceiling->prepare(rate);
 }
 

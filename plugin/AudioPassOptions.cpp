@@ -15,6 +15,11 @@ int32_t lookaheadSamples(float milliseconds, float sampleRate)
     return int32_t(std::lround(double(ms) * std::min(double(sampleRate), 1e6) / 1000.0));
 }
 
+int32_t lookaheadRoomFor(float sampleRate)
+{
+    return lookaheadSamples(CAudioPassOptions::kLongestLookaheadMs, sampleRate > 192000.0f ? sampleRate : 192000.0f);
+}
+
 CPassDelays delaysFor(const CAudioPassOptions& options, float sampleRate)
 {
     const int32_t lookahead = lookaheadSamples(options.lookaheadMs, sampleRate);

@@ -42,5 +42,9 @@ inline int32_t latencyFor(const CAudioPassOptions& options, float sampleRate)
 // that is not positive and finite).
 int32_t lookaheadSamples(float milliseconds, float sampleRate);
 
+// Room for the longest lookahead at this rate and every rate up to 192 kHz,
+// so that a rate told while processing runs still gets its whole delay.
+int32_t lookaheadRoomFor(float sampleRate);
+
 // The ceiling clamped to its range; not a number is 0 dBTP.
 float clampedCeiling(float dbtp);

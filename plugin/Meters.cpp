@@ -62,7 +62,7 @@ CMeters::CMeters(audioMasterCallback host)
     truePeakRight = std::make_unique<CTruePeak>(getSampleRate());
     ceiling = std::make_unique<CTruePeakCeiling>(getSampleRate());
     for (CDelayLine& line : lookaheadLines)
-        line.reserve(lookaheadSamples(CAudioPassOptions::kLongestLookaheadMs, getSampleRate()));
+        line.reserve(lookaheadRoomFor(getSampleRate()));
     measuredRate = getSampleRate();
     buffers.prepare(blockSize, truePeak->getOversamplingFactor());
 

@@ -21,7 +21,7 @@ CReferencePass::CReferencePass(float hostRate, bool peakMode, CStaticCurve& look
     kWeighting.setSampleRate(rate);
     kWeightingRight.setSampleRate(rate);
     for (CDelayLine& line : lookaheadLines)
-        line.reserve(lookaheadSamples(CAudioPassOptions::kLongestLookaheadMs, rate));
+        line.reserve(lookaheadRoomFor(rate));
     ceiling.prepare(rate);
     window = std::make_unique<CFloatingWindow>(windowLengthFor(parameterInfo(kWindowLength)->defaultValue, rate), 0.0f);
     applyWindowLength(parameterInfo(kWindowLength)->defaultValue);
