@@ -4,10 +4,15 @@
 
 namespace
 {
+// The larger magnitude, a NaN passed over as fmax does; in comparisons,
+// which the compiler puts in SIMD lanes, rather than library calls.
 void linkMax(const float* a, const float* b, int32_t n, float* out)
 {
     for (int32_t i = 0; i < n; ++i)
-        out[i] = std::fmax(std::fabs(a[i]), std::fabs(b[i]));
+    {
+        const float x = std::fabs(a[i]), y = std::fabs(b[i]);
+        out[i] = (x > y || y != y) ? x : y;
+    }
 }
 } // namespace
 

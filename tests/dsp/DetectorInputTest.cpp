@@ -18,7 +18,7 @@ TEST(DetectorInput, EachChoiceGivesItsSignalAndASidechainFallsBackToTheMainLink)
     const std::vector<float> left = {0.5f, -0.25f, 0.0f, -1.0f, NAN};
     const std::vector<float> right = {-0.75f, 0.125f, 0.0f, 0.5f, 0.25f};
     const std::vector<float> sideLeft = {0.1f, -0.9f, 0.3f, 0.0f, 0.0f};
-    const std::vector<float> sideRight = {-0.2f, 0.4f, -0.3f, 0.0f, -2.0f};
+    const std::vector<float> sideRight = {-0.2f, 0.4f, -0.3f, NAN, -2.0f};
     const int32_t n = int32_t(left.size());
     const struct
     {
@@ -31,7 +31,7 @@ TEST(DetectorInput, EachChoiceGivesItsSignalAndASidechainFallsBackToTheMainLink)
         {DetectorInput::linkedMax, false, false, {0.75f, 0.25f, 0.0f, 1.0f, 0.25f}}, // a NaN channel is passed over
         {DetectorInput::mid, false, false, {-0.125f, -0.0625f, 0.0f, -0.25f, NAN}},
         {DetectorInput::side, false, false, {0.625f, -0.1875f, 0.0f, -0.75f, NAN}},
-        {DetectorInput::sidechain, true, false, {0.2f, 0.9f, 0.3f, 0.0f, 2.0f}},
+        {DetectorInput::sidechain, true, false, {0.2f, 0.9f, 0.3f, 0.0f, 2.0f}}, // and a NaN on the right
         {DetectorInput::sidechain, true, true, sideLeft},
         {DetectorInput::sidechain, false, false, {0.75f, 0.25f, 0.0f, 1.0f, 0.25f}},
     };

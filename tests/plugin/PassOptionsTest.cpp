@@ -183,6 +183,24 @@ TEST(PassOptions, theAudioLeavesAsLateAsTheLatencyInProcessingAndInBypass)
         }
 }
 
+// A host that tells a higher rate while processing runs (no resume): the
+// delay still matches the latency at the new rate.
+TEST(PassOptions, aRateToldWhileProcessingRunsDelaysAsMuchAsTheLatencySays)
+{
+    TestHost host; // 48 kHz, processing on
+    CAudioPassOptions options;
+    options.lookaheadMs = 10.0f;
+    options.ceilingOn = true;
+    host.plugin().setPassOptions(options);
+    host.plugin().setBypass(true);
+    host.plugin().setSampleRate(192000.0f);
+    ASSERT_EQ(host.plugin().getLatencySamples(), 1920);
+    const auto in = noise(0.5, 8000, 5);
+    const auto out = host.run(in, in);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(out[0][i], i < 1920 ? 0.0f : in[i - 1920]) << i;
+}
+
 // A 0 dBFS sine whose samples miss its crests, and noise 12 dB hot: the
 // plug-in's own true-peak meter shows the ceiling.
 TEST(PassOptions, theCeilingHoldsTheTruePeakTheMeterShows)
