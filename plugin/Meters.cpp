@@ -9,6 +9,7 @@
 #include "dsp/SimpleFilter.h"
 #include "dsp/SingleChannelLKFS.h"
 #include "dsp/TruePeak.h"
+#include "dsp/TruePeakCeiling.h"
 #include "editor/StaticCurveEditor.h"
 #include "platform/vst/EditorStateExtension.h"
 #include "plugin/EditorState.h"
@@ -57,6 +58,11 @@ CMeters::CMeters(audioMasterCallback host)
     kWeighting = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
     window = std::make_unique<CFloatingWindow>(windowLengthFor(stored(kWindowLength), getSampleRate()), 0.0f);
     truePeak = std::make_unique<CTruePeak>(getSampleRate());
+    kWeightingRight = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
+    truePeakRight = std::make_unique<CTruePeak>(getSampleRate());
+    ceiling = std::make_unique<CTruePeakCeiling>(getSampleRate());
+    for (CDelayLine& line : lookaheadLines)
+        line.reserve(lookaheadRoomFor(getSampleRate()));
     measuredRate = getSampleRate();
     buffers.prepare(blockSize, truePeak->getOversamplingFactor());
 
@@ -75,6 +81,33 @@ CMeters::~CMeters()
     truePeak.reset();
     window.reset();
     kWeighting.reset();
+    truePeakRight.reset();
+    kWeightingRight.reset();
+    ceiling.reset();
+}
+
+void CMeters::setPassOptions(const CAudioPassOptions& options)
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    detectorInput.store(options.detectorInput, relaxed);
+    stereoLoudness.store(options.stereoLoudness, relaxed);
+    lookaheadMs.store(options.lookaheadMs, relaxed);
+    ceilingOn.store(options.ceilingOn, relaxed);
+    ceilingDbtp.store(options.ceilingDbtp, relaxed);
+    curve->setBelowCurve(options.belowCurve);
+}
+
+CAudioPassOptions CMeters::getPassOptions() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    CAudioPassOptions options;
+    options.detectorInput = detectorInput.load(relaxed);
+    options.stereoLoudness = stereoLoudness.load(relaxed);
+    options.lookaheadMs = lookaheadMs.load(relaxed);
+    options.ceilingOn = ceilingOn.load(relaxed);
+    options.ceilingDbtp = ceilingDbtp.load(relaxed);
+    options.belowCurve = curve->getBelowCurve();
+    return options;
 }
 
 void CMeters::setParameter(int32_t index, float value)
