@@ -120,6 +120,8 @@ tresult CVst3Effect::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IComponent*>(this);
     else if (sameUid(iid, IAudioProcessor::iid))
         *obj = static_cast<IAudioProcessor*>(this);
+    else if (sameUid(iid, IProcessContextRequirements::iid))
+        *obj = static_cast<IProcessContextRequirements*>(this);
     else if (sameUid(iid, IEditController::iid))
         *obj = static_cast<IEditController*>(this);
     else
@@ -394,9 +396,9 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
     if (sameBits(value, toEffect(fx->getParameter(fx, int32(id))))) {
         fx->dispatcher(fx, effGetParamDisplay, int32(id), 0, text, 0.0f);
     } else {
-        const float units = unitsFor(*p, value, rate);
-        if (units == -HUGE_VALF)
-            std::strcpy(text, "-oo");
+        const float units = unitsIn(*p, value);
+        if (p->meter && units <= p->minimum)
+            std::strcpy(text, "-oo"); // silence, as the effect shows it
         else
             AudioEffect::float2string(units, text, kVstMaxParamStrLen);
     }
@@ -433,16 +435,24 @@ ParamValue CVst3Effect::normalizedParamToPlain(ParamID id, ParamValue valueNorma
     const SParameterDescription* p = anyParameter(id);
     if (!p || std::isnan(valueNormalized))
         return valueNormalized;
-    return unitsFor(*p, toEffect(valueNormalized), rate);
+    return unitsIn(*p, toEffect(valueNormalized));
 }
 
 ParamValue CVst3Effect::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    const SParameterDescription* p = userParameter(id);
+    const SParameterDescription* p = anyParameter(id);
     if (!p || std::isnan(plainValue))
         return id == kBypassId ? (plainValue >= 0.5 ? 1.0 : 0.0) : 0.0;
     const float units = float(std::clamp(plainValue, double(p->minimum), double(p->maximum)));
     return toEffect(normalisedFor(*p, units, rate));
+}
+
+// A meter's silence (minus infinity in dB) is its finite floor: hosts take
+// the plain value of 0 as the range's start, and some cannot show infinity.
+float CVst3Effect::unitsIn(const SParameterDescription& p, float normalised) const
+{
+    const float units = unitsFor(p, normalised, rate);
+    return p.meter ? std::fmax(units, p.minimum) : units;
 }
 
 ParamValue CVst3Effect::getParamNormalized(ParamID id)

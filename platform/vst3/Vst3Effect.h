@@ -31,7 +31,10 @@ class CVst3View;
 // The host's bypass parameter ('byps'), after the effect's own.
 constexpr ParamID kBypassId = 0x62797073;
 
-class CVst3Effect final : public IComponent, public IAudioProcessor, public IEditController {
+class CVst3Effect final : public IComponent,
+                          public IAudioProcessor,
+                          public IProcessContextRequirements,
+                          public IEditController {
 public:
     // One reference, the caller's; null when the effect cannot be created.
     static CVst3Effect* create();
@@ -65,6 +68,10 @@ public:
     tresult setProcessing(TBool) override { return kResultOk; }
     tresult process(ProcessData& data) override;
     uint32 getTailSamples() override { return 0; }
+
+    // IProcessContextRequirements: the effect reads the sample rate alone,
+    // which the setup gives, so no field of the process context.
+    uint32 getProcessContextRequirements() override { return 0; }
 
     // IEditController. Its setState and getState are the component's (one
     // signature, one slot of each half): the controller keeps nothing of its
@@ -103,6 +110,7 @@ private:
     bool hasExtension() const { return extension; }
     const SParameterDescription* userParameter(ParamID id) const;
     const SParameterDescription* anyParameter(ParamID id) const;
+    float unitsIn(const SParameterDescription& p, float normalised) const;
     void applyChange(ParamID id, float value); // audio thread
     void runPart(ProcessData& data, int32 start, int32 frames);
     void reportChanges(IParameterChanges* changes, int32 frames);
