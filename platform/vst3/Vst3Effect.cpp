@@ -177,6 +177,7 @@ tresult CVst3Effect::activateBus(MediaType type, BusDirection dir, int32 index, 
 
 tresult CVst3Effect::setActive(TBool state)
 {
+    setDeferred();
     const bool on = state != 0;
     if (on == active)
         return kResultOk;
@@ -277,12 +278,22 @@ void CVst3Effect::applyChange(ParamID id, float value)
     if (id == kBypassId) {
         if ((value >= 0.5f) != bypassed.load())
             setBypass(value >= 0.5f);
-    } else if (userParameter(id)) {
-        if (!sameBits(value, fx->getParameter(fx, int32(id))))
+    } else if (const SParameterDescription* p = userParameter(id)) {
+        if (p->setOffAudioThread)
+            deferred.leave(int32(id), value);
+        else if (!sameBits(value, fx->getParameter(fx, int32(id))))
             fx->setParameter(fx, int32(id), value);
         heardBy(int32(id), value);
         valuesTouched = true;
     }
+}
+
+void CVst3Effect::setDeferred()
+{
+    deferred.take(description.parameterCount, [this](int32 index, float value) {
+        if (!sameBits(value, fx->getParameter(fx, index)))
+            fx->setParameter(fx, index, value);
+    });
 }
 
 void CVst3Effect::runPart(ProcessData& data, int32 start, int32 frames)
@@ -328,6 +339,8 @@ void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
     for (int32 i = 0; i < description.parameterCount; ++i) {
         if (!all && !description.parameters[i].meter)
             continue;
+        if (deferred.waiting(i))
+            continue; // the host's value, not yet the effect's
         const float stored = fx->getParameter(fx, i);
         const float value = std::isnan(stored) ? 0.0f : toEffect(stored);
         if (sameBits(value, heard[i].load(std::memory_order_relaxed)))
@@ -457,6 +470,7 @@ float CVst3Effect::unitsIn(const SParameterDescription& p, float normalised) con
 
 ParamValue CVst3Effect::getParamNormalized(ParamID id)
 {
+    setDeferred();
     if (id == kBypassId)
         return bypassed ? 1.0 : 0.0;
     if (!anyParameter(id))
@@ -472,6 +486,7 @@ tresult CVst3Effect::setParamNormalized(ParamID id, ParamValue value)
 {
     if (std::isnan(value))
         return kInvalidArgument;
+    setDeferred();
     if (id == kBypassId) {
         if ((value >= 0.5) != bypassed.load())
             setBypass(value >= 0.5);
@@ -553,6 +568,7 @@ tresult CVst3Effect::getState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
+    setDeferred();
     SState state;
     for (int32 i = 0; i < description.parameterCount; ++i)
         if (!description.parameters[i].meter)
@@ -568,6 +584,7 @@ tresult CVst3Effect::setState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
+    setDeferred(); // older than the state: the state's values win
     std::string bytes, why;
     SState state;
     if (!readAll(stream, largestState(description), bytes) || !decodeState(bytes, description, state, why) ||
@@ -594,8 +611,10 @@ VstIntPtr CVst3Effect::dispatchFromUi(VstInt32 opcode, VstInt32 index, VstIntPtr
     valuesTouched = true;
     --uiDepth;
     callingUi = previous;
-    if (uiDepth == 0)
+    if (uiDepth == 0) {
+        setDeferred();
         finishUiCall();
+    }
     return result;
 }
 

@@ -7,8 +7,11 @@
 // editor-state extension, as is the state's document.
 //
 // Threads: process() belongs to the audio thread and allocates, locks and
-// calls nothing but the effect's audio pass and parameter setters. The rest
-// is the host's UI thread. The effect's automate calls made on that thread
+// calls nothing but the effect's audio pass and parameter setters; a change
+// of a parameter that is not to be set there waits, without the audio thread
+// waiting, for the next call on the UI thread (the view's idle, the
+// controller's parameter calls, a state call), which sets it. The rest is
+// the host's UI thread. The effect's automate calls made on that thread
 // while the view drives the editor (a fader drag) go out as begin, perform
 // and end edit; its other calls (the meters from the audio pass, a
 // configuration call's own reports) are not expected and need no answer:
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "platform/vst/AEffect.h"
+#include "platform/vst/DeferredParameters.h"
 #include "platform/vst/EffectDescription.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
@@ -112,6 +116,7 @@ private:
     const SParameterDescription* anyParameter(ParamID id) const;
     float unitsIn(const SParameterDescription& p, float normalised) const;
     void applyChange(ParamID id, float value); // audio thread
+    void setDeferred(); // UI thread: the changes process() left
     void runPart(ProcessData& data, int32 start, int32 frames);
     void reportChanges(IParameterChanges* changes, int32 frames);
     void heardBy(int32 index, float value) { heard[index].store(value, std::memory_order_relaxed); }
@@ -142,6 +147,7 @@ private:
     bool editing[64] = {}; // per parameter, an edit begun in the current UI call
     int uiDepth = 0;
     std::atomic<bool> documentChanged{false};
+    CDeferredParameters deferred; // from process() to the UI thread
     CVst3View* openView = nullptr;
 };
 
