@@ -577,9 +577,10 @@ tresult CVst3Effect::getState(IBStream* stream)
     return writeAll(stream, encodeState(state)) ? kResultOk : kResultFalse;
 }
 
-// The document is applied first, so that a refused one changes nothing, and
-// again after the parameters, so that the curve is the document's whatever a
-// parameter does to it.
+// The stream is read and decoded whole before anything changes; the
+// document goes first, as the one step the effect may still refuse, and
+// again after the parameters, since the precision reshapes the selected
+// segment of the curve.
 tresult CVst3Effect::setState(IBStream* stream)
 {
     if (!stream)
@@ -595,7 +596,7 @@ tresult CVst3Effect::setState(IBStream* stream)
             fx->setParameter(fx, index, value);
     applyDocument(state.document);
     for (const auto& [index, value] : state.parameters)
-        heardBy(index, toEffect(value)); // the host reads the parameters after a load
+        heardBy(index, toEffect(value)); // the host asks for them after a load: no output change
     valuesTouched = true;
     if (extension)
         bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
