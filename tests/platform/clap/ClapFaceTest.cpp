@@ -50,7 +50,8 @@ TEST_F(ClapFace, describesItselfAsAStereoEffectWithoutLatency)
     std::vector<std::string> features;
     for (const char* const* f = d->features; *f; ++f)
         features.push_back(*f);
-    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "compressor", "analyzer", "stereo"}));
+    // The kind first and no "analyzer": Carla files a plug-in with it under utilities.
+    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "compressor", "stereo"}));
 
     for (bool input : {true, false}) {
         ASSERT_EQ(host.audioPorts->count(host.plugin, input), 1u);
