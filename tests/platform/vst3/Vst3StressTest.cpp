@@ -63,7 +63,12 @@ TEST(Vst3Stress, processAndTheControllersCallsMeetSafely)
 
 constexpr ParamID kPrecisionId = 4;
 
-AEffect* effectOf(CVst3TestHost& host) { return static_cast<vst3::CVst3Effect*>(host.component)->effect(); }
+// An instance made in this program, whose effect the test reaches.
+struct SBuiltIn {
+    vst3::CVst3Effect* effect = vst3::CVst3Effect::create();
+    CVst3TestHost host{effect, 48000.0, 256};
+    AEffect* fx = effect->effect();
+};
 
 // The precision recomputes the selected segment under the curve's writer
 // lock. A block that changes it while the user drags (the UI thread holds
@@ -71,8 +76,9 @@ AEffect* effectOf(CVst3TestHost& host) { return static_cast<vst3::CVst3Effect*>(
 // thread's next call, and the host is not told the old one meanwhile.
 TEST(Vst3Stress, aPrecisionChangeInsideABlockNeverWaitsForTheCurve)
 {
-    CVst3TestHost host(48000.0, 256);
-    AEffect* fx = effectOf(host);
+    SBuiltIn builtIn;
+    CVst3TestHost& host = builtIn.host;
+    AEffect* fx = builtIn.fx;
     const float before = fx->getParameter(fx, int32(kPrecisionId));
     std::future<void> block;
     bool ended = false;
@@ -104,7 +110,8 @@ TEST(Vst3Stress, precisionChangesFromTheAudioThreadReachTheEffectFromTheUiThread
 {
     const unsigned seed = 2626;
     SCOPED_TRACE("seed " + std::to_string(seed));
-    CVst3TestHost host(48000.0, 256);
+    SBuiltIn builtIn;
+    CVst3TestHost& host = builtIn.host;
     std::atomic<bool> done{false};
     std::thread ui([&] {
         std::mt19937 random(seed);
@@ -125,8 +132,7 @@ TEST(Vst3Stress, precisionChangesFromTheAudioThreadReachTheEffectFromTheUiThread
     done = true;
     ui.join();
     EXPECT_FLOAT_EQ(float(host.controller->getParamNormalized(kPrecisionId)), 0.9f);
-    AEffect* fx = effectOf(host);
-    EXPECT_EQ(fx->getParameter(fx, int32(kPrecisionId)), 0.9f);
+    EXPECT_EQ(builtIn.fx->getParameter(builtIn.fx, int32(kPrecisionId)), 0.9f);
 }
 
 } // namespace
