@@ -391,9 +391,13 @@ bool CClapPlugin::save(const clap_ostream_t* stream)
         return false;
     SClapState state;
     state.uniqueId = fx->uniqueID;
+    // Held to the range a load takes: the effect may keep a value beyond it
+    // (the editor records a segment's precision outside 1 to 20 dB so).
     for (int32_t i = 0; i < description.parameterCount; ++i)
-        if (!description.parameters[i].meter)
-            state.values.push_back({i, fx->getParameter(fx, i)});
+        if (!description.parameters[i].meter) {
+            const float v = fx->getParameter(fx, i);
+            state.values.push_back({i, std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f)});
+        }
     if (!readDocument(state.document))
         return false;
     const std::string bytes = encodeClapState(state);

@@ -28,6 +28,7 @@ constexpr int32 kMaxQueues = 64;     // the input changes one block reads
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 float toEffect(ParamValue v) { return float(std::clamp(v, 0.0, 1.0)); }
+float heldForState(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 // The stream's bytes from its position on, read until it gives no more (a
 // host's stream may give less than asked before its end); false past limit
@@ -570,9 +571,11 @@ tresult CVst3Effect::getState(IBStream* stream)
         return kInvalidArgument;
     setDeferred();
     SState state;
+    // Held to the range a load takes: the effect may keep a value beyond it
+    // (the editor records a segment's precision outside 1 to 20 dB so).
     for (int32 i = 0; i < description.parameterCount; ++i)
         if (!description.parameters[i].meter)
-            state.parameters.emplace_back(i, fx->getParameter(fx, i));
+            state.parameters.emplace_back(i, heldForState(fx->getParameter(fx, i)));
     state.document = currentDocument();
     return writeAll(stream, encodeState(state)) ? kResultOk : kResultFalse;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/clap/ClapPlugin.h"
 #include "tests/platform/clap/ClapTestHost.h"
 #include "tests/platform/clap/VstFace.h"
 
@@ -247,6 +248,21 @@ TEST_F(ClapState, aStateLoadedIntoANewInstanceSavesTheSameBytes)
     EXPECT_EQ(other.save(), saved);
     for (clap_id id : {kAttack, kRelease, kGain, kPrecision, kWindowLength, kOverlap, kBypass})
         EXPECT_EQ(other.value(id), host.value(id)) << "parameter " << id;
+}
+
+// The editor records the precision of a segment that a document gave
+// beyond 1 to 20 dB as a value outside 0 to 1, which a load refuses: the
+// state holds it within the range, so that the project opens again.
+TEST_F(ClapState, aValueTheEffectKeepsBeyondTheRangeIsSavedWithinIt)
+{
+    AEffect* fx = CClapPlugin::from(host.plugin)->effect();
+    fx->setParameter(fx, kPrecision, (50.0f - 20.0f) / -19.0f - 2.0f); // the editor selecting a 50 dB segment
+    ASSERT_LT(fx->getParameter(fx, kPrecision), 0.0f);
+    CClapTestHost other;
+    ASSERT_TRUE(other.create());
+    ASSERT_TRUE(other.activate(kRate, 1024));
+    EXPECT_TRUE(other.load(host.save()));
+    EXPECT_EQ(other.value(kPrecision), 0.0);
 }
 
 TEST_F(ClapState, aBadStateIsRefusedAndChangesNothing)
