@@ -282,7 +282,7 @@ double CClapPlugin::shownValue(const SParameterDescription& p) const
 
 bool CClapPlugin::value(clap_id id, double& value)
 {
-    deferred.take(description.parameterCount, [this](int32_t index, float v) { fx->setParameter(fx, index, v); });
+    setDeferred();
     if (id == clapBypassId(description)) {
         const int pending = pendingBypass.load(std::memory_order_relaxed);
         value = pending >= 0 ? pending : bypassed() ? 1.0 : 0.0;
@@ -308,11 +308,16 @@ void CClapPlugin::requestFlush() const
 
 void CClapPlugin::onMainThread() { doMainThreadWork(); }
 
+void CClapPlugin::setDeferred()
+{
+    deferred.take(description.parameterCount, [this](int32_t index, float v) { fx->setParameter(fx, index, v); });
+}
+
 void CClapPlugin::doMainThreadWork()
 {
     if (closing)
         return;
-    deferred.take(description.parameterCount, [this](int32_t index, float v) { fx->setParameter(fx, index, v); });
+    setDeferred();
     const int bypass = pendingBypass.exchange(-1, std::memory_order_relaxed);
     if (bypass >= 0)
         knownBypass = bypass == 1;

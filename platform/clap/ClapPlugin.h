@@ -96,6 +96,7 @@ private:
     void requestFlush() const;
     bool readDocument(std::string& document);
     void doMainThreadWork();
+    void setDeferred(); // main thread: the parameter changes the audio thread left
 
     const clap_host_t* clapHost;
     const SEffectDescription& description;
