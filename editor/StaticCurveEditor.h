@@ -6,7 +6,7 @@
 // Each open fills the rows with the plug-in's current values.
 //
 // Threads: meter values (indices 3, 5, 6, 9, 10) arrive on the audio thread,
-// twice per sample. There the editor only stores the latest value per meter in
+// once per block each. There the editor only stores the latest value per meter in
 // an atomic and raises that meter's dirty flag; the next idle, on the
 // user-interface thread, fetches the display text, moves the knob and marks
 // the view dirty. The other parameters, set by the host on any thread, take

@@ -13,6 +13,9 @@ SParameterDescription describe(int32_t index, double rate)
     const CParameterInfo& info = *parameterInfo(index);
     SParameterDescription p{index, info.symbol, info.name, info.label, info.meterScale != nullptr,
                             info.mapping, info.scale, info.offset, 0, 0, 0, info.defaultValue};
+    // The precision recomputes the selected Bezier segment under the curve's
+    // writer lock.
+    p.setOffAudioThread = index == kPrecision;
     if (p.meter) {
         p.minimum = p.defaultValue = kSilence;
         p.maximum = info.displayTop;

@@ -50,6 +50,7 @@ CClapPlugin::CClapPlugin(const clap_host_t* host, const clap_plugin_descriptor_t
 
 CClapPlugin::~CClapPlugin()
 {
+    closing = true;
     editor.reset();
     if (fx)
         fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
@@ -93,10 +94,16 @@ bool CClapPlugin::activate(double rate, uint32_t maxFrames)
     fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, float(rate));
     fx->dispatcher(fx, effSetBlockSize, 0, VstIntPtr(maxBlock), nullptr, 0.0f);
     fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
+    active = true;
     return true;
 }
 
-void CClapPlugin::deactivate() { fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f); }
+void CClapPlugin::deactivate()
+{
+    active = false;
+    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
+    doMainThreadWork();
+}
 
 bool CClapPlugin::startProcessing()
 {
@@ -176,8 +183,15 @@ void CClapPlugin::apply(const clap_event_header_t& event)
     }
     const SParameterDescription* p = describedParameter(description, change.param_id);
     const double units = p && !p->meter ? heldToRange(*p, change.value) : NAN;
-    if (!std::isnan(units))
-        fx->setParameter(fx, p->index, normalisedFor(*p, float(units), sampleRate));
+    if (std::isnan(units))
+        return;
+    const float normalised = normalisedFor(*p, float(units), sampleRate);
+    if (p->setOffAudioThread && active.load()) { // on the audio thread: process, or flush while active
+        deferred.leave(p->index, normalised);
+        clapHost->request_callback(clapHost);
+    } else {
+        fx->setParameter(fx, p->index, normalised);
+    }
 }
 
 // Parts longer than the host's largest block, which a host should not send,
@@ -196,6 +210,8 @@ void CClapPlugin::run(float** in, float** out, uint32_t start, uint32_t frames)
 
 void CClapPlugin::flush(const clap_input_events_t* in, const clap_output_events_t* out)
 {
+    if (!active.load())
+        doMainThreadWork(); // inactive, flush is the main thread's
     CCalling calling(this, ERole::kProcess);
     sendQueued(out);
     uint32_t next = 0;
@@ -266,6 +282,7 @@ double CClapPlugin::shownValue(const SParameterDescription& p) const
 
 bool CClapPlugin::value(clap_id id, double& value)
 {
+    setDeferred();
     if (id == clapBypassId(description)) {
         const int pending = pendingBypass.load(std::memory_order_relaxed);
         value = pending >= 0 ? pending : bypassed() ? 1.0 : 0.0;
@@ -289,8 +306,18 @@ void CClapPlugin::requestFlush() const
         hostParams->request_flush(clapHost);
 }
 
-void CClapPlugin::onMainThread()
+void CClapPlugin::onMainThread() { doMainThreadWork(); }
+
+void CClapPlugin::setDeferred()
 {
+    deferred.take(description.parameterCount, [this](int32_t index, float v) { fx->setParameter(fx, index, v); });
+}
+
+void CClapPlugin::doMainThreadWork()
+{
+    if (closing)
+        return;
+    setDeferred();
     const int bypass = pendingBypass.exchange(-1, std::memory_order_relaxed);
     if (bypass >= 0)
         knownBypass = bypass == 1;
@@ -312,13 +339,18 @@ VstIntPtr CClapPlugin::editorCall(VstInt32 opcode, VstInt32 index, VstIntPtr val
     CCalling calling(this, ERole::kEditor);
     ++editorDepth;
     const VstIntPtr result = fx->dispatcher(fx, opcode, index, value, ptr, opt);
-    if (--editorDepth == 0 && openGestures) {
+    if (--editorDepth > 0)
+        return result;
+    if (openGestures) {
         for (int32_t i = 0; i < description.parameterCount; ++i)
             if (openGestures & bitOf(i))
                 toHost.push({kClapEventParamGestureEnd, clap_id(i), 0.0});
         openGestures = 0;
         requestFlush();
     }
+    // The editor's timer and fd calls come here: what a drag changed is told
+    // within the tick, whether or not the host answers request_callback.
+    doMainThreadWork();
     return result;
 }
 
@@ -359,13 +391,18 @@ bool CClapPlugin::readDocument(std::string& document)
 
 bool CClapPlugin::save(const clap_ostream_t* stream)
 {
+    doMainThreadWork(); // a change before the save is the host's to know first
     if (!stream || !stream->write)
         return false;
     SClapState state;
     state.uniqueId = fx->uniqueID;
+    // Held to the range a load takes: the effect may keep a value beyond it
+    // (the editor records a segment's precision outside 1 to 20 dB so).
     for (int32_t i = 0; i < description.parameterCount; ++i)
-        if (!description.parameters[i].meter)
-            state.values.push_back({i, fx->getParameter(fx, i)});
+        if (!description.parameters[i].meter) {
+            const float v = fx->getParameter(fx, i);
+            state.values.push_back({i, std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f)});
+        }
     if (!readDocument(state.document))
         return false;
     const std::string bytes = encodeClapState(state);
@@ -382,6 +419,7 @@ bool CClapPlugin::save(const clap_ostream_t* stream)
 // document goes first, as the one step the effect may still refuse.
 bool CClapPlugin::load(const clap_istream_t* stream)
 {
+    doMainThreadWork(); // older than the state: the state's values win
     if (!stream || !stream->read)
         return false;
     const size_t limit = maxClapStateSize(description.parameterCount);

@@ -73,7 +73,8 @@ bool decodeClapState(const std::string& bytes, int32_t uniqueId, int32_t paramet
         }
         float value;
         std::memcpy(&value, &bits, sizeof value);
-        if (index >= uint32_t(parameterCount) || seen[index] || !std::isfinite(value)) {
+        // The values are the effect's own, 0 to 1, as the encoder writes them.
+        if (index >= uint32_t(parameterCount) || seen[index] || !(value >= 0.0f && value <= 1.0f)) {
             error = "the state holds a bad value for parameter " + std::to_string(index);
             return false;
         }

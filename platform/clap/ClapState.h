@@ -26,8 +26,8 @@ size_t maxClapStateSize(int32_t parameterCount);
 std::string encodeClapState(const SClapState& state);
 // Refuses, with a reason, a stream that is not one the encoder writes for an
 // effect of this unique id and parameter count: another tag or a newer
-// version, another effect, an index out of range or twice, a value that is
-// not finite, a document longer than its limit, a stream cut short or with
+// version, another effect, an index out of range or twice, a value outside
+// 0 to 1 (or NaN), a document longer than its limit, a stream cut short or with
 // bytes after its end.
 bool decodeClapState(const std::string& bytes, int32_t uniqueId, int32_t parameterCount, SClapState& state,
                      std::string& error);

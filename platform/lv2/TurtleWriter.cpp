@@ -62,7 +62,8 @@ const char* const kPrefixes =
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 // URI#preset-NAME, the label in lower case with a hyphen for each run of
 // other characters: "Komprese 2:1 od -20 dB" gives #preset-komprese-2-1-od-20-db.
@@ -171,8 +172,8 @@ std::string pluginData(const SLv2PluginData& d, int minorVersion, int microVersi
       << "    doap:license <" << d.uri << "#licence> ;\n"
       << "    lv2:project <" << d.uri << "#project> ;\n"
       << "    lv2:minorVersion " << minorVersion << " ;\n    lv2:microVersion " << microVersion << " ;\n"
-      << "    lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
-      << (d.editorState ? "    lv2:extensionData state:interface ;\n" : "")
+      << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , work:schedule ;\n"
+      << "    lv2:extensionData work:interface" << (d.editorState ? " , state:interface" : "") << " ;\n"
       << "    pg:mainInput <" << d.uri << "#" << d.inputGroup.symbol << "> ;\n"
       << "    pg:mainOutput <" << d.uri << "#" << d.outputGroup.symbol << "> ;\n"
       << "    ui:ui <" << d.uri << "#ui> ;\n    lv2:port";
@@ -233,7 +234,7 @@ std::string portTable(const SLv2PluginData& d)
           << ", " << (p.meter ? "true" : "false") << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
           << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.minimum, 9) << "f, "
           << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f, "
-          << number(p.defaultNormalised, 9) << "f},\n";
+          << number(p.defaultNormalised, 9) << "f, " << (p.setOffAudioThread ? "true" : "false") << "},\n";
     t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n"
       << "const bool kLv2EditorState = " << (d.editorState ? "true" : "false") << ";\n";
     return t.str();

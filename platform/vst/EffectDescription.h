@@ -26,6 +26,10 @@ struct SParameterDescription {
     double scale, offset;
     float minimum, maximum, defaultValue; // in units at the reference rate
     float defaultNormalised;
+    // The effect's setter does work that the audio thread must not (it may
+    // wait for a lock or allocate): a face hands a change that reaches it on
+    // the audio thread over to its main thread instead of setting it there.
+    bool setOffAudioThread = false;
 };
 
 struct SAudioPort {

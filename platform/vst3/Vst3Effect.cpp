@@ -28,6 +28,7 @@ constexpr int32 kMaxQueues = 64;     // the input changes one block reads
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 float toEffect(ParamValue v) { return float(std::clamp(v, 0.0, 1.0)); }
+float heldForState(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 // The stream's bytes from its position on, read until it gives no more (a
 // host's stream may give less than asked before its end); false past limit
@@ -120,6 +121,8 @@ tresult CVst3Effect::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IComponent*>(this);
     else if (sameUid(iid, IAudioProcessor::iid))
         *obj = static_cast<IAudioProcessor*>(this);
+    else if (sameUid(iid, IProcessContextRequirements::iid))
+        *obj = static_cast<IProcessContextRequirements*>(this);
     else if (sameUid(iid, IEditController::iid))
         *obj = static_cast<IEditController*>(this);
     else
@@ -175,6 +178,7 @@ tresult CVst3Effect::activateBus(MediaType type, BusDirection dir, int32 index, 
 
 tresult CVst3Effect::setActive(TBool state)
 {
+    setDeferred();
     const bool on = state != 0;
     if (on == active)
         return kResultOk;
@@ -275,12 +279,22 @@ void CVst3Effect::applyChange(ParamID id, float value)
     if (id == kBypassId) {
         if ((value >= 0.5f) != bypassed.load())
             setBypass(value >= 0.5f);
-    } else if (userParameter(id)) {
-        if (!sameBits(value, fx->getParameter(fx, int32(id))))
+    } else if (const SParameterDescription* p = userParameter(id)) {
+        if (p->setOffAudioThread)
+            deferred.leave(int32(id), value);
+        else if (!sameBits(value, fx->getParameter(fx, int32(id))))
             fx->setParameter(fx, int32(id), value);
         heardBy(int32(id), value);
         valuesTouched = true;
     }
+}
+
+void CVst3Effect::setDeferred()
+{
+    deferred.take(description.parameterCount, [this](int32 index, float value) {
+        if (!sameBits(value, fx->getParameter(fx, index)))
+            fx->setParameter(fx, index, value);
+    });
 }
 
 void CVst3Effect::runPart(ProcessData& data, int32 start, int32 frames)
@@ -326,6 +340,8 @@ void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
     for (int32 i = 0; i < description.parameterCount; ++i) {
         if (!all && !description.parameters[i].meter)
             continue;
+        if (deferred.waiting(i))
+            continue; // the host's value, not yet the effect's
         const float stored = fx->getParameter(fx, i);
         const float value = std::isnan(stored) ? 0.0f : toEffect(stored);
         if (sameBits(value, heard[i].load(std::memory_order_relaxed)))
@@ -394,9 +410,9 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
     if (sameBits(value, toEffect(fx->getParameter(fx, int32(id))))) {
         fx->dispatcher(fx, effGetParamDisplay, int32(id), 0, text, 0.0f);
     } else {
-        const float units = unitsFor(*p, value, rate);
-        if (units == -HUGE_VALF)
-            std::strcpy(text, "-oo");
+        const float units = unitsIn(*p, value);
+        if (p->meter && units <= p->minimum)
+            std::strcpy(text, "-oo"); // silence, as the effect shows it
         else
             AudioEffect::float2string(units, text, kVstMaxParamStrLen);
     }
@@ -433,20 +449,29 @@ ParamValue CVst3Effect::normalizedParamToPlain(ParamID id, ParamValue valueNorma
     const SParameterDescription* p = anyParameter(id);
     if (!p || std::isnan(valueNormalized))
         return valueNormalized;
-    return unitsFor(*p, toEffect(valueNormalized), rate);
+    return unitsIn(*p, toEffect(valueNormalized));
 }
 
 ParamValue CVst3Effect::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    const SParameterDescription* p = userParameter(id);
+    const SParameterDescription* p = anyParameter(id);
     if (!p || std::isnan(plainValue))
         return id == kBypassId ? (plainValue >= 0.5 ? 1.0 : 0.0) : 0.0;
     const float units = float(std::clamp(plainValue, double(p->minimum), double(p->maximum)));
     return toEffect(normalisedFor(*p, units, rate));
 }
 
+// A meter's silence (minus infinity in dB) is its finite floor: hosts take
+// the plain value of 0 as the range's start, and some cannot show infinity.
+float CVst3Effect::unitsIn(const SParameterDescription& p, float normalised) const
+{
+    const float units = unitsFor(p, normalised, rate);
+    return p.meter ? std::fmax(units, p.minimum) : units;
+}
+
 ParamValue CVst3Effect::getParamNormalized(ParamID id)
 {
+    setDeferred();
     if (id == kBypassId)
         return bypassed ? 1.0 : 0.0;
     if (!anyParameter(id))
@@ -462,6 +487,7 @@ tresult CVst3Effect::setParamNormalized(ParamID id, ParamValue value)
 {
     if (std::isnan(value))
         return kInvalidArgument;
+    setDeferred();
     if (id == kBypassId) {
         if ((value >= 0.5) != bypassed.load())
             setBypass(value >= 0.5);
@@ -543,21 +569,26 @@ tresult CVst3Effect::getState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
+    setDeferred();
     SState state;
+    // Held to the range a load takes: the effect may keep a value beyond it
+    // (the editor records a segment's precision outside 1 to 20 dB so).
     for (int32 i = 0; i < description.parameterCount; ++i)
         if (!description.parameters[i].meter)
-            state.parameters.emplace_back(i, fx->getParameter(fx, i));
+            state.parameters.emplace_back(i, heldForState(fx->getParameter(fx, i)));
     state.document = currentDocument();
     return writeAll(stream, encodeState(state)) ? kResultOk : kResultFalse;
 }
 
-// The document is applied first, so that a refused one changes nothing, and
-// again after the parameters, so that the curve is the document's whatever a
-// parameter does to it.
+// The stream is read and decoded whole before anything changes; the
+// document goes first, as the one step the effect may still refuse, and
+// again after the parameters, since the precision reshapes the selected
+// segment of the curve.
 tresult CVst3Effect::setState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
+    setDeferred(); // older than the state: the state's values win
     std::string bytes, why;
     SState state;
     if (!readAll(stream, largestState(description), bytes) || !decodeState(bytes, description, state, why) ||
@@ -568,7 +599,7 @@ tresult CVst3Effect::setState(IBStream* stream)
             fx->setParameter(fx, index, value);
     applyDocument(state.document);
     for (const auto& [index, value] : state.parameters)
-        heardBy(index, toEffect(value)); // the host reads the parameters after a load
+        heardBy(index, toEffect(value)); // the host asks for them after a load: no output change
     valuesTouched = true;
     if (extension)
         bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
@@ -584,8 +615,10 @@ VstIntPtr CVst3Effect::dispatchFromUi(VstInt32 opcode, VstInt32 index, VstIntPtr
     valuesTouched = true;
     --uiDepth;
     callingUi = previous;
-    if (uiDepth == 0)
+    if (uiDepth == 0) {
+        setDeferred();
         finishUiCall();
+    }
     return result;
 }
 

@@ -7,8 +7,11 @@
 // editor-state extension, as is the state's document.
 //
 // Threads: process() belongs to the audio thread and allocates, locks and
-// calls nothing but the effect's audio pass and parameter setters. The rest
-// is the host's UI thread. The effect's automate calls made on that thread
+// calls nothing but the effect's audio pass and parameter setters; a change
+// of a parameter that is not to be set there waits, without the audio thread
+// waiting, for the next call on the UI thread (the view's idle, the
+// controller's parameter calls, a state call), which sets it. The rest is
+// the host's UI thread. The effect's automate calls made on that thread
 // while the view drives the editor (a fader drag) go out as begin, perform
 // and end edit; its other calls (the meters from the audio pass, a
 // configuration call's own reports) are not expected and need no answer:
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "platform/vst/AEffect.h"
+#include "platform/vst/DeferredParameters.h"
 #include "platform/vst/EffectDescription.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
@@ -31,7 +35,10 @@ class CVst3View;
 // The host's bypass parameter ('byps'), after the effect's own.
 constexpr ParamID kBypassId = 0x62797073;
 
-class CVst3Effect final : public IComponent, public IAudioProcessor, public IEditController {
+class CVst3Effect final : public IComponent,
+                          public IAudioProcessor,
+                          public IProcessContextRequirements,
+                          public IEditController {
 public:
     // One reference, the caller's; null when the effect cannot be created.
     static CVst3Effect* create();
@@ -65,6 +72,10 @@ public:
     tresult setProcessing(TBool) override { return kResultOk; }
     tresult process(ProcessData& data) override;
     uint32 getTailSamples() override { return 0; }
+
+    // IProcessContextRequirements: the effect reads the sample rate alone,
+    // which the setup gives, so no field of the process context.
+    uint32 getProcessContextRequirements() override { return 0; }
 
     // IEditController. Its setState and getState are the component's (one
     // signature, one slot of each half): the controller keeps nothing of its
@@ -103,7 +114,9 @@ private:
     bool hasExtension() const { return extension; }
     const SParameterDescription* userParameter(ParamID id) const;
     const SParameterDescription* anyParameter(ParamID id) const;
+    float unitsIn(const SParameterDescription& p, float normalised) const;
     void applyChange(ParamID id, float value); // audio thread
+    void setDeferred(); // UI thread: the changes process() left
     void runPart(ProcessData& data, int32 start, int32 frames);
     void reportChanges(IParameterChanges* changes, int32 frames);
     void heardBy(int32 index, float value) { heard[index].store(value, std::memory_order_relaxed); }
@@ -134,6 +147,7 @@ private:
     bool editing[64] = {}; // per parameter, an edit begun in the current UI call
     int uiDepth = 0;
     std::atomic<bool> documentChanged{false};
+    CDeferredParameters deferred; // from process() to the UI thread
     CVst3View* openView = nullptr;
 };
 

@@ -75,6 +75,12 @@ bool decodeState(const std::string& bytes, const SEffectDescription& description
             why = "the state's parameter " + std::to_string(index) + " is not a number";
             return false;
         }
+        // The face writes the effect's values as it holds them, 0 to 1: any
+        // other (a make-up gain of 1e30) is no state of ours.
+        if (value < 0.0f || value > 1.0f) {
+            why = "the state's parameter " + std::to_string(index) + " is out of its range";
+            return false;
+        }
         seen[index] = true;
         read.parameters.emplace_back(int32_t(index), value);
     }

@@ -8,7 +8,7 @@
 //   uint32 size  then the editor-state document, size bytes (0: none)
 // decode refuses a stream that is truncated or longer, of another tag or a
 // newer version, names a parameter twice or one that is no user parameter,
-// holds a value that is not finite or a document above the extension's
+// holds a value that is not finite or outside 0 to 1, or a document above the extension's
 // limit; then it says why and gives nothing.
 #include <cstdint>
 #include <string>

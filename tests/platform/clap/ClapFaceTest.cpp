@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/clap/ClapPlugin.h"
 #include "tests/platform/clap/ClapTestHost.h"
 #include "tests/platform/clap/VstFace.h"
 
@@ -50,7 +51,8 @@ TEST_F(ClapFace, describesItselfAsAStereoEffectWithoutLatency)
     std::vector<std::string> features;
     for (const char* const* f = d->features; *f; ++f)
         features.push_back(*f);
-    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "compressor", "analyzer", "stereo"}));
+    // The kind first and no "analyzer": Carla files a plug-in with it under utilities.
+    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "compressor", "stereo"}));
 
     for (bool input : {true, false}) {
         ASSERT_EQ(host.audioPorts->count(host.plugin, input), 1u);
@@ -248,6 +250,21 @@ TEST_F(ClapState, aStateLoadedIntoANewInstanceSavesTheSameBytes)
         EXPECT_EQ(other.value(id), host.value(id)) << "parameter " << id;
 }
 
+// The editor records the precision of a segment that a document gave
+// beyond 1 to 20 dB as a value outside 0 to 1, which a load refuses: the
+// state holds it within the range, so that the project opens again.
+TEST_F(ClapState, aValueTheEffectKeepsBeyondTheRangeIsSavedWithinIt)
+{
+    AEffect* fx = CClapPlugin::from(host.plugin)->effect();
+    fx->setParameter(fx, kPrecision, (50.0f - 20.0f) / -19.0f - 2.0f); // the editor selecting a 50 dB segment
+    ASSERT_LT(fx->getParameter(fx, kPrecision), 0.0f);
+    CClapTestHost other;
+    ASSERT_TRUE(other.create());
+    ASSERT_TRUE(other.activate(kRate, 1024));
+    EXPECT_TRUE(other.load(host.save()));
+    EXPECT_EQ(other.value(kPrecision), 0.0);
+}
+
 TEST_F(ClapState, aBadStateIsRefusedAndChangesNothing)
 {
     change();
@@ -274,6 +291,9 @@ TEST_F(ClapState, aBadStateIsRefusedAndChangesNothing)
         {"a meter", withU32(16, 9)},
         {"the same index twice", withU32(24, uint32_t(uint8_t(good[16])))},
         {"a NaN value", withU32(20, 0x7fc00000)},
+        {"a value of 1e30 (+609 dB of gain)", withU32(20, 0x7149f2ca)},
+        {"a value of -1", withU32(20, 0xbf800000)},
+        {"the value just above 1", withU32(20, 0x3f800001)},
         {"cut short", good.substr(0, good.size() - 1)},
         {"cut in the header", good.substr(0, 10)},
         {"a byte after its end", good + "x"},

@@ -79,6 +79,32 @@ TEST(Vst3Parameters, displayTheTextsOfTheVstFace)
     EXPECT_EQ(host.display(vst3::kBypassId, 1.0), "On");
 }
 
+// Carla takes the plain value of 0 as the range's start and shows nothing
+// for a parameter whose start is minus infinity: the meters start at the
+// finite floor that the LV2 and CLAP faces give them.
+TEST(Vst3Parameters, metersHaveAFiniteFloorInEveryConversion)
+{
+    CVst3TestHost host;
+    const SEffectDescription& d = effectDescription();
+    for (int32 i = 0; i < d.parameterCount; ++i) {
+        const SParameterDescription& p = d.parameters[i];
+        if (!p.meter)
+            continue;
+        ASSERT_EQ(p.minimum, -120.0f) << p.symbol;
+        EXPECT_EQ(host.controller->normalizedParamToPlain(ParamID(i), 0.0), -120.0) << p.symbol;
+        for (double v : {1e-30, 1e-7, 0.001, 0.5, 1.0}) {
+            const double plain = host.controller->normalizedParamToPlain(ParamID(i), v);
+            EXPECT_TRUE(std::isfinite(plain)) << p.symbol << " at " << v;
+            EXPECT_GE(plain, -120.0) << p.symbol << " at " << v;
+        }
+        EXPECT_EQ(host.controller->plainParamToNormalized(ParamID(i), -120.0), 0.0) << p.symbol;
+        EXPECT_EQ(host.controller->plainParamToNormalized(ParamID(i), -HUGE_VAL), 0.0) << p.symbol;
+        const double half = host.controller->normalizedParamToPlain(ParamID(i), 0.5);
+        EXPECT_NEAR(host.controller->plainParamToNormalized(ParamID(i), half), 0.5, 1e-6) << p.symbol;
+        EXPECT_EQ(host.display(ParamID(i), 1e-30), "-oo") << p.symbol;
+    }
+}
+
 // A value typed in units lands where the effect shows those units.
 TEST(Vst3Parameters, takeValuesTypedInUnits)
 {

@@ -52,6 +52,10 @@ TEST(Vst3State, refusesStreamsThatAreNotOursAndChangesNothing)
     host.controller->setParamNormalized(2, 0.6);
     const std::string good = host.state();
     std::string newer = good, otherTag = good, meter = good, notANumber = good, tooMany = good, huge = good;
+    std::string enormous = good, negative = good, aboveOne = good;
+    put32(enormous, 16, 0x7149f2ca); // a value of 1e30: +609 dB of make-up gain were it taken
+    put32(negative, 16, 0xbf800000); // -1
+    put32(aboveOne, 16, 0x3f800001); // the float just above 1
     put32(newer, 4, vst3::kStateVersion + 1);
     otherTag[0] = 'X';
     put32(meter, 12, 3); // the first record names the control-signal meter
@@ -62,7 +66,8 @@ TEST(Vst3State, refusesStreamsThatAreNotOursAndChangesNothing)
         users += effectDescription().parameters[i].meter ? 0 : 1;
     put32(huge, 12 + 8 * users, 0x7fffffff); // the document's size
     const std::string cases[] = {"", good.substr(0, 3), good.substr(0, 11), good.substr(0, good.size() - 1),
-                                 good + "x", newer, otherTag, meter, notANumber, tooMany, huge};
+                                 good + "x", newer, otherTag, meter, notANumber, tooMany, huge,
+                                 enormous, negative, aboveOne};
     CVst3TestHost other;
     other.controller->setParamNormalized(2, 0.1);
     const std::string before = other.state();
@@ -71,6 +76,21 @@ TEST(Vst3State, refusesStreamsThatAreNotOursAndChangesNothing)
         EXPECT_EQ(other.state(), before);
     }
     EXPECT_EQ(host.component->setState(nullptr), kInvalidArgument);
+}
+
+// The editor records the precision of a segment that a document gave
+// beyond 1 to 20 dB as a value outside 0 to 1, which a load refuses: the
+// state holds it within the range, so that the project opens again.
+TEST(Vst3State, aValueTheEffectKeepsBeyondTheRangeIsSavedWithinIt)
+{
+    vst3::CVst3Effect* effect = vst3::CVst3Effect::create();
+    CVst3TestHost host(effect, 44100.0, 512);
+    AEffect* fx = effect->effect();
+    fx->setParameter(fx, 4, (50.0f - 20.0f) / -19.0f - 2.0f); // the editor selecting a 50 dB segment
+    ASSERT_LT(fx->getParameter(fx, 4), 0.0f);
+    CVst3TestHost other;
+    EXPECT_EQ(other.setState(host.state()), kResultOk);
+    EXPECT_EQ(other.controller->getParamNormalized(4), 0.0);
 }
 
 // A state of the user parameters of a new instance and a document.
@@ -155,6 +175,8 @@ TEST(Vst3State, decoderNamesEachFault)
     put32(twice, 20, 0); // the second record names parameter 0 again
     std::string newer = good;
     put32(newer, 4, 2);
+    std::string outOfRange = good;
+    put32(outOfRange, 24, 0xbf800000); // parameter 2 at -1
     const struct {
         std::string bytes;
         const char* reason;
@@ -163,6 +185,7 @@ TEST(Vst3State, decoderNamesEachFault)
         {good.substr(0, good.size() - 2), "the state is cut short"},
         {newer, "the state is of a newer version"},
         {twice, "the state names parameter 0 wrongly"},
+        {outOfRange, "the state's parameter 2 is out of its range"},
         {good + "!", "the state has bytes after its end"},
     };
     for (const auto& c : cases) {
