@@ -3,7 +3,7 @@
 // 3, saves, opens again and exports the same audio. Then in Ardour's window
 // (Vst3ArdourGui, a test of its own for the X pointer): the editor as the VST
 // shows it, a point dragged in it kept with the session, automation moving
-// its fader. Skipped where Ardour is not installed (scripts/setup.sh
+// its fader. Skipped where Ardour is not installed (scripts/setup.sh --test
 // installs it).
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         if (std::system(("test -x " + kArdour + "/luasession -a -x " + kArdour + "/ardour-vst3-scanner").c_str()) != 0)
-            GTEST_SKIP() << "Ardour 7 is not installed (scripts/setup.sh installs it)";
+            GTEST_SKIP() << "Ardour 7 is not installed (scripts/setup.sh --test installs it)";
         // The copy of the bundle is made old: Ardour takes a scan made in the
         // same second as the bundle for out of date.
         // A home of its own: Ardour's plug-in cache and configuration (new, so
@@ -154,7 +154,7 @@ protected:
             GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
         for (const char* tool : {"xdotool", "jackd", "jack_wait", "ardour"})
             if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
-                GTEST_SKIP() << tool << " is missing (scripts/setup.sh installs it)";
+                GTEST_SKIP() << tool << " is missing (scripts/setup.sh --test installs it)";
         const std::string server = "qv_vst3_test_" + std::to_string(getpid());
         env += " JACK_DEFAULT_SERVER=" + server + " JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1";
         jack.reset(new CChild({"sh", "-c", "exec env " + env + " jackd --no-realtime -n " + server +
