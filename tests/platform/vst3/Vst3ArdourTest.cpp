@@ -140,6 +140,27 @@ TEST_F(Vst3Ardour, aSessionPlaysTheToneAsTheVstFaceAndKeepsItsSettings)
     EXPECT_NEAR(settledLevel(exported("reopened-twice")), gained, 0.01) << "and after a second save";
 }
 
+// Ardour's preset menu lists the factory presets by name (from the program
+// parameter), and one chosen there shapes the sound as its curve says: a
+// -45 dB RMS tone through "Expander 1:2 pod -40 dB" comes out at -50 dB.
+TEST_F(Vst3Ardour, itsPresetMenuListsAndLoadsTheFactoryPresets)
+{
+    ASSERT_EQ(ardour(kArdour + "/ardour-vst3-scanner -q " + quoted(qvhost.path("vst3/quorvala.vst3"))), 0) << log;
+    ASSERT_EQ(lua("make-session.lua"), 0) << log;
+    ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=plain QV_TONE_DB=-42"), 0) << log;
+    const char* const names[] = {"Identita", "Komprese 2:1 od -20 dB", "Komprese 4:1 od -20 dB", "Limiter -1 dB",
+                                 "Expander 1:2 pod -40 dB", "Brana -45 dB"};
+    std::string list;
+    for (const char* name : names)
+        list += std::string(list.empty() ? "" : "|") + name;
+    ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=expander QV_TONE_DB=-42 QV_PRESET_NAMES='" + list + "'" +
+                                            " QV_FACTORY_PRESET='Expander 1:2 pod -40 dB'"), 0) << log;
+    for (const char* name : names)
+        EXPECT_NE(log.find(std::string("preset: ") + name + "\n"), std::string::npos) << name << " in\n" << log;
+    EXPECT_NEAR(settledLevel(exported("plain")), -45.03, 0.1);
+    EXPECT_NEAR(settledLevel(exported("expander")), -50.0, 0.1);
+}
+
 // Ardour's window under the test's X server, on a JACK dummy server of the
 // test's own, in the same home as above. Its configuration is prepared: JACK
 // as the engine that starts at once, the first-run wizard done.
