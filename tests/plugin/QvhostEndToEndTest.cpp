@@ -394,6 +394,44 @@ TEST_F(QuorvalaInQvhost, aBadCurveOrPresetFailsClearlyAndWritesNothing)
     }
 }
 
+// The summary says which preset or curve ran and lists the saved curve with
+// the files written; a preset's name matches without its diacritics.
+TEST_F(QuorvalaInQvhost, theSummaryNamesThePresetOrCurveThatRanAndTheSavedCurve)
+{
+    const SSound in = stereo(tone(1000.0, 0.1, 4800), tone(1000.0, 0.1, 4800));
+    const struct {
+        std::vector<std::string> args;
+        std::string line, json;
+    } cases[] = {
+        {{"--preset", "Brána -45 dB"}, "  preset        Brana -45 dB\n", "\"preset\": \"Brana -45 dB\""},
+        {{"--preset", "EXPANDÉR"}, "  preset        Expander 1:2 pod -40 dB\n", "\"preset\": \"Expander 1:2 pod -40 dB\""},
+        {{"--curve", "-60:-60,-20:-20,0:-15"}, "  curve         -60:-60,-20:-20,0:-15\n",
+         "\"curve\": \"-60:-60,-20:-20,0:-15\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--save-curve", host.path("saved.txt")});
+        const SRunResult text = process(in, args);
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("  saved curve   " + host.path("saved.txt") + "\n"), std::string::npos) << text.out;
+        args.push_back("--json");
+        const SRunResult json = process(in, args);
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find("\"savedCurve\": \"" + host.path("saved.txt") + "\""), std::string::npos) << json.out;
+    }
+}
+
+// --automate takes values in units as --param does.
+TEST_F(QuorvalaInQvhost, automationLanesTakeValuesInTheParametersUnits)
+{
+    const SRunResult r = process(stereo(tone(1000.0, 0.1, 4800), tone(1000.0, 0.1, 4800)),
+                                 {"--automate", "Zesileni=6dB:20dB"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("  automated     2 Zesileni from 0.110585 to 1\n"), std::string::npos) << r.out;
+}
+
 TEST_F(QuorvalaInQvhost, theFactoryPresetsAreListed)
 {
     const SRunResult r = host.run({"--list-presets"});
