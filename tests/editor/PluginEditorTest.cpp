@@ -38,6 +38,20 @@ TEST_F(PluginEditor, MetersOfTheAudioPassShowAtTheNextIdle) {
     EXPECT_FALSE(view()->isDirty()); // and drawn
 }
 
+// A loud input drives the meters past the top of their scales: the knobs
+// wait at the end of their tracks, clear of the digits they show.
+TEST_F(PluginEditor, MetersBeyondTheirScaleKeepTheKnobOnTheTrack) {
+    host.setParameter(kGain, 1.0f); // +20 dB
+    host.run(noise(0.9, 48000, 7), noise(0.9, 48000, 8));
+    editor->idle();
+    for (int32_t meter : {kControlSignal, kRmsLevel, kLoudness, kTruePeak}) {
+        const CMyHorizontalFader* fader = editor->getFader(meter);
+        EXPECT_LE(fader->getKnobRect().right, fader->getTrackRect().right) << meter;
+        EXPECT_LE(fader->getKnobRect().right, editor->getTextRect(3 * meter + 1).left) << meter;
+    }
+    EXPECT_GT(meters.getParameter(kTruePeak), 1.0f) << "the true peak is past its scale";
+}
+
 TEST_F(PluginEditor, ValuesAHostThreadSetsShowAtTheNextIdle) {
     render();
     auto fromHostThread = [&](int32_t index, float value) {
