@@ -432,6 +432,21 @@ TEST_F(QuorvalaInQvhost, automationLanesTakeValuesInTheParametersUnits)
     EXPECT_NE(r.out.find("  automated     2 Zesileni from 0.110585 to 1\n"), std::string::npos) << r.out;
 }
 
+// The smoother starts at gain 0 (by design), so every run fades in over the
+// attack time, even through the identity: half way after 2 ms at the default
+// 5 ms, within 0.02 dB after 20 ms, the input itself from 50 ms on.
+TEST_F(QuorvalaInQvhost, theFirstMillisecondsAreFadedInEvenThroughTheIdentity)
+{
+    const SRunResult r = process(SSound{1, 48000, std::vector<float>(4800, 0.5f)}, {"--preset", "Identita"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const SSound out = host.readSound("out.wav");
+    ASSERT_EQ(out.frames(), 4800);
+    EXPECT_LT(out.samples[0], 0.05f * 0.5f);
+    EXPECT_NEAR(out.samples[96] / 0.5f, 0.5f, 0.05f);
+    EXPECT_GT(20.0 * std::log10(out.samples[960] / 0.5f), -0.02);
+    EXPECT_NEAR(out.samples[2400] / 0.5f, 1.0f, 1e-4f);
+}
+
 TEST_F(QuorvalaInQvhost, theFactoryPresetsAreListed)
 {
     const SRunResult r = host.run({"--list-presets"});
