@@ -215,10 +215,9 @@ TEST(Vst3Parameters, theProgramParameterNamesAndLoadsTheFactoryPresets)
     ASSERT_EQ(host.controller->setParamNormalized(vst3::kProgramId, 2 * step), kResultOk);
     EXPECT_NEAR(host.controller->getParamNormalized(vst3::kProgramId), 2 * step, 1e-12);
     const SPresetDescription& preset = d.presets[2];
-    AEffect* fx = static_cast<vst3::CVst3Effect*>(host.controller)->effect();
     for (int32 i = 0; i < d.parameterCount; ++i)
         if (!d.parameters[i].meter)
-            EXPECT_EQ(fx->getParameter(fx, i), preset.values[i]) << i;
+            EXPECT_EQ(host.controller->getParamNormalized(ParamID(i)), double(preset.values[i])) << i;
     EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 0.0) << "the preset runs";
     EXPECT_NE(host.state().find("line -20 -20\nline 0 -15\n"), std::string::npos) << "its curve is kept";
     const bool dirty = std::any_of(host.handler.edits.begin(), host.handler.edits.end(),
