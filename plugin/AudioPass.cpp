@@ -224,12 +224,14 @@ void CMeters::followHostRate()
     measure(bypassed ? inputs[0] : outputs[0], n);
 }
 
-// The curve's lookup has lanes of its own: it follows the pass, so that a
-// narrowed pass runs as on a processor without the wider build.
+// The curve's lookup and the true peak's interpolator have lanes of their
+// own: they follow the pass, so that a narrowed pass runs as on a processor
+// without the wider build.
 void CMeters::useBuild(InstructionSet narrower)
 {
     build = std::min(build, narrower);
     curve->useBuild(build);
+    truePeak->useBuild(build);
 }
 
 // The pass with its loops inlined, built three times. AVX2 brings the VEX

@@ -286,6 +286,10 @@ const Case cases[] = {
      {{kGain, 0.1f}, {kWindowOverlap, 1.0f}}, true, true, false, 0x8e43e76dca2bd7d2ull},
     {"peak mode, identity, 32 kHz, double precision", 32000.0f, {1000}, true, false, {{kAttack, 0.0f}}, false,
      false, true, 0x6f9c1e2dde83d24bull},
+    {"rms mode, compressor, 22.05 kHz, odd blocks, bad samples", 22050.0f, {700, 3, 129}, false, true,
+     {{kRelease, 0.1f}, {kWindowOverlap, 0.3f}}, false, true, false, 0xe83c6b500fe2d5c5ull},
+    {"peak mode, identity, 192 kHz, bypass, blocks of 480", 192000.0f, {480}, true, false, {{kGain, 0.7f}},
+     true, false, false, 0x84ba68b1150b8e4aull},
 };
 
 // Block sizes a host may send, seeded: empty blocks, single frames, odd
@@ -305,6 +309,8 @@ const Case randomCases[] = {
      {{kAttack, 0.02f}, {kWindowLength, 0.01f}, {kWindowOverlap, 1.0f}}, true, true, false, 0},
     {"peak mode, identity, 88.2 kHz, random blocks (seed 32)", 88200.0f, randomBlocks(32), true, false,
      {{kGain, 0.5f}, {kRelease, 0.3f}}, false, false, false, 0},
+    {"rms mode, compressor, 32 kHz, random blocks (seed 33)", 32000.0f, randomBlocks(33), false, true, {},
+     false, true, false, 0},
 };
 
 TEST(BitExact, everyBuildGivesThePlainModelsSamplesAndReportsAndTheRecordedHashes)
