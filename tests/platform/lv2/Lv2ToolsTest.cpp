@@ -78,7 +78,8 @@ TEST_F(Lv2Tools, lv2lsListsThePlugin)
 TEST_F(Lv2Tools, sordValidateFindsNoErrorAgainstTheLv2Schemas)
 {
     REQUIRE_TOOL("sord_validate", "sordi");
-    const std::string out = shell("sord_validate $(find /usr/lib/lv2 -name '*.ttl') '" QV_LV2_BUNDLE
+    // The schemas are lv2-dev's own: other plug-ins' data in /usr/lib/lv2 is theirs to answer for.
+    const std::string out = shell("sord_validate $(dpkg -L lv2-dev | grep '\\.ttl$') '" QV_LV2_BUNDLE
                                   "/manifest.ttl' '" QV_LV2_BUNDLE "/quorvala.ttl' '" QV_LV2_BUNDLE "/presets.ttl'");
     EXPECT_NE(out.find("Found 0 errors"), std::string::npos) << out;
 }
