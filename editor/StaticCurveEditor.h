@@ -79,6 +79,9 @@ private:
     void refreshRow(int32_t row, float faderValue);
     void applyPendingRows();
     void showBypassState();
+    void loadFactoryPreset(int32_t preset);
+
+    static constexpr int32_t kPresetMenuTag = 12;
 
     struct PendingRow {
         std::atomic<float> value{0.0f}; // a meter's latest value; the other rows read the plug-in

@@ -12,11 +12,36 @@
 
 namespace {
 
-std::string folded(std::string text) {
+// A letter with a diacritic (UTF-8) as its base letter: the presets' names
+// are written without, and a user may type "Brána" or "Komprese" alike.
+const struct {
+    const char* letter;
+    char base;
+} kDiacritics[] = {
+    {"á", 'a'}, {"ä", 'a'}, {"č", 'c'}, {"ď", 'd'}, {"é", 'e'}, {"ě", 'e'}, {"í", 'i'}, {"ĺ", 'l'}, {"ľ", 'l'},
+    {"ň", 'n'}, {"ó", 'o'}, {"ô", 'o'}, {"ö", 'o'}, {"ŕ", 'r'}, {"ř", 'r'}, {"š", 's'}, {"ť", 't'}, {"ú", 'u'},
+    {"ů", 'u'}, {"ü", 'u'}, {"ý", 'y'}, {"ž", 'z'}, {"Á", 'a'}, {"Ä", 'a'}, {"Č", 'c'}, {"Ď", 'd'}, {"É", 'e'},
+    {"Ě", 'e'}, {"Í", 'i'}, {"Ĺ", 'l'}, {"Ľ", 'l'}, {"Ň", 'n'}, {"Ó", 'o'}, {"Ô", 'o'}, {"Ö", 'o'}, {"Ŕ", 'r'},
+    {"Ř", 'r'}, {"Š", 's'}, {"Ť", 't'}, {"Ú", 'u'}, {"Ů", 'u'}, {"Ü", 'u'}, {"Ý", 'y'}, {"Ž", 'z'},
+};
+
+// Trimmed, in lower case, without diacritics.
+std::string folded(const std::string& given) {
+    std::string text;
+    for (size_t i = 0; i < given.size();) {
+        size_t taken = 1;
+        char c = char(std::tolower(static_cast<unsigned char>(given[i])));
+        for (const auto& d : kDiacritics)
+            if (given.compare(i, std::strlen(d.letter), d.letter) == 0) {
+                c = d.base;
+                taken = std::strlen(d.letter);
+                break;
+            }
+        text += c;
+        i += taken;
+    }
     const size_t first = text.find_first_not_of(" \t");
-    text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // The preset called name, else the only one whose name starts with it.
@@ -149,6 +174,8 @@ bool CCurveOptions::write(const CPluginModule& plugin, std::string& error) {
     }
     return true;
 }
+
+std::string CCurveOptions::presetName() const { return preset >= 0 ? kHostPresets[preset].name : ""; }
 
 void listPresets(FILE* out) {
     for (int i = 0; i < kHostPresetCount; ++i) std::fprintf(out, "%s\n", kHostPresets[i].name);

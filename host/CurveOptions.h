@@ -23,6 +23,8 @@ public:
     // committed with the run's other files.
     bool write(const CPluginModule& plugin, std::string& error);
     CPendingFile& saveFile() { return save; }
+    // What ran, once prepared: the preset's full name, else --curve as given.
+    std::string presetName() const;
 
 private:
     bool setDocument(const CPluginModule& plugin, const std::string& document, std::string& error) const;

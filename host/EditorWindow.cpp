@@ -129,7 +129,7 @@ int CEditorRun::run() {
     int code = 0;
     std::string error;
     SAppliedParam applied;
-    if (!curve.apply(plugin, error)) code = fail(error);
+    if (!curve.apply(plugin, error) || !ramp.lookUpUnits(plugin, error)) code = fail(error);
     for (const SParamRequest& request : opt.params)
         if (code == 0 && !applyParameter(plugin, request, applied, error)) code = fail(error);
     if (code == 0) code = openWindow();

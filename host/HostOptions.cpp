@@ -29,7 +29,7 @@ const char* const kHostOptionsHelp =
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
     "  --param P=VALUE     set parameter P (an index or a name) to a normalised VALUE, 0 to 1, or one in its unit: 6dB, \"10 ms\"\n"
-    "  --automate P=FROM:TO  ramp a parameter from FROM to TO (normalised) over the run\n"
+    "  --automate P=FROM:TO  ramp a parameter from FROM to TO (normalised or with its unit) over the run\n"
     "  --bits 16|24|32     output sample format, 32 is float; OUT's extension picks .wav .flac .aif .aiff or .ogg\n"
     "  --channels 1|2      output channels: 1 the plug-in's left output, 2 both (default: as many as IN has)\n"
     "  --meters FILE.csv   write every automated parameter, one row per parameter per block\n"
@@ -94,24 +94,26 @@ bool parseParam(const char* text, SParamRequest& param) {
     return !errno && end != equals + 1 && std::isfinite(param.number) && std::fabs(param.number) <= 3.0e38;
 }
 
-// PARAMETER=FROM:TO with FROM and TO in 0..1; a parameter that is a whole
-// number is an index, anything else a name.
+// PARAMETER=FROM:TO, each end as --param's VALUE (a normalised one in
+// 0..1); a parameter that is a whole number is an index, anything else a name.
 bool parseAutomation(const char* text, SAutomationLane& lane) {
     const char* equals = std::strchr(text, '=');
     const char* colon = equals ? std::strchr(equals, ':') : nullptr;
     if (!colon)
         return false;
     lane.name = trimmed(std::string(text, equals));
-    const std::string from(equals + 1, colon);
-    double a, b;
-    if (lane.name.empty() || !parseFloat(from.c_str(), a) || !parseFloat(colon + 1, b) || a < 0 || a > 1 || b < 0 ||
-        b > 1)
-        return false;
+    const std::string ends[2] = {std::string(equals + 1, colon), colon + 1};
+    for (int k = 0; k < 2; ++k) {
+        SParamRequest& end = lane.ends[k];
+        if (!parseParam((lane.name + "=" + ends[k]).c_str(), end) ||
+            (end.unit.empty() && (end.number < 0.0 || end.number > 1.0)))
+            return false;
+    }
     const bool numeric = lane.name.find_first_not_of("0123456789") == std::string::npos;
     if (numeric && !parseInt(lane.name.c_str(), 0, 1 << 30, lane.index))
         return false;
-    lane.from = static_cast<float>(a);
-    lane.to = static_cast<float>(b);
+    lane.from = static_cast<float>(lane.ends[0].number);
+    lane.to = static_cast<float>(lane.ends[1].number);
     return true;
 }
 
@@ -229,7 +231,7 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         } else if (arg == "--automate" && hasValue) {
             SAutomationLane lane;
             if (!parseAutomation(argv[++i], lane)) {
-                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO or NAME=FROM:TO, normalised values 0 to 1)";
+                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO or NAME=FROM:TO, each a normalised value, 0 to 1, or one with its unit)";
                 return false;
             }
             for (const SAutomationLane& other : o.automations)

@@ -15,11 +15,13 @@ struct SParamRequest {
 };
 
 // --automate PARAMETER=FROM:TO: the parameter, by its index or its name,
-// ramps from FROM to TO over the run.
+// ramps from FROM to TO over the run. Each end is a normalised number or a
+// number in the parameter's unit, as --param takes it.
 struct SAutomationLane {
     int index = -1;  // -1: found by name once the plug-in is loaded
     std::string name;
-    float from = 0.0f, to = 0.0f;
+    SParamRequest ends[2];  // FROM and TO as given, for the lookup of a unit
+    float from = 0.0f, to = 0.0f;  // normalised, once looked up
 };
 
 struct SHostOptions {

@@ -36,6 +36,8 @@ struct SRunSummary {
 
     std::string plugin, effect;
     File input, output;
+    long long clipped = 0;  // output samples beyond full scale, clipped in the file
+    std::string preset, curve, savedCurve;  // --preset (its full name), --curve and --save-curve as given
     long long frames = 0, blocks = 0;
     int rate = 0, block = 0;
     double cpuSeconds = 0.0;  // CPU time in processReplacing

@@ -2,7 +2,12 @@
 // in the faces' terms.
 #include "platform/vst/EffectDescription.h"
 
+#include "plugin/FactoryPresets.h"
 #include "plugin/Parameters.h"
+
+#include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,23 @@ struct SParameterTable {
     }
 };
 
+// The factory presets in the faces' terms, built once; entries point into
+// the other two, which never change size after.
+struct SPresetTable {
+    std::vector<std::string> documents;
+    std::vector<std::array<float, kNumParameters>> values;
+    std::vector<SPresetDescription> entries;
+    SPresetTable() : documents(size_t(kFactoryPresetCount)), values(size_t(kFactoryPresetCount))
+    {
+        for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
+            documents[p] = presetText(kFactoryPresets[p]);
+            for (int32_t i = 0; i < kNumParameters; ++i)
+                values[p][i] = presetValue(kFactoryPresets[p], i);
+            entries.push_back({kFactoryPresets[p].name, documents[p].c_str(), values[p].data()});
+        }
+    }
+};
+
 } // namespace
 
 const SEffectDescription& effectDescription()
@@ -44,6 +66,7 @@ const SEffectDescription& effectDescription()
     // default are the ones it shows there.
     constexpr double kReferenceRate = 44100.0;
     static const SParameterTable table(kReferenceRate);
+    static const SPresetTable presets;
     static const SEffectDescription description{
         "Quorvala",
         "Tervane",
@@ -56,6 +79,8 @@ const SEffectDescription& effectDescription()
         table.entries,
         kNumParameters,
         kReferenceRate,
+        presets.entries.data(),
+        kFactoryPresetCount,
     };
     return description;
 }

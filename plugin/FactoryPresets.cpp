@@ -29,9 +29,8 @@ VstIntPtr VSTCALLBACK silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr,
 
 } // namespace
 
-// The points become lines; the effect checks them against the curve's rules
-// and writes the document its own way.
-std::string presetDocument(const SFactoryPreset& preset, std::string& error)
+// The points become lines.
+std::string presetText(const SFactoryPreset& preset)
 {
     std::string text = "quorvala-editor-state 1\ndetector rms\nbypass off\n";
     std::string points = preset.points;
@@ -48,6 +47,14 @@ std::string presetDocument(const SFactoryPreset& preset, std::string& error)
         first = false;
         at = comma + 1;
     }
+    return text;
+}
+
+// The effect checks the points against the curve's rules and writes the
+// document its own way.
+std::string presetDocument(const SFactoryPreset& preset, std::string& error)
+{
+    const std::string text = presetText(preset);
     auto effect = std::make_unique<CMeters>(&silentHost);
     if (!effect->setEditorState(text, error))
         return "";

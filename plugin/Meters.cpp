@@ -11,6 +11,7 @@
 #include "dsp/TruePeak.h"
 #include "dsp/TruePeakCeiling.h"
 #include "editor/StaticCurveEditor.h"
+#include "plugin/FactoryPresets.h"
 #include "platform/vst/EditorStateExtension.h"
 #include "plugin/EditorState.h"
 
@@ -361,6 +362,24 @@ void CMeters::editedByUser()
 {
     if (audioMaster)
         audioMaster(&cEffect, audioMasterVendorSpecific, kEditorStateIndex, kEditorStateChanged, nullptr, 0.0f);
+}
+
+int32_t CMeters::factoryPresetCount() const { return kFactoryPresetCount; }
+
+const char* CMeters::factoryPresetName(int32_t preset) const
+{
+    return preset >= 0 && preset < kFactoryPresetCount ? kFactoryPresets[preset].name : "";
+}
+
+bool CMeters::applyFactoryPresetCurve(int32_t preset)
+{
+    std::string error;
+    return preset >= 0 && preset < kFactoryPresetCount && setEditorState(presetText(kFactoryPresets[preset]), error);
+}
+
+float CMeters::factoryPresetValue(int32_t preset, int32_t index) const
+{
+    return preset >= 0 && preset < kFactoryPresetCount ? presetValue(kFactoryPresets[preset], index) : 0.0f;
 }
 
 namespace {

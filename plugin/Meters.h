@@ -99,6 +99,10 @@ public:
     bool isBypassed() const override { return bypass.load(std::memory_order_relaxed); }
     void setBypass(bool on) override { bypass.store(on, std::memory_order_relaxed); }
     void editedByUser() override;
+    int32_t factoryPresetCount() const override;
+    const char* factoryPresetName(int32_t preset) const override;
+    bool applyFactoryPresetCurve(int32_t preset) override;
+    float factoryPresetValue(int32_t preset, int32_t index) const override;
     bool isRmsMode() const { return rmsMode.load(std::memory_order_relaxed); }
 
     CStaticCurve* getCurve() const { return curve.get(); }

@@ -37,6 +37,14 @@ struct SAudioPort {
     const char* name;
 };
 
+// A factory preset: the editor-state document it applies and a normalised
+// value for each parameter (the meters' are unused).
+struct SPresetDescription {
+    const char* name;
+    const char* document;
+    const float* values;
+};
+
 struct SEffectDescription {
     const char* name;
     const char* vendor;
@@ -49,6 +57,8 @@ struct SEffectDescription {
     const SParameterDescription* parameters; // parameters[i].index == i
     int32_t parameterCount;
     double referenceRate; // the rate a new instance starts at
+    const SPresetDescription* presets;
+    int32_t presetCount;
 };
 
 // Defined by each plug-in module.

@@ -27,6 +27,13 @@ constexpr int32 kMaxParameters = 64; // the size of the per-parameter arrays
 constexpr int32 kMaxQueues = 64;     // the input changes one block reads
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The program a normalised value of the program-change parameter names.
+int32 programFor(ParamValue value, int32 count)
+{
+    const double clamped = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+    return count > 1 ? int32(std::lround(clamped * (count - 1))) : 0;
+}
 float toEffect(ParamValue v) { return float(std::clamp(v, 0.0, 1.0)); }
 float heldForState(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
@@ -366,14 +373,22 @@ const SParameterDescription* CVst3Effect::userParameter(ParamID id) const
     return p && !p->meter ? p : nullptr;
 }
 
-int32 CVst3Effect::getParameterCount() { return description.parameterCount + 1; }
+int32 CVst3Effect::getParameterCount() { return description.parameterCount + (description.presetCount > 0 ? 2 : 1); }
 
 tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
-    if (paramIndex < 0 || paramIndex > description.parameterCount)
+    if (paramIndex < 0 || paramIndex >= getParameterCount())
         return kInvalidArgument;
     info = ParameterInfo{};
     info.unitId = kRootUnitId;
+    if (paramIndex == description.parameterCount + 1) {
+        info.id = kProgramId;
+        copyText(info.title, 128, "Predvolba");
+        copyText(info.shortTitle, 128, "Predvolba");
+        info.stepCount = description.presetCount - 1;
+        info.flags = ParameterInfo::kIsProgramChange | ParameterInfo::kIsList;
+        return kResultOk;
+    }
     if (paramIndex == description.parameterCount) {
         info.id = kBypassId;
         copyText(info.title, 128, "Bypass");
@@ -400,6 +415,10 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
         return kInvalidArgument;
     if (id == kBypassId) {
         copyText(string, 128, valueNormalized >= 0.5 ? "On" : "Off");
+        return kResultOk;
+    }
+    if (id == kProgramId && description.presetCount > 0) {
+        copyText(string, 128, description.presets[programFor(valueNormalized, description.presetCount)].name);
         return kResultOk;
     }
     const SParameterDescription* p = anyParameter(id);
@@ -474,6 +493,8 @@ ParamValue CVst3Effect::getParamNormalized(ParamID id)
     setDeferred();
     if (id == kBypassId)
         return bypassed ? 1.0 : 0.0;
+    if (id == kProgramId)
+        return description.presetCount > 1 ? double(program) / (description.presetCount - 1) : 0.0;
     if (!anyParameter(id))
         return 0.0;
     const float value = fx->getParameter(fx, int32(id));
@@ -493,6 +514,10 @@ tresult CVst3Effect::setParamNormalized(ParamID id, ParamValue value)
             setBypass(value >= 0.5);
         return kResultOk;
     }
+    if (id == kProgramId && description.presetCount > 0) {
+        loadProgram(value);
+        return kResultOk;
+    }
     if (!anyParameter(id))
         return kInvalidArgument;
     if (!userParameter(id))
@@ -502,6 +527,26 @@ tresult CVst3Effect::setParamNormalized(ParamID id, ParamValue value)
     heardBy(int32(id), toEffect(value));
     valuesTouched = true;
     return kResultOk;
+}
+
+// A program the host chooses (on its UI thread, which is where it calls the
+// controller) is a factory preset: its curve and its values in place of the
+// user's. The host hears of the new values from the next block, as of a
+// value the effect changed itself, and of the changed document at once.
+void CVst3Effect::loadProgram(ParamValue value)
+{
+    const int32 chosen = programFor(value, description.presetCount);
+    const SPresetDescription& preset = description.presets[chosen];
+    if (!applyDocument(preset.document))
+        return;
+    for (int32 i = 0; i < description.parameterCount; ++i)
+        if (userParameter(ParamID(i)))
+            fx->setParameter(fx, i, preset.values[i]);
+    program = chosen;
+    valuesTouched = true;
+    followBypass();
+    if (handler2)
+        handler2->setDirty(1);
 }
 
 tresult CVst3Effect::setComponentHandler(IComponentHandler* newHandler)

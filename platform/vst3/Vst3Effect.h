@@ -34,6 +34,9 @@ class CVst3View;
 
 // The host's bypass parameter ('byps'), after the effect's own.
 constexpr ParamID kBypassId = 0x62797073;
+// The factory presets as the host's program list ('prgm'): a program-change
+// parameter whose steps are named after them, last of all.
+constexpr ParamID kProgramId = 0x7072676d;
 
 class CVst3Effect final : public IComponent,
                           public IAudioProcessor,
@@ -126,6 +129,7 @@ private:
     std::string currentDocument();
     bool applyDocument(const std::string& document);
     void setBypass(bool on);
+    void loadProgram(ParamValue value);
 
     const SEffectDescription& description;
     AEffect* fx = nullptr;
@@ -137,6 +141,7 @@ private:
     int32 maxBlock = 4096; // until the host tells its largest block
     bool active = false;
     std::atomic<bool> bypassed{false};
+    int32 program = 0; // the factory preset last loaded
     // Per parameter, the value the host has: what it set or was told last.
     // Written after the effect's value, so that a block in between sends the
     // new value once more at worst.

@@ -43,7 +43,7 @@ bool haveTool(const std::string& name)
 }
 
 #define REQUIRE_TOOL(name, package) \
-    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh installs it)"
+    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh --test installs it)"
 
 // Output and exit code of a shell command; stderr joins stdout.
 std::string shell(const std::string& command, int* code = nullptr)

@@ -24,11 +24,11 @@ std::string narrow(const TChar* text)
     return out;
 }
 
-TEST(Vst3Parameters, areTheDescriptionsParametersAndTheBypass)
+TEST(Vst3Parameters, areTheDescriptionsParametersTheBypassAndThePrograms)
 {
     CVst3TestHost host;
     const SEffectDescription& d = effectDescription();
-    ASSERT_EQ(host.controller->getParameterCount(), d.parameterCount + 1);
+    ASSERT_EQ(host.controller->getParameterCount(), d.parameterCount + 2);
     for (int32 i = 0; i < d.parameterCount; ++i) {
         const SParameterDescription& p = d.parameters[i];
         ParameterInfo info{};
@@ -50,7 +50,12 @@ TEST(Vst3Parameters, areTheDescriptionsParametersAndTheBypass)
     EXPECT_EQ(bypass.id, vst3::kBypassId);
     EXPECT_EQ(bypass.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass);
     EXPECT_EQ(bypass.stepCount, 1);
-    EXPECT_EQ(host.controller->getParameterInfo(d.parameterCount + 1, bypass), kInvalidArgument);
+    ParameterInfo program{};
+    ASSERT_EQ(host.controller->getParameterInfo(d.parameterCount + 1, program), kResultOk);
+    EXPECT_EQ(program.id, vst3::kProgramId);
+    EXPECT_EQ(program.flags, ParameterInfo::kIsProgramChange | ParameterInfo::kIsList);
+    EXPECT_EQ(program.stepCount, d.presetCount - 1);
+    EXPECT_EQ(host.controller->getParameterInfo(d.parameterCount + 2, bypass), kInvalidArgument);
     EXPECT_EQ(host.controller->getParameterInfo(-1, bypass), kInvalidArgument);
 }
 
@@ -213,6 +218,46 @@ TEST(Vst3Parameters, bypassFollowsTheHost)
     changes.add(vst3::kBypassId, 0, 0.0);
     host.process(64, &changes);
     EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 0.0);
+}
+
+// The host lists the factory presets by the program parameter's step names
+// (as Ardour does without a unit's program list) and loads one by setting
+// it: the preset's curve and values replace the user's, the host hears of
+// the values from the next block and of the document at once.
+TEST(Vst3Parameters, theProgramParameterNamesAndLoadsTheFactoryPresets)
+{
+    CVst3TestHost host;
+    const SEffectDescription& d = effectDescription();
+    ASSERT_EQ(d.presetCount, 6);
+    const double step = 1.0 / (d.presetCount - 1);
+    for (int32 p = 0; p < d.presetCount; ++p)
+        EXPECT_EQ(host.display(vst3::kProgramId, p * step), d.presets[p].name);
+    EXPECT_EQ(host.display(vst3::kProgramId, 2.0), d.presets[d.presetCount - 1].name) << "past the end";
+
+    host.controller->setParamNormalized(vst3::kBypassId, 1.0);
+    host.controller->setParamNormalized(2, 0.5);
+    host.process(64);
+    host.handler.edits.clear();
+    ASSERT_EQ(host.controller->setParamNormalized(vst3::kProgramId, 2 * step), kResultOk);
+    EXPECT_NEAR(host.controller->getParamNormalized(vst3::kProgramId), 2 * step, 1e-12);
+    const SPresetDescription& preset = d.presets[2];
+    for (int32 i = 0; i < d.parameterCount; ++i)
+        if (!d.parameters[i].meter)
+            EXPECT_EQ(host.controller->getParamNormalized(ParamID(i)), double(preset.values[i])) << i;
+    EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 0.0) << "the preset runs";
+    EXPECT_NE(host.state().find("line -20 -20\nline 0 -15\n"), std::string::npos) << "its curve is kept";
+    const bool dirty = std::any_of(host.handler.edits.begin(), host.handler.edits.end(),
+                                   [](const SEdit& e) { return e.kind == 'd'; });
+    EXPECT_TRUE(dirty);
+
+    host.process(64);
+    bool gainSent = false;
+    for (const CParamQueue& q : host.outputChanges.queues())
+        if (q.id == 2)
+            gainSent = q.points.back().second == double(preset.values[2]);
+    EXPECT_TRUE(gainSent) << "the preset's gain reaches the host";
+    for (const SEdit& e : host.handler.edits)
+        EXPECT_NE(e.kind, 'r') << "no restart";
 }
 
 } // namespace

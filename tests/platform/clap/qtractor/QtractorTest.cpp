@@ -53,7 +53,7 @@ std::string shell(const std::string& command)
 bool haveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null").c_str()) == 0; }
 
 #define REQUIRE_TOOL(name, package) \
-    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh installs it)"
+    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh --test installs it)"
 
 template <class Condition>
 bool waitFor(Condition condition, int seconds)
