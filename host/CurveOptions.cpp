@@ -19,6 +19,8 @@ std::string folded(std::string text) {
     return text;
 }
 
+} // namespace
+
 // The preset called name, else the only one whose name starts with it.
 int findPreset(const std::string& name, std::string& error) {
     const std::string wanted = folded(name);
@@ -52,7 +54,7 @@ bool readDocument(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
-bool getDocument(const CPluginModule& plugin, std::string& document) {
+static bool getDocument(const CPluginModule& plugin, std::string& document) {
     SEditorStateRequest request;
     plugin.dispatch(effVendorSpecific, kEditorStateIndex, kGetEditorState, &request);
     if (request.size <= 0 || request.size > kMaxEditorStateSize) return false;
@@ -82,8 +84,6 @@ std::string forPoints(const std::string& message) {
         return "point " + std::to_string(line - 3) + ": " + rest;
     return message;
 }
-
-} // namespace
 
 bool CCurveOptions::prepare(const CPluginModule& plugin, std::string& error) {
     if (opt.curve.empty() && opt.preset.empty() && opt.saveCurve.empty()) return true;

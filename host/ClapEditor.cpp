@@ -1,0 +1,3 @@
+#include "host/ClapRun.h"
+#include "host/ClapRunParts.h"
+int runClapEditor(const SHostOptions&) { return clapFail("todo"); }
