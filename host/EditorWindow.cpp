@@ -40,7 +40,8 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// The window's pixels as an RGB24 PNG; false with a reason.
+} // namespace
+
 bool writeScreenshot(Display* display, Window window, int width, int height, const std::string& path,
                      std::string& error) {
     XSync(display, False);
@@ -79,6 +80,8 @@ bool writeScreenshot(Display* display, Window window, int width, int height, con
     XDestroyImage(image);
     return writePngAndDestroy(surface, path, error);
 }
+
+namespace {
 
 class CEditorRun {
 public:
