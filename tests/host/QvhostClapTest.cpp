@@ -125,6 +125,12 @@ TEST_F(QvhostClap, TheSummaryHasTheVstRunsFormWithTheClapValuesInUnits) {
                              "  parameter     2 Zesileni = 6 (6.00 dB)\n", "  automated     0 Doba nabehu from 0 to 1\n",
                              "  varied        ", "    9 Uroven hlasitosti: "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    // The plot has the VST run's panels: one per unit the plug-in reports.
+    for (const std::string& face : {kVst, kClap}) {
+        const SRunResult plotted = host.run({face, host.path("in.wav"), host.path("out.wav"), "--plot", host.path("p.png")});
+        ASSERT_EQ(plotted.exitCode, 0) << plotted.err;
+        EXPECT_NE(plotted.out.find("p.png (3 panels)\n"), std::string::npos) << plotted.out;
+    }
     const SRunResult json = host.run({kClap, host.path("in.wav"), host.path("out.wav"), "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_NE(json.out.find("\"effect\": \"Quorvala\""), std::string::npos) << json.out;
