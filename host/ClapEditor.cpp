@@ -246,6 +246,9 @@ void CClapEditorRun::serve(Clock::time_point now) {
                 plugin.fdReady(w.fd, (w.revents & POLLIN ? uint32_t(kClapPosixFdRead) : 0u) |
                                          (w.revents & (POLLERR | POLLHUP) ? uint32_t(kClapPosixFdError) : 0u));
     plugin.runCallbacks();
+    // While no file plays, what the plug-in has for the host goes out through a flush.
+    std::vector<SClapValue> ignored;
+    if (sound.empty() && plugin.takeFlushRequest()) plugin.flush({}, ignored);
 }
 
 // The parameters whose values changed since the last idle, as a host's automation lane sees them.

@@ -20,16 +20,14 @@ std::string orEmpty(const char* s) { return s ? s : ""; }
 // A fixed-size name as the plug-in wrote it, ended whatever it wrote.
 std::string fixed(const char* s, size_t size) { return std::string(s, strnlen(s, size)); }
 
-struct SInputEvents {
-    std::vector<clap_event_param_value_t> events;
-};
+using EventList = std::vector<clap_event_param_value_t>;
 
 uint32_t inputSize(const clap_input_events_t* list) {
-    return uint32_t(static_cast<const SInputEvents*>(list->ctx)->events.size());
+    return uint32_t(static_cast<const EventList*>(list->ctx)->size());
 }
 
 const clap_event_header_t* inputGet(const clap_input_events_t* list, uint32_t index) {
-    const auto& events = static_cast<const SInputEvents*>(list->ctx)->events;
+    const auto& events = *static_cast<const EventList*>(list->ctx);
     return index < events.size() ? &events[index].header : nullptr;
 }
 
@@ -43,9 +41,8 @@ bool outputPush(const clap_output_events_t* list, const clap_event_header_t* e) 
     return true;
 }
 
-SInputEvents inputsFor(const std::vector<SClapValue>& values) {
-    SInputEvents list;
-    list.events.reserve(values.size());
+void fillEvents(const std::vector<SClapValue>& values, EventList& list) {
+    list.clear();
     for (const SClapValue& v : values) {
         clap_event_param_value_t e{};
         e.header = {sizeof e, v.time, kClapCoreEventSpace, kClapEventParamValue, 0};
@@ -53,9 +50,8 @@ SInputEvents inputsFor(const std::vector<SClapValue>& values) {
         e.note_id = -1;
         e.port_index = e.channel = e.key = -1;
         e.value = v.value;
-        list.events.push_back(e);
+        list.push_back(e);
     }
-    return list;
 }
 
 struct SStreamBytes {
@@ -222,14 +218,15 @@ void CClapModule::stop() {
 clap_process_status CClapModule::process(uint32_t frames, const std::vector<std::vector<float*>>& in,
                                          const std::vector<std::vector<float*>>& out,
                                          const std::vector<SClapValue>& events, std::vector<SClapValue>& sent) {
-    std::vector<clap_audio_buffer_t> inBuffers(in.size()), outBuffers(out.size());
+    inBuffers.resize(in.size());
+    outBuffers.resize(out.size());
     for (size_t p = 0; p < in.size(); ++p)
         inBuffers[p] = {in[p].empty() ? nullptr : const_cast<float**>(in[p].data()), nullptr,
                         uint32_t(in[p].size()), 0, 0};
     for (size_t p = 0; p < out.size(); ++p)
         outBuffers[p] = {const_cast<float**>(out[p].data()), nullptr, uint32_t(out[p].size()), 0, 0};
-    const SInputEvents list = inputsFor(events);
-    const clap_input_events_t inEvents{const_cast<SInputEvents*>(&list), inputSize, inputGet};
+    fillEvents(events, blockEvents);
+    const clap_input_events_t inEvents{&blockEvents, inputSize, inputGet};
     const clap_output_events_t outEvents{&sent, outputPush};
     clap_process_t block{};
     block.steady_time = -1;
@@ -246,8 +243,9 @@ clap_process_status CClapModule::process(uint32_t frames, const std::vector<std:
 void CClapModule::flush(const std::vector<SClapValue>& events, std::vector<SClapValue>& sent) {
     if (!paramsExtension || !paramsExtension->flush)
         return;
-    const SInputEvents list = inputsFor(events);
-    const clap_input_events_t inEvents{const_cast<SInputEvents*>(&list), inputSize, inputGet};
+    EventList list; // apart from process()'s: the editor's thread flushes while no block runs
+    fillEvents(events, list);
+    const clap_input_events_t inEvents{&list, inputSize, inputGet};
     const clap_output_events_t outEvents{&sent, outputPush};
     paramsExtension->flush(plugin, &inEvents, &outEvents);
 }
@@ -332,8 +330,7 @@ const void* CClapModule::hostExtension(const clap_host_t*, const char* id) {
     static const clap_host_params_t params{
         [](const clap_host_t*, uint32_t) {},
         [](const clap_host_t*, clap_id, uint32_t) {},
-        // qvhost hands out the plug-in's events at every block and after every flush of its own.
-        [](const clap_host_t*) {},
+        [](const clap_host_t* h) { of(h).flushPending.store(true); },
     };
     static const clap_host_state_t state{[](const clap_host_t*) {}};
     static const clap_host_gui_t gui{

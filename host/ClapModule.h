@@ -54,7 +54,8 @@ public:
 
     // One block: inputs and outputs by port, in the ports' order (an input
     // port without buffers gets none, as an unconnected one); events in
-    // order of time. What the plug-in sends is added to sent.
+    // order of time. What the plug-in sends is added to sent. Allocates
+    // nothing once the port and event lists have reached their sizes.
     clap_process_status process(uint32_t frames, const std::vector<std::vector<float*>>& inputs,
                                 const std::vector<std::vector<float*>>& outputs, const std::vector<SClapValue>& events,
                                 std::vector<SClapValue>& sent);
@@ -62,6 +63,8 @@ public:
     void flush(const std::vector<SClapValue>& events, std::vector<SClapValue>& sent);
     // Runs on_main_thread while the plug-in asks for it.
     void runCallbacks();
+    // Whether the plug-in asked for a flush since the last call (from any thread).
+    bool takeFlushRequest() { return flushPending.exchange(false); }
 
     const clap_plugin_descriptor_t& descriptor() const { return *plugin->desc; }
     const std::vector<SClapParameter>& parameters() const { return params; }
@@ -112,7 +115,10 @@ private:
     clap_host_t host{};
     std::vector<SClapParameter> params;
     std::vector<SClapPort> inputs, outputs;
-    std::atomic<bool> callbackPending{false};
+    std::atomic<bool> callbackPending{false}, flushPending{false};
+    // process()'s records, kept from block to block.
+    std::vector<clap_audio_buffer_t> inBuffers, outBuffers;
+    std::vector<clap_event_param_value_t> blockEvents;
     clap_id nextTimer = 0;
     bool active = false, processing = false;
 };

@@ -359,7 +359,7 @@ int CClapOfflineRun::finish() {
 }
 
 int CClapOfflineRun::interrupted() {
-    std::fprintf(stderr, "qvhost: interrupted; %s was not written\n", opt.output.c_str());
+    clapFail("interrupted; " + opt.output + " was not written");
     return interrupt.exitCode();
 }
 
