@@ -10,15 +10,12 @@
 #include "host/ClapParameterLookup.h"
 #include "host/ClapRun.h"
 #include "host/ClapRunParts.h"
-#include "host/EditorWindow.h"
+#include "host/HostWindow.h"
 #include "host/InterruptWatch.h"
 #include "host/MetersCsv.h"
 #include "host/PendingFile.h"
 #include "host/PlotWriter.h"
-#include "host/WavFile.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -33,9 +30,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kIdlePeriod = std::chrono::milliseconds(33);
-constexpr int kFirstDrawIdles = 10; // as the VST editor run: the editor has drawn by then
-constexpr long long kMaxLoopSeconds = 600;
 
 class CClapEditorRun {
 public:
@@ -48,16 +42,13 @@ private:
     int openWindow();
     bool resizeWindow(uint32_t newWidth, uint32_t newHeight);
     int showEditor();
-    bool windowClosed();
     void serve(Clock::time_point now);
     void record(long long idle);
     void play();
 
     const SHostOptions& opt;
     CClapModule plugin;
-    Display* display = nullptr;
-    Window window = 0;
-    Atom deleteMessage = 0;
+    CHostWindow frame;
     uint32_t width = 0, height = 0;
     int rate = 44100, fileChannels = 0;
     bool guiCreated = false, scaleTaken = false;
@@ -78,9 +69,7 @@ private:
 };
 
 CClapEditorRun::~CClapEditorRun() {
-    if (guiCreated) plugin.gui()->destroy(plugin.record());
-    if (window) XDestroyWindow(display, window);
-    if (display) XCloseDisplay(display);
+    if (guiCreated) plugin.gui()->destroy(plugin.record()); // before its window goes
 }
 
 int CClapEditorRun::run() {
@@ -135,24 +124,11 @@ int CClapEditorRun::run() {
 
 int CClapEditorRun::prepare() {
     std::string error;
-    if (!opt.input.empty()) {
-        CWavReader reader;
-        if (!reader.open(opt.input, error)) return clapFail(error);
-        if (reader.channels() > 2)
-            return clapFail(opt.input + " has " + std::to_string(reader.channels()) + " channels; qvhost takes mono or stereo");
-        fileChannels = reader.channels();
-        rate = opt.rate ? opt.rate : reader.sampleRate();
-        const long long frames = std::min<long long>(reader.frames(), kMaxLoopSeconds * reader.sampleRate());
-        sound.resize(static_cast<size_t>(frames) * fileChannels);
-        if (reader.read(sound.data(), frames) != frames) return clapFail("cannot read " + opt.input + ": " + reader.lastError());
-        if (sound.empty()) return clapFail(opt.input + " holds no audio");
-    } else if (opt.rate) {
-        rate = opt.rate;
-    }
-    if (rate < kMinRate || rate > kMaxRate)
-        return clapFail(opt.input + " has a sample rate of " + std::to_string(rate) + " Hz; give --rate 8000 to 384000");
-    display = XOpenDisplay(nullptr);
-    if (!display) return clapFail("cannot open the X display (is DISPLAY set?)");
+    SLoopSound loop;
+    if (!loadLoopSound(opt, loop, rate, error)) return clapFail(error);
+    sound = std::move(loop.samples);
+    fileChannels = loop.channels;
+    if (!frame.connect()) return clapFail("cannot open the X display (is DISPLAY set?)");
     if (!plugin.load(opt.plugin, error)) return clapFail(error);
     const clap_plugin_gui_t* gui = plugin.gui();
     if (!gui || !gui->is_api_supported || !gui->is_api_supported(plugin.record(), kClapWindowApiX11, false))
@@ -174,17 +150,9 @@ int CClapEditorRun::prepare() {
 
 // The gui's request for another size: the window follows, as a DAW's does.
 bool CClapEditorRun::resizeWindow(uint32_t newWidth, uint32_t newHeight) {
-    if (!window || newWidth == 0 || newHeight == 0 || newWidth > 16384 || newHeight > 16384) return false;
+    if (newWidth > 16384 || newHeight > 16384 || !frame.resize(int(newWidth), int(newHeight))) return false;
     width = newWidth;
     height = newHeight;
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = int(width);
-    hints->min_height = hints->max_height = int(height);
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
-    XResizeWindow(display, window, width, height);
-    XSync(display, False);
     return true;
 }
 
@@ -197,36 +165,16 @@ int CClapEditorRun::openWindow() {
     if (opt.scale > 0) scaleTaken = gui->set_scale(plugin.record(), opt.scale);
     if (!gui->get_size(plugin.record(), &width, &height) || width == 0 || height == 0)
         return clapFail("plug-in " + opt.plugin + " reports no editor size");
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
-                                 WhitePixel(display, DefaultScreen(display)));
-    const std::string title = "qvhost - " + std::string(plugin.descriptor().name ? plugin.descriptor().name : "");
-    XStoreName(display, window, title.c_str());
-    deleteMessage = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteMessage, 1);
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    XSync(display, False);
+    if (width > 16384 || height > 16384) return clapFail("plug-in " + opt.plugin + " reports an impossible editor size");
+    frame.open(int(width), int(height), "qvhost - " + std::string(plugin.descriptor().name ? plugin.descriptor().name : ""));
     plugin.requestResize = [this](uint32_t w, uint32_t h) { return resizeWindow(w, h); };
     clap_window_t parent{};
     parent.api = kClapWindowApiX11;
-    parent.x11 = window;
+    parent.x11 = frame.window;
     if (!gui->set_parent(plugin.record(), &parent)) return clapFail("plug-in " + opt.plugin + " refused our window");
     gui->show(plugin.record());
     resizeWindow(width, height);
     return 0;
-}
-
-bool CClapEditorRun::windowClosed() {
-    while (XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteMessage) return true;
-        if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
-            window = 0;
-            return true;
-        }
-    }
-    return false;
 }
 
 // The plug-in's timers that are due, its descriptors that are readable, its callbacks.
@@ -282,7 +230,7 @@ int CClapEditorRun::showEditor() {
     int code = 0;
     const CInterruptWatch interrupt; // Ctrl-C closes the window as its close button would
     for (long long idle = 0;; ++idle) {
-        if (windowClosed() || interrupt.requested()) break;
+        if (frame.closed() || interrupt.requested()) break;
         const auto now = Clock::now();
         const bool done = timed ? now >= end : !opt.screenshot.empty() && idle + 1 >= kFirstDrawIdles;
         if (sound.empty() && !lanes.lanes().empty()) {
@@ -295,11 +243,11 @@ int CClapEditorRun::showEditor() {
         if (done) {
             std::string error;
             if (!opt.screenshot.empty() &&
-                !writeScreenshot(display, window, int(width), int(height), opt.screenshot, error))
+                !writeScreenshot(frame.display, frame.window, int(width), int(height), opt.screenshot, error))
                 code = clapFail(error);
             break;
         }
-        next += kIdlePeriod;
+        next += kEditorIdlePeriod;
         std::this_thread::sleep_until(next);
     }
     return code;
