@@ -100,7 +100,7 @@ int CClapEditorRun::run() {
     guiCreated = false;
     plugin.requestResize = nullptr;
     plugin.stop();
-    const std::string name = plugin.descriptor().name ? plugin.descriptor().name : "";
+    const std::string name = plugin.name();
     if (code == 0 && !csv.close()) code = clapFail("cannot complete " + opt.meters);
     if (code == 0 && !opt.plot.empty() && !plot.write(plotFile.path(), name + " at the window", error))
         code = clapFail("cannot complete " + opt.plot);
@@ -166,7 +166,7 @@ int CClapEditorRun::openWindow() {
     if (!gui->get_size(plugin.record(), &width, &height) || width == 0 || height == 0)
         return clapFail("plug-in " + opt.plugin + " reports no editor size");
     if (width > 16384 || height > 16384) return clapFail("plug-in " + opt.plugin + " reports an impossible editor size");
-    frame.open(int(width), int(height), "qvhost - " + std::string(plugin.descriptor().name ? plugin.descriptor().name : ""));
+    frame.open(int(width), int(height), "qvhost - " + plugin.name());
     plugin.requestResize = [this](uint32_t w, uint32_t h) { return resizeWindow(w, h); };
     clap_window_t parent{};
     parent.api = kClapWindowApiX11;

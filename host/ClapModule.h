@@ -67,6 +67,7 @@ public:
     bool takeFlushRequest() { return flushPending.exchange(false); }
 
     const clap_plugin_descriptor_t& descriptor() const { return *plugin->desc; }
+    std::string name() const { return plugin->desc->name ? plugin->desc->name : ""; }
     const std::vector<SClapParameter>& parameters() const { return params; }
     const SClapParameter* parameter(clap_id id) const;
     const std::vector<SClapPort>& inputPorts() const { return inputs; }
