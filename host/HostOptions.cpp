@@ -25,7 +25,7 @@ const char* const kHostUsage =
 const char* const kHostOptionsHelp =
     "\n"
     "options:\n"
-    "  --info              print the plug-in's identity and every parameter\n"
+    "  --info              print the plug-in's identity and every parameter (a PLUGIN.clap runs as CLAP)\n"
     "  --json              print the information or the run's summary as JSON instead of text\n"
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
