@@ -44,6 +44,8 @@ std::string folded(const std::string& given) {
     return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+} // namespace
+
 // The preset called name, else the only one whose name starts with it.
 int findPreset(const std::string& name, std::string& error) {
     const std::string wanted = folded(name);
@@ -77,7 +79,7 @@ bool readDocument(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
-bool getDocument(const CPluginModule& plugin, std::string& document) {
+static bool getDocument(const CPluginModule& plugin, std::string& document) {
     SEditorStateRequest request;
     plugin.dispatch(effVendorSpecific, kEditorStateIndex, kGetEditorState, &request);
     if (request.size <= 0 || request.size > kMaxEditorStateSize) return false;
@@ -107,8 +109,6 @@ std::string forPoints(const std::string& message) {
         return "point " + std::to_string(line - 3) + ": " + rest;
     return message;
 }
-
-} // namespace
 
 bool CCurveOptions::prepare(const CPluginModule& plugin, std::string& error) {
     if (opt.curve.empty() && opt.preset.empty() && opt.saveCurve.empty()) return true;

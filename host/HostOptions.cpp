@@ -1,5 +1,6 @@
 #include "host/HostOptions.h"
 
+#include "host/ClapModule.h"
 #include "host/WavFile.h"
 
 #include <cerrno>
@@ -24,7 +25,7 @@ const char* const kHostUsage =
 const char* const kHostOptionsHelp =
     "\n"
     "options:\n"
-    "  --info              print the plug-in's identity and every parameter\n"
+    "  --info              print the plug-in's identity and every parameter (a PLUGIN.clap runs as CLAP)\n"
     "  --json              print the information or the run's summary as JSON instead of text\n"
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
@@ -45,6 +46,7 @@ const char* const kHostOptionsHelp =
     "  --preset NAME       apply a factory preset: its curve and parameters (a unique start of the name will do)\n"
     "  --list-presets      print the factory presets' names\n"
     "  --save-curve FILE   write the editor-state document at the end (with --editor: what you drew)\n"
+    "  --sidechain FILE    feed a mono or stereo FILE, as long as IN or longer, to a CLAP plug-in's sidechain port\n"
     "  --demo SECONDS OUT.wav  write a stereo 48 kHz demo signal of stepping levels\n"
     "  -h, --help          print this help\n"
     "  --version           print qvhost's version\n";
@@ -74,7 +76,8 @@ std::string trimmed(const std::string& text) {
 }
 
 // PARAMETER=VALUE: a parameter that is a whole number is an index, anything
-// else a name; VALUE is a number, with the parameter's unit or without.
+// else a name; VALUE is a number, with the parameter's unit or without, or a
+// text that only a CLAP plug-in's text_to_value may read.
 bool parseParam(const char* text, SParamRequest& param) {
     const char* equals = std::strchr(text, '=');
     if (!equals)
@@ -88,10 +91,12 @@ bool parseParam(const char* text, SParamRequest& param) {
         return false;
     if (!*end)
         param.index = static_cast<int>(index);
+    param.value = trimmed(equals + 1);
     errno = 0;
     param.number = std::strtod(equals + 1, &end);
     param.unit = trimmed(end);
-    return !errno && end != equals + 1 && std::isfinite(param.number) && std::fabs(param.number) <= 3.0e38;
+    param.isText = errno || end == equals + 1 || !std::isfinite(param.number) || std::fabs(param.number) > 3.0e38;
+    return !param.value.empty();
 }
 
 // PARAMETER=FROM:TO, each end as --param's VALUE (a normalised one in
@@ -268,6 +273,8 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             o.preset = argv[++i];
         } else if (arg == "--save-curve" && hasValue) {
             o.saveCurve = argv[++i];
+        } else if (arg == "--sidechain" && hasValue) {
+            o.sidechain = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown or incomplete option '" + arg + "'";
             return false;
@@ -289,6 +296,24 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     o.plugin = files.front();
     files.erase(files.begin());
+    if (!isClapPluginPath(o.plugin)) {
+        for (const SParamRequest& param : o.params)
+            if (param.isText) {
+                error = "bad --param '" + param.text + "' (INDEX=VALUE or NAME=VALUE, VALUE normalised or with its unit)";
+                return false;
+            }
+        if (!o.sidechain.empty()) {
+            error = "--sidechain goes with a CLAP plug-in (PLUGIN.clap)";
+            return false;
+        }
+    } else if (o.reenter) {
+        error = "--reenter goes with a VST plug-in: a CLAP plug-in has no host callback to reenter";
+        return false;
+    }
+    if (!o.sidechain.empty() && o.mode != SHostOptions::Mode::kProcess) {
+        error = "--sidechain goes with a run over files";
+        return false;
+    }
     if (o.mode != SHostOptions::Mode::kProcess && o.bits) {
         error = "--bits goes with an output file";
         return false;

@@ -12,6 +12,8 @@ struct SParamRequest {
     std::string name;
     double number = 0.0;
     std::string unit;  // "" for a normalised value
+    std::string value;  // VALUE as given, for a CLAP plug-in's text_to_value
+    bool isText = false;  // VALUE is no number: only a CLAP plug-in may read it
 };
 
 // --automate PARAMETER=FROM:TO: the parameter, by its index or its name,
@@ -47,6 +49,7 @@ struct SHostOptions {
     std::string curve;       // as given
     std::string curveLines;  // the points form as the document's curve lines; empty for a file
     std::string preset, saveCurve;
+    std::string sidechain;  // --sidechain FILE: a CLAP plug-in's second input port
 };
 
 constexpr int kMinRate = 8000, kMaxRate = 384000;

@@ -67,8 +67,8 @@ void printRunSummary(const SRunSummary& s, std::FILE* out) {
         std::fprintf(out, "  clipped       %lld samples at full scale, as the file holds them\n", s.clipped);
     printLoudness("loudness in", s.input.loudness, out);
     printLoudness("loudness out", s.output.loudness, out);
-    std::fprintf(out, "  processing    CPU time in processReplacing %.3f ms, %.4f us per frame, %.0fx real time\n",
-                 s.cpuSeconds * 1e3, s.frames ? s.cpuSeconds * 1e6 / s.frames : 0.0,
+    std::fprintf(out, "  processing    CPU time in %s %.3f ms, %.4f us per frame, %.0fx real time\n",
+                 s.processCall.c_str(), s.cpuSeconds * 1e3, s.frames ? s.cpuSeconds * 1e6 / s.frames : 0.0,
                  s.cpuSeconds > 0 ? seconds / s.cpuSeconds : 0.0);
     std::fprintf(out, "  wall time     whole run %.3f s, %.0fx real time\n", s.wallSeconds,
                  s.wallSeconds > 0 ? seconds / s.wallSeconds : 0.0);
