@@ -1,8 +1,10 @@
 #pragma once
 
 #include "dsp/DelayLine.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/Interpolator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +64,8 @@ public:
     // start flushes the pre-filter's state near the denormal range.
     void continueBlock(float* left, float* right, int32_t n, bool applyGain = true);
 
+    void useBuild(InstructionSet narrower) { build = std::min(narrower, widestInstructionSet()); }
+
     int32_t lookahead() const { return delayLength; }
     float getGain() const { return lastGain; }
     void resetNonFinite();
@@ -106,4 +110,5 @@ private:
     int32_t averageAt = 0;
     int64_t averageSum = 0;
     float lastGain = 1.0f;
+    InstructionSet build = widestInstructionSet();
 };
