@@ -2,6 +2,8 @@
 
 #include "dsp/TruePeak.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -33,33 +35,15 @@ constexpr int32_t kBehind = 2;
 
 void CTruePeakCeiling::Oversampler::design(int32_t factor)
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        interpolators[c].design(factor);
-        values[c].resize(size_t(kChunk) * size_t(factor)); // within what the constructor reserved
-    }
+    for (CInterpolator& interpolator : interpolators)
+        interpolator.design(factor);
+    values.resize(size_t(kChunk) * size_t(factor)); // within what the constructor reserved
 }
 
-// The interpolator pre-filters its input in place: it gets a copy.
-void CTruePeakCeiling::Oversampler::run(float* const channels[2], int32_t start, int32_t count,
-                                        std::vector<float>* copies)
+CTruePeakCeiling::CTruePeakCeiling(float sampleRate) : chunkCopy(kChunk)
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        float* copy = copies[c].data();
-        std::copy(channels[c] + start, channels[c] + start + count, copy);
-        interpolators[c].preFilterAndProcess(copy, count, values[c].data(), preFilterStates[c]);
-    }
-}
-
-CTruePeakCeiling::CTruePeakCeiling(float sampleRate)
-{
-    for (int c = 0; c < 2; ++c)
-    {
-        chunkCopies[c].resize(kChunk);
-        meterPair.values[c].reserve(size_t(kChunk) * CInterpolator::kMaxFactor);
-        finePair.values[c].reserve(size_t(kChunk) * kFineFactor);
-    }
+    meterPair.values.reserve(size_t(kChunk) * CInterpolator::kMaxFactor);
+    finePair.values.reserve(size_t(kChunk) * kFineFactor);
     finePair.design(kFineFactor);
     prepare(sampleRate);
 }
@@ -82,10 +66,10 @@ void CTruePeakCeiling::prepare(float sampleRate)
     for (CDelayLine& line : delays)
         line.reserve(delay);
     const size_t hold = size_t(delay + kBehind + 1);
-    if (holdGains.size() < hold)
+    if (blockGains.size() < hold)
     {
-        holdGains.resize(hold);
-        holdFrames.resize(hold);
+        blockGains.resize(hold);
+        lastBlockMinima.resize(hold + 1);
     }
     if (averageRing.size() < size_t(delay))
         averageRing.resize(size_t(delay));
@@ -114,7 +98,8 @@ void CTruePeakCeiling::setSampleRate(float sampleRate)
     const int32_t ahead = aheadOf(factor);
     delayLength = std::min(lookaheadFor(sampleRate), delays[0].capacity());
     averageLength = std::clamp(delayLength - ahead + 1, 1, static_cast<int32_t>(averageRing.size()));
-    holdLength = std::min(delayLength + kBehind + 1, static_cast<int32_t>(holdGains.size()));
+    averageScale = double(averageLength) * double(kUnit);
+    holdLength = std::min(delayLength + kBehind + 1, static_cast<int32_t>(blockGains.size()));
     const double samples = sampleRate > 0.0f ? double(sampleRate) * kReleaseSeconds : 1.0;
     releaseCoefficient = 1.0 - std::exp(-1.0 / samples);
     restart();
@@ -134,8 +119,9 @@ void CTruePeakCeiling::restart()
     }
     for (Oversampler* pair : {&meterPair, &finePair})
         pair->preFilterStates[0] = pair->preFilterStates[1] = 0.0f;
-    holdHead = holdCount = 0;
-    frame = 0;
+    std::fill(lastBlockMinima.begin(), lastBlockMinima.end(), 1.0f);
+    blockAt = 0;
+    blockMinimum = 1.0f;
     released = 1.0f;
     std::fill(averageRing.begin(), averageRing.begin() + averageLength, kUnit);
     averageAt = 0;
@@ -151,48 +137,180 @@ inline float largerMagnitude(float a, float v)
     const float m = std::fabs(v);
     return m > a ? m : a;
 }
+
+// Four lanes at once: (m > a) ? m : a lane by lane is maxps(m, a).
+[[gnu::always_inline]] inline __m128 largerMagnitudes(__m128 a, __m128 v)
+{
+    return _mm_max_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), a);
+}
+
+// The largest lane; none is a NaN, so the order of the comparisons does
+// not matter.
+[[gnu::always_inline]] inline float largestLane(__m128 v)
+{
+    const __m128 pairs = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(_mm_max_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 0, 3, 2))));
+}
+
+// Takes the interpolator's values as they come: stored where they belong.
+struct StoreValues
+{
+    [[gnu::always_inline]] void operator()(__m128 values, float* out) { _mm_storeu_ps(out, values); }
+    [[gnu::always_inline]] void one(float&) {}
+};
+struct IgnoreInput
+{
+    [[gnu::always_inline]] void operator()(float) {}
+};
+
+// Folds F values a frame into each frame's peak; a NaN is passed over. A
+// running largest value starts from the peak and never takes a NaN, so
+// that the lanes may be compared in any order.
+[[gnu::always_inline]] inline void foldInto(const float* values, int32_t factor, int32_t count, float* peaks)
+{
+    if (factor % 4 == 0)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            __m128 largest = _mm_set1_ps(peaks[i]);
+            for (int32_t k = 0; k < factor; k += 4)
+                largest = largerMagnitudes(largest, _mm_loadu_ps(values + i * factor + k));
+            peaks[i] = largestLane(largest);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t p = 0; p < factor; ++p)
+            peaks[i] = largerMagnitude(peaks[i], values[i * factor + p]);
+}
 } // namespace
 
-// The ceiling over the frame's largest magnitude, sample or oversampled; a
-// NaN among them is passed over.
-float CTruePeakCeiling::neededGain(int32_t i, float left, float right) const
+// One channel's values of a chunk into pair.values: the published pair
+// with its pre-filter, a factor that has lanes in them, any other in the
+// interpolator's plain loop. The pre-filter works in place: on a copy.
+template <int32_t W>
+[[gnu::always_inline]] inline void CTruePeakCeiling::oversample(Oversampler& pair, int c, const float* samples,
+                                                                int32_t count)
 {
-    float peak = largerMagnitude(largerMagnitude(0.0f, left), right);
-    for (const Oversampler* pair : {&meterPair, &finePair})
+    CInterpolator& interpolator = pair.interpolators[c];
+    float* values = pair.values.data();
+    StoreValues store;
+    IgnoreInput nothing;
+    if (interpolator.hasPreFilter() || !CInterpolator::hasLanesFor(interpolator.factor()))
+    {
+        float* copy = chunkCopy.data();
+        std::copy(samples, samples + count, copy);
+        if (interpolator.factor() == 4 && interpolator.hasPreFilter())
+            interpolator.preFilterAndInterpolate4(copy, count, values, pair.preFilterStates[c], store, nothing);
+        else
+            interpolator.preFilterAndProcess(copy, count, values, pair.preFilterStates[c]);
+        return;
+    }
+    interpolator.interpolateInLanes<W>(samples, count, values, store, nothing);
+}
+
+template <int32_t W>
+[[gnu::always_inline]] inline void CTruePeakCeiling::peaksInLanes(float* const channels[2], int32_t count,
+                                                                  float* peaks)
+{
+    for (int32_t i = 0; i < count; ++i)
+        peaks[i] = largerMagnitude(largerMagnitude(0.0f, channels[0][i]), channels[1][i]);
+    for (Oversampler* pair : {&meterPair, &finePair})
     {
         if (!pair->used)
             continue;
-        const int32_t f = pair->interpolators[0].factor();
-        const float* l = pair->values[0].data() + size_t(i) * size_t(f);
-        const float* r = pair->values[1].data() + size_t(i) * size_t(f);
-        for (int32_t p = 0; p < f; ++p)
-            peak = largerMagnitude(largerMagnitude(peak, l[p]), r[p]);
+        for (int c = 0; c < 2; ++c)
+        {
+            oversample<W>(*pair, c, channels[c], count);
+            foldInto(pair->values.data(), pair->interpolators[c].factor(), count, peaks);
+        }
     }
-    return peak > threshold ? threshold / peak : 1.0f;
 }
 
-float CTruePeakCeiling::heldMinimum(float needed)
+QV_TARGET_AVX512 void CTruePeakCeiling::peaksForAvx512(float* const channels[2], int32_t count, float* peaks)
 {
-    const int32_t size = holdLength;
-    const auto at = [&](int32_t i) { return holdHead + i < size ? holdHead + i : holdHead + i - size; };
-    while (holdCount > 0 && holdFrames[size_t(holdHead)] <= frame - size)
-        holdHead = at(1), --holdCount;
-    while (holdCount > 0 && holdGains[size_t(at(holdCount - 1))] >= needed)
-        --holdCount;
-    holdFrames[size_t(at(holdCount))] = frame;
-    holdGains[size_t(at(holdCount))] = needed;
-    ++holdCount;
-    ++frame;
-    return holdGains[size_t(holdHead)];
+    peaksInLanes<16>(channels, count, peaks);
 }
 
-float CTruePeakCeiling::averaged(double gain)
+QV_TARGET_AVX2 void CTruePeakCeiling::peaksForAvx2(float* const channels[2], int32_t count, float* peaks)
 {
-    const int64_t fixed = static_cast<int64_t>(gain * double(kUnit)); // truncated: never above the gain
-    averageSum += fixed - averageRing[size_t(averageAt)];
-    averageRing[size_t(averageAt)] = fixed;
-    averageAt = averageAt + 1 == averageLength ? 0 : averageAt + 1;
-    return static_cast<float>(double(averageSum) / (double(averageLength) * double(kUnit)));
+    peaksInLanes<8>(channels, count, peaks);
+}
+
+void CTruePeakCeiling::peaksForBaseline(float* const channels[2], int32_t count, float* peaks)
+{
+    peaksInLanes<8>(channels, count, peaks);
+}
+
+void CTruePeakCeiling::findPeaks(float* const channels[2], int32_t count, float* peaks)
+{
+    switch (build)
+    {
+    case InstructionSet::avx512: peaksForAvx512(channels, count, peaks); break;
+    case InstructionSet::avx2: peaksForAvx2(channels, count, peaks); break;
+    case InstructionSet::baseline: peaksForBaseline(channels, count, peaks); break;
+    }
+}
+
+// The ceiling over each peak above it, else 1; four at a time (the
+// quotients of the lanes at or under the ceiling are not used).
+void CTruePeakCeiling::neededGains(const float* peaks, int32_t count, float* needed) const
+{
+    const __m128 ceiling = _mm_set1_ps(threshold), one = _mm_set1_ps(1.0f);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 peak = _mm_loadu_ps(peaks + i);
+        const __m128 over = _mm_cmpgt_ps(peak, ceiling);
+        const __m128 gain = _mm_div_ps(ceiling, peak);
+        _mm_storeu_ps(needed + i, _mm_or_ps(_mm_and_ps(over, gain), _mm_andnot_ps(over, one)));
+    }
+    for (; i < count; ++i)
+        needed[i] = peaks[i] > threshold ? threshold / peaks[i] : 1.0f;
+}
+
+// held[i]: the least needed gain of the last holdLength frames.
+void CTruePeakCeiling::holdMinima(const float* needed, int32_t count, float* held)
+{
+    const auto lesser = [](float a, float b) { return b < a ? b : a; };
+    float* gains = blockGains.data();
+    float* minima = lastBlockMinima.data();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        gains[blockAt] = needed[i];
+        blockMinimum = lesser(blockMinimum, needed[i]);
+        held[i] = lesser(minima[blockAt + 1], blockMinimum);
+        if (++blockAt < holdLength)
+            continue;
+        // The block is whole: the minima from each of its frames to its end.
+        for (int32_t k = holdLength - 1; k >= 0; --k)
+            minima[k] = lesser(gains[k], minima[k + 1]);
+        blockAt = 0;
+        blockMinimum = 1.0f;
+    }
+}
+
+// The release rises toward the held gain and never past it; the last step
+// lands on it, so that a gain of 1 comes back exactly. In double: in single
+// precision the small steps near 1 round away. Then the moving average.
+void CTruePeakCeiling::releaseAndAverage(const float* held, int32_t count, float* gains)
+{
+    double gain = released;
+    int64_t* ring = averageRing.data();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const double target = held[i];
+        const double rise = std::min<double>(target, gain + releaseCoefficient * (target - gain));
+        double next = target < gain ? target : rise;
+        next = target - next <= 1e-6 ? target : next;
+        gain = next;
+        const int64_t fixed = static_cast<int64_t>(gain * double(kUnit)); // truncated: never above the gain
+        averageSum += fixed - ring[averageAt];
+        ring[averageAt] = fixed;
+        averageAt = averageAt + 1 == averageLength ? 0 : averageAt + 1;
+        gains[i] = static_cast<float>(double(averageSum) / averageScale);
+    }
+    released = gain;
 }
 
 void CTruePeakCeiling::process(float* left, float* right, int32_t n, bool applyGain)
@@ -206,25 +324,15 @@ void CTruePeakCeiling::process(float* left, float* right, int32_t n, bool applyG
 void CTruePeakCeiling::continueBlock(float* left, float* right, int32_t n, bool applyGain)
 {
     float* channels[2] = {left, right};
-    float gains[kChunk];
+    float peaks[kChunk], gains[kChunk];
     for (int32_t start = 0; start < n; start += kChunk)
     {
         const int32_t count = std::min(kChunk, n - start);
-        for (Oversampler* pair : {&meterPair, &finePair})
-            if (pair->used)
-                pair->run(channels, start, count, chunkCopies);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            const float held = heldMinimum(neededGain(i, left[start + i], right[start + i]));
-            // The release rises toward the held gain and never past it; the
-            // last step lands on it, so that a gain of 1 comes back exactly.
-            // In double: in single precision the small steps near 1 round away.
-            double next = held < released ? held : std::min<double>(held, released + releaseCoefficient * (held - released));
-            if (held - next <= 1e-6)
-                next = held;
-            released = next;
-            gains[i] = averaged(released);
-        }
+        float* chunk[2] = {left + start, right + start};
+        findPeaks(chunk, count, peaks);
+        neededGains(peaks, count, peaks);
+        holdMinima(peaks, count, peaks);
+        releaseAndAverage(peaks, count, gains);
         for (int c = 0; c < 2; ++c)
         {
             float* x = channels[c] + start;
