@@ -119,6 +119,8 @@ public:
     int32_t tapCount() const { return tapsPerPhase * currentFactor; }
 
     void resetNonFinite();
+    // Forgets the inputs: the next ones follow silence.
+    void clearHistory() { history.fill(0.0f); }
 
 private:
     // With a `filtered` buffer (which may be `samples`), pre-filters each

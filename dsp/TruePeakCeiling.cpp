@@ -89,7 +89,7 @@ void CTruePeakCeiling::setSampleRate(float sampleRate)
     {
         factor = newFactor;
         meterPair.design(factor);
-        meterPair.used = true;
+        meterPair.used = factor != 1; // plain sample values: the frame's peak has them already
         finePair.used = refines(factor);
     }
     // Within the sizes prepared: a window W = D - ahead + 1 and a hold
@@ -117,8 +117,14 @@ void CTruePeakCeiling::restart()
         line.setDelay(delayLength);
         line.clear();
     }
+    // The interpolators start from silence too: the samples they held are
+    // not those the delay holds, and a loud one would lower the gain there.
     for (Oversampler* pair : {&meterPair, &finePair})
-        pair->preFilterStates[0] = pair->preFilterStates[1] = 0.0f;
+        for (int c = 0; c < 2; ++c)
+        {
+            pair->preFilterStates[c] = 0.0f;
+            pair->interpolators[c].clearHistory();
+        }
     std::fill(lastBlockMinima.begin(), lastBlockMinima.end(), 1.0f);
     blockAt = 0;
     blockMinimum = 1.0f;
@@ -269,25 +275,31 @@ void CTruePeakCeiling::neededGains(const float* peaks, int32_t count, float* nee
         needed[i] = peaks[i] > threshold ? threshold / peaks[i] : 1.0f;
 }
 
-// held[i]: the least needed gain of the last holdLength frames.
+// held[i]: the least needed gain of the last holdLength frames. In locals:
+// the stores to the arrays could otherwise be the members' floats.
 void CTruePeakCeiling::holdMinima(const float* needed, int32_t count, float* held)
 {
     const auto lesser = [](float a, float b) { return b < a ? b : a; };
     float* gains = blockGains.data();
     float* minima = lastBlockMinima.data();
+    const int32_t length = holdLength;
+    int32_t at = blockAt;
+    float minimum = blockMinimum;
     for (int32_t i = 0; i < count; ++i)
     {
-        gains[blockAt] = needed[i];
-        blockMinimum = lesser(blockMinimum, needed[i]);
-        held[i] = lesser(minima[blockAt + 1], blockMinimum);
-        if (++blockAt < holdLength)
+        gains[at] = needed[i];
+        minimum = lesser(minimum, needed[i]);
+        held[i] = lesser(minima[at + 1], minimum);
+        if (++at < length)
             continue;
         // The block is whole: the minima from each of its frames to its end.
-        for (int32_t k = holdLength - 1; k >= 0; --k)
+        for (int32_t k = length - 1; k >= 0; --k)
             minima[k] = lesser(gains[k], minima[k + 1]);
-        blockAt = 0;
-        blockMinimum = 1.0f;
+        at = 0;
+        minimum = 1.0f;
     }
+    blockAt = at;
+    blockMinimum = minimum;
 }
 
 // The release rises toward the held gain and never past it; the last step
@@ -297,6 +309,8 @@ void CTruePeakCeiling::releaseAndAverage(const float* held, int32_t count, float
 {
     double gain = released;
     int64_t* ring = averageRing.data();
+    int64_t sum = averageSum;
+    int32_t at = averageAt;
     for (int32_t i = 0; i < count; ++i)
     {
         const double target = held[i];
@@ -305,12 +319,14 @@ void CTruePeakCeiling::releaseAndAverage(const float* held, int32_t count, float
         next = target - next <= 1e-6 ? target : next;
         gain = next;
         const int64_t fixed = static_cast<int64_t>(gain * double(kUnit)); // truncated: never above the gain
-        averageSum += fixed - ring[averageAt];
-        ring[averageAt] = fixed;
-        averageAt = averageAt + 1 == averageLength ? 0 : averageAt + 1;
-        gains[i] = static_cast<float>(double(averageSum) / averageScale);
+        sum += fixed - ring[at];
+        ring[at] = fixed;
+        at = at + 1 == averageLength ? 0 : at + 1;
+        gains[i] = static_cast<float>(double(sum) / averageScale);
     }
     released = gain;
+    averageSum = sum;
+    averageAt = at;
 }
 
 void CTruePeakCeiling::process(float* left, float* right, int32_t n, bool applyGain)

@@ -384,6 +384,11 @@ TEST(TruePeakCeiling, EveryBuildGivesTheLiteralCeilingsSamplesBitForBit)
                 std::uniform_int_distribution<int> size(0, 9), small(0, 40), large(41, 700);
                 for (int b = 0; b < 60; ++b)
                 {
+                    if (b == 30) // switched back on after a loud block: afresh, as a new one
+                    {
+                        ceiling.reset();
+                        literal = LiteralCeiling{rate, ceilingDb};
+                    }
                     const int32_t n = size(random) < 6 ? small(random) : large(random);
                     std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
                     for (int32_t i = 0; i < n; ++i)
