@@ -305,6 +305,8 @@ void CTruePeakCeiling::holdMinima(const float* needed, int32_t count, float* hel
 // The release rises toward the held gain and never past it; the last step
 // lands on it, so that a gain of 1 comes back exactly. In double: in single
 // precision the small steps near 1 round away. Then the moving average.
+// Both are recursions from frame to frame: the release's is what a frame
+// of the ceiling costs at least.
 void CTruePeakCeiling::releaseAndAverage(const float* held, int32_t count, float* gains)
 {
     double gain = released;
@@ -313,11 +315,12 @@ void CTruePeakCeiling::releaseAndAverage(const float* held, int32_t count, float
     int32_t at = averageAt;
     for (int32_t i = 0; i < count; ++i)
     {
+        // A fall lands at once; a rise that would pass the target, or comes
+        // within 1e-6 of it, lands on it (a rise past it leaves a difference
+        // at or under 0: rounding keeps its sign).
         const double target = held[i];
-        const double rise = std::min<double>(target, gain + releaseCoefficient * (target - gain));
-        double next = target < gain ? target : rise;
-        next = target - next <= 1e-6 ? target : next;
-        gain = next;
+        const double rise = gain + releaseCoefficient * (target - gain);
+        gain = target < gain || target - rise <= 1e-6 ? target : rise;
         const int64_t fixed = static_cast<int64_t>(gain * double(kUnit)); // truncated: never above the gain
         sum += fixed - ring[at];
         ring[at] = fixed;
