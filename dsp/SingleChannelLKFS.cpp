@@ -78,7 +78,8 @@ void CSingleChannelLKFS::applyShelfStage(int32_t n, float* samples) { apply(shel
 
 void CSingleChannelLKFS::applyHighPassStage(int32_t n, float* samples) { apply(highPass, n, samples); }
 
-CSingleChannelLKFS::StepsAndSums CSingleChannelLKFS::stepsAndSums(float* weighted, float* sums) const
+CSingleChannelLKFS::StepsAndSums CSingleChannelLKFS::stepsAndSums(float* weighted, float* sums,
+                                                               const float* partner) const
 {
     const auto lanes = [this](auto of) { return _mm_setr_pd(of(highPass), of(shelf)); };
     StepsAndSums steps;
@@ -90,7 +91,7 @@ CSingleChannelLKFS::StepsAndSums CSingleChannelLKFS::stepsAndSums(float* weighte
     steps.w1 = lanes([](const Biquad& s) { return double(s.w1); });
     steps.w2 = lanes([](const Biquad& s) { return double(s.w2); });
     steps.last = _mm_setzero_pd();
-    steps.weighted = weighted, steps.sums = sums;
+    steps.weighted = weighted, steps.sums = sums, steps.partner = partner;
     return steps;
 }
 

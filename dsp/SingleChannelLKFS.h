@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dsp/StereoLoudness.h"
+
 // K-weighting of ITU-R BS.1770 for one channel (a high-shelf biquad, then a
 // high-pass biquad, direct form II in single precision), and the mean square
 // of a run of samples against a fixed window length.
@@ -46,6 +48,11 @@ public:
     // Each lane does step()'s operations in step()'s order, so every value
     // is rounded where step() rounds it. The written lane is lane 0, so the
     // stores and the running sum take it without a shuffle.
+    //
+    // With `partner`, the other channel's weighted samples of the same
+    // frames: each written sample is the two's combined power (combinePower)
+    // and the sums are of those, so that the stereo meter's combining
+    // overlaps this channel's recursions too.
     class StepsAndSums
     {
     public:
@@ -106,9 +113,12 @@ public:
         // on the same value in double, lane 0 of `last`.
         [[gnu::always_inline]] void write(__m128 y)
         {
-            const double weightedSample = _mm_cvtsd_f64(last);
-            *weighted++ = _mm_cvtss_f32(y);
-            *sums++ = sum = static_cast<float>(sum + weightedSample * weightedSample);
+            float written = _mm_cvtss_f32(y);
+            double value = _mm_cvtsd_f64(last); // written, in double
+            if (partner)
+                value = written = combinedPower(*partner++, written);
+            *weighted++ = written;
+            *sums++ = sum = static_cast<float>(sum + value * value);
         }
 
         __m128d a1, a2, b0, c1, c2; // [high pass, shelf]
@@ -118,8 +128,9 @@ public:
         float sum = 0.0f;
         float* weighted;
         float* sums;
+        const float* partner;
     };
-    StepsAndSums stepsAndSums(float* weighted, float* sums) const;
+    StepsAndSums stepsAndSums(float* weighted, float* sums, const float* partner = nullptr) const;
     void keep(const StepsAndSums& steps);
 
     // Sum of squares of n samples divided by windowLength; does not change

@@ -8,11 +8,14 @@
 // weighted channels become one whose square is their summed power (in
 // double, rounded once to single precision): every window's mean square is
 // then the sum of the two channels' mean squares.
+inline float combinedPower(float left, float right)
+{
+    const double l = left, r = right;
+    return static_cast<float>(std::sqrt(l * l + r * r));
+}
+
 inline void combinePower(const float* left, const float* right, int32_t n, float* out)
 {
     for (int32_t i = 0; i < n; ++i)
-    {
-        const double l = left[i], r = right[i];
-        out[i] = static_cast<float>(std::sqrt(l * l + r * r));
-    }
+        out[i] = combinedPower(left[i], right[i]);
 }

@@ -10,7 +10,6 @@
 #include "dsp/FloatingWindow.h"
 #include "dsp/SimpleFilter.h"
 #include "dsp/SingleChannelLKFS.h"
-#include "dsp/StereoLoudness.h"
 #include "dsp/TruePeak.h"
 #include "dsp/TruePeakCeiling.h"
 #include "plugin/Meters.h"
@@ -192,18 +191,18 @@ struct CMeters::DynamicsChunk {
 
 // Both meters of the measured channel: the true peak and the K-weighting
 // in one pass over it, then the loudness window over the weighted block,
-// then the reports. In stereo the right channel gets the same, and the
-// window measures both channels' power.
+// then the reports. In stereo the right channel gets the same, its pass
+// combining both weighted channels into one whose square is their summed
+// power, with its running sums, and the window measures that.
 [[gnu::always_inline]] inline void CMeters::measure(const float* left, const float* right, int32_t n, bool stereo)
 {
     float* weighted = buffers.weighted.data();
-    weighAndFindTruePeak(left, n, *kWeighting, *truePeak, weighted, buffers.sumsOfSquares.data());
-    const float* sums = buffers.sumsOfSquares.data();
+    float* sums = buffers.sumsOfSquares.data();
+    weighAndFindTruePeak(left, n, *kWeighting, *truePeak, weighted, sums, nullptr);
     if (stereo) {
-        weighAndFindTruePeak(right, n, *kWeightingRight, *truePeakRight, buffers.weightedRight.data(),
-                             buffers.sumsRight.data());
-        combinePower(weighted, buffers.weightedRight.data(), n, weighted);
-        sums = nullptr; // the window sums the combined signal itself
+        float* combined = buffers.combined.data();
+        weighAndFindTruePeak(right, n, *kWeightingRight, *truePeakRight, combined, sums, weighted);
+        weighted = combined;
     }
     buffers.loudnessValues.clear();
     window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
@@ -216,14 +215,15 @@ struct CMeters::DynamicsChunk {
 // the block's true peak on its own. A rate announced while processing runs
 // may need more oversampled values than the buffers hold; the block is
 // then measured in parts that fit, as the audio thread does not grow the
-// buffers for a rate.
+// buffers for a rate. With `partner` the weighted samples written are
+// combined with it (StepsAndSums).
 [[gnu::always_inline]] inline void CMeters::weighAndFindTruePeak(const float* signal, int32_t n,
                                                                CSingleChannelLKFS& weighting, CTruePeak& peak,
-                                                               float* weighted, float* sums)
+                                                               float* weighted, float* sums, const float* partner)
 {
     float* scratch = buffers.scratch.data(); // pre-filtered in place by the true-peak path
     std::copy(signal, signal + n, scratch);
-    CSingleChannelLKFS::StepsAndSums loudnessSteps = weighting.stepsAndSums(weighted, sums);
+    CSingleChannelLKFS::StepsAndSums loudnessSteps = weighting.stepsAndSums(weighted, sums, partner);
     struct StartWeighting {
         CSingleChannelLKFS::StepsAndSums* steps;
         void operator()(float x) { steps->start(x); }
@@ -311,6 +311,8 @@ void CMeters::useBuild(InstructionSet narrower)
     build = std::min(build, narrower);
     curve->useBuild(build);
     truePeak->useBuild(build);
+    truePeakRight->useBuild(build);
+    ceiling->useBuild(build);
 }
 
 // The pass with its loops inlined, built three times. AVX2 brings the VEX

@@ -162,7 +162,7 @@ private:
     void applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count);
     void measure(const float* left, const float* right, int32_t frames, bool stereo);
     void weighAndFindTruePeak(const float* signal, int32_t frames, CSingleChannelLKFS& weighting, CTruePeak& peak,
-                              float* weighted, float* sums);
+                              float* weighted, float* sums, const float* partner);
     void reportMeasurements(bool stereo);
 
     std::unique_ptr<CSingleChannelLKFS> kWeighting;
