@@ -49,11 +49,12 @@ public:
     // is rounded where step() rounds it. The written lane is lane 0, so the
     // stores and the running sum take it without a shuffle.
     //
-    // With `partner`, the other channel's weighted samples of the same
-    // frames: each written sample is the two's combined power (combinePower)
-    // and the sums are of those, so that the stereo meter's combining
-    // overlaps this channel's recursions too.
-    class StepsAndSums
+    // CombinedStepsAndSums also reads `partner`, the other channel's
+    // weighted samples of the same frames: each written sample is the two's
+    // combined power (combinePower) and the sums are of those, so that the
+    // stereo meter's combining overlaps this channel's recursions too.
+    template <bool WithPartner>
+    class Steps
     {
     public:
         // Only the shelf has a sample yet.
@@ -115,7 +116,7 @@ public:
         {
             float written = _mm_cvtss_f32(y);
             double value = _mm_cvtsd_f64(last); // written, in double
-            if (partner)
+            if constexpr (WithPartner)
                 value = written = combinedPower(*partner++, written);
             *weighted++ = written;
             *sums++ = sum = static_cast<float>(sum + value * value);
@@ -130,8 +131,15 @@ public:
         float* sums;
         const float* partner;
     };
-    StepsAndSums stepsAndSums(float* weighted, float* sums, const float* partner = nullptr) const;
-    void keep(const StepsAndSums& steps);
+    using StepsAndSums = Steps<false>;
+    using CombinedStepsAndSums = Steps<true>;
+    StepsAndSums stepsAndSums(float* weighted, float* sums) const { return stepsFor<false>(weighted, sums, nullptr); }
+    CombinedStepsAndSums combinedStepsAndSums(float* weighted, float* sums, const float* partner) const
+    {
+        return stepsFor<true>(weighted, sums, partner);
+    }
+    template <bool WithPartner>
+    void keep(const Steps<WithPartner>& steps);
 
     // Sum of squares of n samples divided by windowLength; does not change
     // `accumulated`, the caller adds the result.
@@ -152,6 +160,8 @@ public:
     float accumulated = 0.0f; // running mean square of an open window
 
 private:
+    template <bool WithPartner>
+    Steps<WithPartner> stepsFor(float* weighted, float* sums, const float* partner) const;
     static float addSquare(float sum, float x) { return static_cast<float>(sum + static_cast<double>(x) * x); }
     static void apply(Biquad& stage, int32_t n, float* samples);
 

@@ -189,43 +189,21 @@ struct CMeters::DynamicsChunk {
     }
 }
 
-// Both meters of the measured channel: the true peak and the K-weighting
-// in one pass over it, then the loudness window over the weighted block,
-// then the reports. In stereo the right channel gets the same, its pass
-// combining both weighted channels into one whose square is their summed
-// power, with its running sums, and the window measures that.
-[[gnu::always_inline]] inline void CMeters::measure(const float* left, const float* right, int32_t n, bool stereo)
-{
-    float* weighted = buffers.weighted.data();
-    float* sums = buffers.sumsOfSquares.data();
-    weighAndFindTruePeak(left, n, *kWeighting, *truePeak, weighted, sums, nullptr);
-    if (stereo) {
-        float* combined = buffers.combined.data();
-        weighAndFindTruePeak(right, n, *kWeightingRight, *truePeakRight, combined, sums, weighted);
-        weighted = combined;
-    }
-    buffers.loudnessValues.clear();
-    window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
-    reportMeasurements(stereo);
-}
-
 // The true-peak loop hands each sample to the K-weighting and its running
 // sums, so that their recursions overlap; the first sample starts the
 // K-weighting on its own (its high pass runs a sample behind) and begins
 // the block's true peak on its own. A rate announced while processing runs
 // may need more oversampled values than the buffers hold; the block is
 // then measured in parts that fit, as the audio thread does not grow the
-// buffers for a rate. With `partner` the weighted samples written are
-// combined with it (StepsAndSums).
-[[gnu::always_inline]] inline void CMeters::weighAndFindTruePeak(const float* signal, int32_t n,
-                                                               CSingleChannelLKFS& weighting, CTruePeak& peak,
-                                                               float* weighted, float* sums, const float* partner)
+// buffers for a rate.
+template <class Steps>
+[[gnu::always_inline]] inline void CMeters::weighAndFindTruePeak(const float* signal, int32_t n, CTruePeak& peak,
+                                                               Steps& loudnessSteps)
 {
     float* scratch = buffers.scratch.data(); // pre-filtered in place by the true-peak path
     std::copy(signal, signal + n, scratch);
-    CSingleChannelLKFS::StepsAndSums loudnessSteps = weighting.stepsAndSums(weighted, sums, partner);
     struct StartWeighting {
-        CSingleChannelLKFS::StepsAndSums* steps;
+        Steps* steps;
         void operator()(float x) { steps->start(x); }
     } startLoudness{&loudnessSteps};
     const int32_t first = std::min(n, 1);
@@ -236,7 +214,30 @@ struct CMeters::DynamicsChunk {
         peak.continueBlock(scratch + done, count, measuredRate, buffers.oversampled, nullptr, loudnessSteps);
     }
     loudnessSteps.finish();
-    weighting.keep(loudnessSteps);
+}
+
+// Both meters of the measured channel: the true peak and the K-weighting
+// in one pass over it, then the loudness window over the weighted block,
+// then the reports. In stereo the right channel gets the same, its pass
+// combining both weighted channels into one whose square is their summed
+// power, with its running sums, and the window measures that.
+[[gnu::always_inline]] inline void CMeters::measure(const float* left, const float* right, int32_t n, bool stereo)
+{
+    float* weighted = buffers.weighted.data();
+    float* sums = buffers.sumsOfSquares.data();
+    CSingleChannelLKFS::StepsAndSums leftSteps = kWeighting->stepsAndSums(weighted, sums);
+    weighAndFindTruePeak(left, n, *truePeak, leftSteps);
+    kWeighting->keep(leftSteps);
+    if (stereo) {
+        float* combined = buffers.combined.data();
+        CSingleChannelLKFS::CombinedStepsAndSums rightSteps = kWeightingRight->combinedStepsAndSums(combined, sums, weighted);
+        weighAndFindTruePeak(right, n, *truePeakRight, rightSteps);
+        kWeightingRight->keep(rightSteps);
+        weighted = combined;
+    }
+    buffers.loudnessValues.clear();
+    window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
+    reportMeasurements(stereo);
 }
 
 // The loudness meter shows the last window that ended in the block, if
