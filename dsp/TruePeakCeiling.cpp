@@ -132,6 +132,7 @@ void CTruePeakCeiling::restart()
     std::fill(averageRing.begin(), averageRing.begin() + averageLength, kUnit);
     averageAt = 0;
     averageSum = averageLength * kUnit;
+    framesAtUnit = averageLength;
     lastGain = 1.0f;
 }
 
@@ -306,13 +307,20 @@ void CTruePeakCeiling::holdMinima(const float* needed, int32_t count, float* hel
 // lands on it, so that a gain of 1 comes back exactly. In double: in single
 // precision the small steps near 1 round away. Then the moving average.
 // Both are recursions from frame to frame: the release's is what a frame
-// of the ceiling costs at least.
+// of the ceiling costs at least, unless it rests at 1.
 void CTruePeakCeiling::releaseAndAverage(const float* held, int32_t count, float* gains)
 {
+    if (atRest(held, count))
+    {
+        // Every step would give 1 and leave the sum as it is.
+        std::fill(gains, gains + count, 1.0f);
+        averageAt = int32_t((int64_t(averageAt) + count) % averageLength);
+        return;
+    }
     double gain = released;
     int64_t* ring = averageRing.data();
     int64_t sum = averageSum;
-    int32_t at = averageAt;
+    int32_t at = averageAt, unitFrames = framesAtUnit;
     for (int32_t i = 0; i < count; ++i)
     {
         // A fall lands at once; a rise that would pass the target, or comes
@@ -325,11 +333,25 @@ void CTruePeakCeiling::releaseAndAverage(const float* held, int32_t count, float
         sum += fixed - ring[at];
         ring[at] = fixed;
         at = at + 1 == averageLength ? 0 : at + 1;
+        unitFrames = fixed == kUnit ? std::min(unitFrames + 1, averageLength) : 0;
         gains[i] = static_cast<float>(double(sum) / averageScale);
     }
     released = gain;
     averageSum = sum;
     averageAt = at;
+    framesAtUnit = unitFrames;
+}
+
+// At rest: the gain is 1, the moving window holds only 1s, and every held
+// gain of the chunk is 1.
+bool CTruePeakCeiling::atRest(const float* held, int32_t count) const
+{
+    if (released != 1.0 || framesAtUnit < averageLength)
+        return false;
+    bool allOne = true;
+    for (int32_t i = 0; i < count; ++i)
+        allOne &= held[i] == 1.0f;
+    return allOne;
 }
 
 void CTruePeakCeiling::process(float* left, float* right, int32_t n, bool applyGain)

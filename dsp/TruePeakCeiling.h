@@ -102,6 +102,7 @@ private:
     void neededGains(const float* peaks, int32_t count, float* needed) const;
     void holdMinima(const float* needed, int32_t count, float* held);
     void releaseAndAverage(const float* held, int32_t count, float* gains);
+    bool atRest(const float* held, int32_t count) const;
 
     bool designed = false;
     float rate = 0.0f;
@@ -127,6 +128,7 @@ private:
     int32_t averageAt = 0;
     int64_t averageSum = 0;
     double averageScale = 1.0; // the sum of a window of gains of 1
+    int32_t framesAtUnit = 0;  // how many of the window's last gains were 1 (at most all)
     float lastGain = 1.0f;
     InstructionSet build = widestInstructionSet();
 };

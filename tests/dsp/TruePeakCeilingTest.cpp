@@ -290,6 +290,7 @@ struct LiteralCeiling
     std::deque<float> neededs, delayed[2];
     double released = 1.0, releaseCoefficient;
     std::deque<int64_t> fixedGains;
+    int64_t sum;
     float gain = 1.0f;
     static constexpr int64_t kUnit = int64_t(1) << 30;
 
@@ -310,6 +311,7 @@ struct LiteralCeiling
             delayed[c].assign(size_t(delay), 0.0f);
         }
         fixedGains.assign(size_t(window), kUnit);
+        sum = window * kUnit;
         releaseCoefficient = 1.0 - std::exp(-1.0 / (double(rate) * CTruePeakCeiling::kReleaseSeconds));
     }
 
@@ -348,10 +350,8 @@ struct LiteralCeiling
                 next = held;
             released = next;
             fixedGains.push_back(static_cast<int64_t>(released * double(kUnit)));
+            sum += fixedGains.back() - fixedGains.front(); // exact: integers
             fixedGains.pop_front();
-            int64_t sum = 0;
-            for (int64_t g : fixedGains)
-                sum += g;
             gain = static_cast<float>(double(sum) / (double(window) * double(kUnit)));
             for (int c = 0; c < 2; ++c)
             {
@@ -366,7 +366,8 @@ struct LiteralCeiling
 // Loud and quiet noise, silence, a full-scale tone and single clicks, in
 // random blocks (empty, single frames, odd sizes, longer than a chunk), at
 // every rate kind: the published pair with the 8x one, each factor that
-// runs in lanes, and one that does not; with the gain applied and without.
+// runs in lanes, and one that does not; with the gain applied and without,
+// switched back on afresh, and coming to rest at 1 and leaving it.
 TEST(TruePeakCeiling, EveryBuildGivesTheLiteralCeilingsSamplesBitForBit)
 {
     forEachBuild([&](InstructionSet build) {
@@ -389,7 +390,12 @@ TEST(TruePeakCeiling, EveryBuildGivesTheLiteralCeilingsSamplesBitForBit)
                         ceiling.reset();
                         literal = LiteralCeiling{rate, ceilingDb};
                     }
-                    const int32_t n = size(random) < 6 ? small(random) : large(random);
+                    // Block 50: quiet for long enough that the gain comes back to rest
+                    // at 1, once (the gain's steps are the same code in every build).
+                    const bool toRest = b == 50 && rate == 48000.0f && ceilingDb == -1.0f &&
+                                        build == InstructionSet::baseline;
+                    const int32_t drawn = size(random) < 6 ? small(random) : large(random);
+                    const int32_t n = toRest ? int32_t(1.5f * rate) : drawn;
                     std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
                     for (int32_t i = 0; i < n; ++i)
                     {
@@ -408,6 +414,9 @@ TEST(TruePeakCeiling, EveryBuildGivesTheLiteralCeilingsSamplesBitForBit)
                             << expectedLeft[size_t(i)];
                     if (n > 0) {
                         ASSERT_EQ(ceiling.getGain(), literal.gain) << "block " << b;
+                    }
+                    if (toRest) {
+                        ASSERT_EQ(literal.gain, 1.0f);
                     }
                 }
             }
