@@ -40,7 +40,7 @@ void CTruePeakCeiling::Oversampler::design(int32_t factor)
     values.resize(size_t(kChunk) * size_t(factor)); // within what the constructor reserved
 }
 
-CTruePeakCeiling::CTruePeakCeiling(float sampleRate) : chunkCopy(kChunk)
+CTruePeakCeiling::CTruePeakCeiling(float sampleRate) : chunkCopies{std::vector<float>(kChunk), std::vector<float>(kChunk)}
 {
     meterPair.values.reserve(size_t(kChunk) * CInterpolator::kMaxFactor);
     finePair.values.reserve(size_t(kChunk) * kFineFactor);
@@ -192,28 +192,56 @@ struct IgnoreInput
 }
 } // namespace
 
-// One channel's values of a chunk into pair.values: the published pair
-// with its pre-filter, a factor that has lanes in them, any other in the
-// interpolator's plain loop. The pre-filter works in place: on a copy.
+// One channel's values of a chunk into pair.values: a factor that has
+// lanes in them, any other but the published pair in the interpolator's
+// plain loop (its pre-filter works in place: on a copy).
 template <int32_t W>
 [[gnu::always_inline]] inline void CTruePeakCeiling::oversample(Oversampler& pair, int c, const float* samples,
                                                                 int32_t count)
 {
     CInterpolator& interpolator = pair.interpolators[c];
     float* values = pair.values.data();
-    StoreValues store;
-    IgnoreInput nothing;
-    if (interpolator.hasPreFilter() || !CInterpolator::hasLanesFor(interpolator.factor()))
+    if (CInterpolator::hasLanesFor(interpolator.factor()) && !interpolator.hasPreFilter())
     {
-        float* copy = chunkCopy.data();
-        std::copy(samples, samples + count, copy);
-        if (interpolator.factor() == 4 && interpolator.hasPreFilter())
-            interpolator.preFilterAndInterpolate4(copy, count, values, pair.preFilterStates[c], store, nothing);
-        else
-            interpolator.preFilterAndProcess(copy, count, values, pair.preFilterStates[c]);
+        StoreValues store;
+        IgnoreInput nothing;
+        interpolator.interpolateInLanes<W>(samples, count, values, store, nothing);
         return;
     }
-    interpolator.interpolateInLanes<W>(samples, count, values, store, nothing);
+    float* copy = chunkCopies[c].data();
+    std::copy(samples, samples + count, copy);
+    interpolator.preFilterAndProcess(copy, count, values, pair.preFilterStates[c]);
+}
+
+// The published pair of both channels: the right channel's pre-filter runs
+// in the left one's loop, so that their recursions overlap, then its FIR
+// on what it gave. Each channel's values are folded into the peaks.
+[[gnu::always_inline]] inline void CTruePeakCeiling::publishedPairPeaks(float* const channels[2], int32_t count,
+                                                                        float* peaks)
+{
+    struct PreFilterRight
+    {
+        CInterpolator::PreFilterStep step;
+        float* samples;
+        float state;
+        [[gnu::always_inline]] void operator()(float)
+        {
+            *samples = step(*samples, state);
+            ++samples;
+        }
+    };
+    float* copies[2] = {chunkCopies[0].data(), chunkCopies[1].data()};
+    for (int c = 0; c < 2; ++c)
+        std::copy(channels[c], channels[c] + count, copies[c]);
+    CInterpolator* interpolators = meterPair.interpolators;
+    float* values = meterPair.values.data();
+    StoreValues store;
+    PreFilterRight right{interpolators[1].preFilterStep(), copies[1], meterPair.preFilterStates[1]};
+    interpolators[0].preFilterAndInterpolate4(copies[0], count, values, meterPair.preFilterStates[0], store, right);
+    meterPair.preFilterStates[1] = right.state;
+    foldInto(values, 4, count, peaks);
+    interpolators[1].interpolatePreFiltered4(copies[1], count, values, store);
+    foldInto(values, 4, count, peaks);
 }
 
 template <int32_t W>
@@ -226,6 +254,11 @@ template <int32_t W>
     {
         if (!pair->used)
             continue;
+        if (pair->interpolators[0].hasPreFilter() && pair->interpolators[0].factor() == 4)
+        {
+            publishedPairPeaks(channels, count, peaks);
+            continue;
+        }
         for (int c = 0; c < 2; ++c)
         {
             oversample<W>(*pair, c, channels[c], count);

@@ -99,6 +99,7 @@ private:
     void peaksInLanes(float* const channels[2], int32_t count, float* peaks);
     template <int32_t W>
     void oversample(Oversampler& pair, int c, const float* samples, int32_t count);
+    void publishedPairPeaks(float* const channels[2], int32_t count, float* peaks);
     void neededGains(const float* peaks, int32_t count, float* needed) const;
     void holdMinima(const float* needed, int32_t count, float* held);
     void releaseAndAverage(const float* held, int32_t count, float* gains);
@@ -111,7 +112,7 @@ private:
     int32_t factor = 0; // the meter's
     int32_t delayLength = 0, holdLength = 1, averageLength = 1;
     Oversampler meterPair, finePair;
-    std::vector<float> chunkCopy; // the pre-filter works in place
+    std::vector<float> chunkCopies[2]; // the pre-filter works in place
     CDelayLine delays[2];
     // The sliding minimum over holdLength frames (van Herk and Gil-Werman):
     // frames in blocks of holdLength, the current block's needed gains and
