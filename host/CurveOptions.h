@@ -30,7 +30,10 @@ private:
     const SHostOptions& opt;
     int preset = -1;
     std::string fileDocument; // --curve FILE's contents
+    std::string curveLines;   // --curve X:Y,...'s points as the document's curve lines
     CPendingFile save;
 };
 
-void listPresets(FILE* out);
+// --list-presets: the factory presets' names, one a line; with a plug-in,
+// only once it is known to keep an editor state. The exit code.
+int listPresets(const SHostOptions& options, FILE* out);

@@ -5,6 +5,7 @@
 #include "host/EditorWindow.h"
 #include "host/HostOptions.h"
 #include "host/OfflineRun.h"
+#include "host/PrintableText.h"
 #include "host/Drawing.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     SHostOptions options;
     std::string error;
     if (!parseHostOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "qvhost: %s\n%s", error.c_str(), kHostUsage);
+        std::fprintf(stderr, "qvhost: %s\n%s", printable(error).c_str(), kHostUsage);
         return 2;
     }
     int code = 0;
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     case SHostOptions::Mode::kVersion: std::printf("qvhost %s\n", QV_VERSION); return 0;
     case SHostOptions::Mode::kDemo: return writeDemoSignal(options.demoSeconds, options.output, options.outputFormat);
     case SHostOptions::Mode::kInfo: return runInfo(options);
-    case SHostOptions::Mode::kListPresets: listPresets(stdout); return 0;
+    case SHostOptions::Mode::kListPresets: return listPresets(options, stdout);
     case SHostOptions::Mode::kProcess: code = runOffline(options); break;
     case SHostOptions::Mode::kEditor: code = runEditor(options); break;
     }
