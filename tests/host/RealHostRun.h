@@ -1,0 +1,37 @@
+#pragma once
+// A job given to a real host (an export, a session built by its Lua tool),
+// run again when the host ends in one of its own known faults after the job
+// is complete: Ardour 7.3 may abort with "double free or corruption" while it
+// tears down after an export, or hang once the export file is written. Any
+// other ending is the job's result at once, so that a fault of ours never
+// passes; each retry is said on the test's output.
+#include <chrono>
+#include <functional>
+#include <string>
+
+struct SHostJob {
+    std::string what;    // for the log: "Ardour's export 'gain'"
+    std::string command; // run by sh in a process group of its own
+    std::string logPath; // its standard output and error
+    // The job's work is all there (the export file written whole), judged
+    // from the host's output so far and the files.
+    std::function<bool(const std::string& log)> complete;
+    std::chrono::seconds limit{300}; // a run that takes longer is killed: a fault
+    std::chrono::seconds grace{30};  // a host that has not ended this long after completing its job hangs
+};
+
+struct SHostRun {
+    int exitCode = 0; // 128 + N when signal N ended it, -1 when it was killed for taking too long
+    bool hungAfterJob = false;
+    std::string log;
+    int runs = 0;
+};
+
+constexpr int kHostRetries = 3;
+
+// Whether the run ended in a known fault of the host's after completing its job.
+bool isKnownHostFault(const SHostRun& run, bool jobComplete);
+
+// Runs the job, and again after each known host fault, at most kHostRetries
+// times more. The last run's result.
+SHostRun runRealHost(const SHostJob& job);
