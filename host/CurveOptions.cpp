@@ -16,9 +16,13 @@
 
 namespace {
 
-std::string folded(std::string text) {
+std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
-    text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string folded(const std::string& name) {
+    std::string text = trimmed(name);
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
@@ -37,11 +41,6 @@ int findPreset(const std::string& name, std::string& error) {
                            : "--preset '" + name + "' could be \"" + kHostPresets[starts[0]].name + "\" or \"" +
                                  kHostPresets[starts[1]].name + "\"";
     return -1;
-}
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // "X:Y,X:Y,...": at least two points, each a pair of finite decimal numbers,
