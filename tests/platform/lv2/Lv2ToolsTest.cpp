@@ -359,7 +359,15 @@ TEST_F(Lv2Tools, ardourKeepsTheCurveWithTheSessionAndExportsTheSameAudio)
                             host.path("cache") + "' ";
     const auto ardour = [&](const std::string& what, const std::string& command,
                             std::function<bool(const std::string&)> complete) {
-        SHostJob job{what, command, host.path("ardour.log"), std::move(complete), std::chrono::seconds(120)};
+        SHostJob job;
+        job.what = what;
+        job.command = command;
+        job.logPath = host.path("ardour.log");
+        job.complete = std::move(complete);
+        job.limit = std::chrono::seconds(120);
+        job.stuckInKnownFault = [](pid_t pid, std::string& log) {
+            return ardourStuckStartingExport(pid, {"quorvala", QV_SOURCE_DIR}, log);
+        };
         return runRealHost(job);
     };
     const auto said = [](const char* word) {
@@ -368,7 +376,8 @@ TEST_F(Lv2Tools, ardourKeepsTheCurveWithTheSessionAndExportsTheSameAudio)
     const auto exportTo = [&](const std::string& name) {
         const std::string path = host.path(name);
         return ardour("Ardour's export to " + name,
-                      "rm -f '" + path + "' && " + env + "ardour7-export -b float -o '" + path + "' '" + host.path("session") + "' qv",
+                      "rm -f '" + path + "' && " + env + "ardour7-export -b float -o '" + path + "' '" +
+                          host.path("session") + "' qv",
                       [path](const std::string&) { return framesIn(path) == 96000; });
     };
     const std::string session = host.path("session");

@@ -98,6 +98,9 @@ protected:
                       "/luasession " + quoted(std::string(QV_ARDOUR_SCRIPTS) + "/" + script);
         job.logPath = qvhost.path("ardour.log");
         job.complete = [&](const std::string& out) { return out.find(lastWord) != std::string::npos; };
+        job.stuckInKnownFault = [](pid_t pid, std::string& out) {
+            return ardourStuckStartingExport(pid, {"quorvala", QV_SOURCE_DIR}, out);
+        };
         const SHostRun run = runRealHost(job);
         log = run.log;
         return run.exitCode;
