@@ -10,7 +10,9 @@
 class CChild {
 public:
     CChild(const std::vector<std::string>& args, const std::string& log);
-    ~CChild() { stop(SIGKILL); }
+    // Asked to end first: a JACK server killed outright keeps its place in
+    // JACK's registry of eight servers for good.
+    ~CChild() { stop(SIGTERM); }
     // Its exit code after the signal, -1 when it had to be killed or was killed.
     // A child that ended before gives the code it ended with.
     int stop(int signal, std::chrono::seconds patience = std::chrono::seconds(10));
