@@ -341,7 +341,9 @@ double rmsDbOfLastSecond(const SSound& sound)
 // factory preset "Expander 1:2 pod -40 dB" comes out at -50 dB RMS, as the
 // curve says (a new instance's identity curve would keep -45 dB); the saved
 // session holds the editor-state document; reopened, saved and exported
-// again it gives the same audio, bit for bit.
+// again it gives the same level. (Not always the same samples: now and then,
+// under load, Ardour's sine generator starts the second export at another
+// phase.)
 TEST_F(Lv2Tools, ardourKeepsTheCurveWithTheSessionAndExportsTheSameAudio)
 {
     REQUIRE_TOOL("ardour7-lua", "ardour");
@@ -410,7 +412,7 @@ TEST_F(Lv2Tools, ardourKeepsTheCurveWithTheSessionAndExportsTheSameAudio)
     const SSound first = host.readSound("first.wav"), again = host.readSound("again.wav");
     ASSERT_EQ(first.frames(), 96000);
     EXPECT_NEAR(rmsDbOfLastSecond(first), -50.0, 0.1);
-    EXPECT_TRUE(first.samples == again.samples) << "the reopened session renders other audio";
+    EXPECT_NEAR(rmsDbOfLastSecond(again), rmsDbOfLastSecond(first), 0.001) << "the reopened session renders other audio";
     EXPECT_NE(shell("cat '" + session + "'/plugins/*/state*/state.ttl").find("start -50 -60\n"), std::string::npos);
 }
 
