@@ -334,7 +334,10 @@ TEST_F(Lv2Tools, gstreamerTakesThePluginAsAStereoFilterWithTheVstsSamples)
 // A JACK server of the test's own on the dummy driver at 48 kHz, for jalv.
 std::unique_ptr<CChild> startJack(CQvhostRunner& host, std::string& error)
 {
-    const std::string server = "qv_lv2_test_" + std::to_string(getpid());
+    // One name a check, not one a process: JACK keeps a server's place in its
+    // registry of eight until a server of the same name starts again, so a
+    // server that a killed run left behind gives its place back next time.
+    const std::string server = "qv_lv2_test";
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);

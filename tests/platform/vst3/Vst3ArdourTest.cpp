@@ -192,7 +192,10 @@ protected:
         for (const char* tool : {"xdotool", "jackd", "jack_wait", "ardour"})
             if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
                 GTEST_SKIP() << tool << " is missing (scripts/setup.sh --test installs it)";
-        const std::string server = "qv_vst3_test_" + std::to_string(getpid());
+        // One name a check, not one a process: JACK keeps a server's place in its
+        // registry of eight until a server of the same name starts again, so a
+        // server that a killed run left behind gives its place back next time.
+        const std::string server = "qv_vst3_test";
         env += " JACK_DEFAULT_SERVER=" + server + " JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1";
         jack.reset(new CChild({"sh", "-c", "exec env " + env + " jackd --no-realtime -n " + server +
                                                " -d dummy -r 48000 -p 256"},

@@ -205,7 +205,10 @@ protected:
         // Qtractor's windows come and go while the searches walk the tree: a
         // window gone between the listing and a look at it is no error here.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        const std::string server = "qv_clap_qtractor_" + std::to_string(getpid());
+        // One name a check, not one a process: JACK keeps a server's place in its
+        // registry of eight until a server of the same name starts again, so a
+        // server that a killed run left behind gives its place back next time.
+        const std::string server = "qv_clap_qtractor";
         setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
         jack = std::make_unique<CBackground>(
