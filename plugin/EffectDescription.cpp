@@ -1,57 +1,61 @@
-// Quorvala as every face describes it: its identity and the parameter table
-// in the faces' terms.
-#include "platform/vst/EffectDescription.h"
+// Quorvala as every face describes it: its identity, ports, state tags and
+// the parameter table's rows at the rate a new instance starts at.
+#include "core/EffectDescription.h"
 
+#include "plugin/EditorState.h"
 #include "plugin/Parameters.h"
 
 namespace {
 
-constexpr float kSilence = -120.0f; // where a meter's range starts: "-oo" reads as this
+// A new instance starts at 44.1 kHz: the window length's range and
+// default are the ones it shows there.
+constexpr double kReferenceRate = 44100.0;
 
-SParameterDescription describe(int32_t index, double rate)
-{
-    const CParameterInfo& info = *parameterInfo(index);
-    SParameterDescription p{index, info.symbol, info.name, info.label, info.meterScale != nullptr,
-                            info.mapping, info.scale, info.offset, 0, 0, 0, info.defaultValue};
-    if (p.meter) {
-        p.minimum = p.defaultValue = kSilence;
-        p.maximum = info.displayTop;
-    } else {
-        p.minimum = unitsFor(p, 0.0f, rate);
-        p.maximum = unitsFor(p, 1.0f, rate);
-        p.defaultValue = unitsFor(p, info.defaultValue, rate);
-    }
-    return p;
-}
-
-struct SParameterTable {
-    SParameterDescription entries[kNumParameters];
-    explicit SParameterTable(double rate)
+struct SDerivedTable {
+    SParameter entries[kNumParameters];
+    SDerivedTable()
     {
         for (int32_t i = 0; i < kNumParameters; ++i)
-            entries[i] = describe(i, rate);
+            entries[i] = derived(*parameterRow(i), kReferenceRate);
     }
 };
+
+// Hosts sort and search by these.
+const char* const kClapFeatures[] = {"audio-effect", "compressor", "analyzer", "stereo", nullptr};
+
+// The bypass takes the id after the eleven parameters' for good: new
+// parameters take ids after it.
+constexpr SParameter kBypass{11, "bypass", "Bypass", "-", EParameterKind::kSwitch, EUnitMapping::kLinear, 1.0, 0.0,
+                             0.0f, 0, kFaceVst3 | kFaceClap};
+static_assert(isSoundRow(kBypass) && kBypass.id >= kNumParameters);
 
 } // namespace
 
 const SEffectDescription& effectDescription()
 {
-    // A new instance starts at 44.1 kHz: the window length's range and
-    // default are the ones it shows there.
-    constexpr double kReferenceRate = 44100.0;
-    static const SParameterTable table(kReferenceRate);
+    static const SDerivedTable table;
     static const SEffectDescription description{
         "Quorvala",
         "Tervane",
         "1.0.0",
+        1000,
+        ('Q' << 24) | ('v' << 16) | ('l' << 8) | 'a',
         "urn:tervane:quorvala",
+        "quorvala",
+        "DynamicsPlugin",
         "com.tervane.quorvala",
+        kClapFeatures,
         {'T', 'e', 'r', 'v', 'a', 'n', 'e', 'Q', 'u', 'o', 'r', 'v', 'a', 'l', 'a', '1'},
+        "Fx|Dynamics",
+        {'Q', 'v', 'S', '3'},
+        {'T', 'v', 'C', 's'},
+        kEditorStateFormat,
+        "Zmeny stavu",
         {{"in_l", "Vstup L"}, {"in_r", "Vstup P"}},
         {{"out_l", "Vystup L"}, {"out_r", "Vystup P"}},
         table.entries,
         kNumParameters,
+        derived(kBypass, kReferenceRate),
         kReferenceRate,
     };
     return description;

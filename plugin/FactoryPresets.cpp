@@ -4,6 +4,8 @@
 #include <iterator>
 #include <memory>
 
+#include "core/EffectDescription.h"
+#include "plugin/EditorState.h"
 #include "plugin/Meters.h"
 
 // Attack and release: a gentle bus ratio smooths slowly, a steeper one
@@ -33,7 +35,8 @@ VstIntPtr VSTCALLBACK silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr,
 // and writes the document its own way.
 std::string presetDocument(const SFactoryPreset& preset, std::string& error)
 {
-    std::string text = "quorvala-editor-state 1\ndetector rms\nbypass off\n";
+    std::string text = std::string(effectDescription().documentFormat) + ' ' + std::to_string(kEditorStateVersion) +
+                       "\ndetector rms\nbypass off\n";
     std::string points = preset.points;
     bool first = true;
     for (size_t at = 0; at < points.size();) {
@@ -54,18 +57,20 @@ std::string presetDocument(const SFactoryPreset& preset, std::string& error)
     return effect->getEditorState();
 }
 
-// The smoother's times map linearly: 0.1 to 100 ms, 10 to 1000 ms. A time
-// that is the parameter's default (to the microsecond) takes the default
-// value itself, so "Identita" is a new instance's state bit for bit.
+// The times in the rows' plain units. A time that is the parameter's
+// default (to the microsecond) takes the default value itself, so
+// "Identita" is a new instance's state bit for bit.
 float presetValue(const SFactoryPreset& preset, int32_t index)
 {
-    const float defaultValue = parameterInfo(index)->defaultValue;
-    auto timeValue = [&](double ms, double shortest, double span, float defaultMs) {
-        return std::fabs(ms - defaultMs) < 1e-3 ? defaultValue : float((ms - shortest) / span);
+    const SEffectDescription& d = effectDescription();
+    const SParameter& row = d.parameters[index];
+    auto timeValue = [&](double ms) {
+        return std::fabs(ms - row.defaultValue) < 1e-3 ? row.defaultNormalised
+                                                       : normalisedFor(row, float(ms), d.referenceRate);
     };
     if (index == kAttack)
-        return timeValue(preset.attackMs, 0.1, 99.9, attackTimeFor(defaultValue) * 1000.0f);
+        return timeValue(preset.attackMs);
     if (index == kRelease)
-        return timeValue(preset.releaseMs, 10.0, 990.0, releaseTimeFor(defaultValue) * 1000.0f);
-    return defaultValue;
+        return timeValue(preset.releaseMs);
+    return row.defaultNormalised;
 }

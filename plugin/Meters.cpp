@@ -11,6 +11,7 @@
 #include "dsp/TruePeak.h"
 #include "editor/StaticCurveEditor.h"
 #include "platform/vst/EditorStateExtension.h"
+#include "core/EffectDescription.h"
 #include "plugin/EditorState.h"
 
 namespace {
@@ -48,11 +49,11 @@ CMeters::CMeters(audioMasterCallback host)
     canDoubleReplacing(true);
     setNumInputs(channelCount);
     setNumOutputs(channelCount);
-    setUniqueID(('Q' << 24) | ('v' << 16) | ('l' << 8) | 'a');
+    setUniqueID(effectDescription().uniqueId);
     std::strcpy(programName, "Default");
 
     for (int32_t i = 0; i < kNumParameters; ++i)
-        store(i, parameterInfo(i)->defaultValue);
+        store(i, parameterRow(i)->defaultNormalised);
 
     kWeighting = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
     window = std::make_unique<CFloatingWindow>(windowLengthFor(stored(kWindowLength), getSampleRate()), 0.0f);
@@ -183,27 +184,31 @@ void CMeters::applyWindowLength(float value, bool tellHost)
 
 float CMeters::getParameter(int32_t index)
 {
-    return parameterInfo(index) ? stored(index) : 0.0f;
+    return parameterRow(index) ? stored(index) : 0.0f;
 }
 
 void CMeters::getParameterName(int32_t index, char* text)
 {
-    if (const CParameterInfo* info = parameterInfo(index))
-        std::strcpy(text, info->name);
+    if (const SParameter* row = parameterRow(index))
+        std::strcpy(text, row->name);
 }
 
 void CMeters::getParameterLabel(int32_t index, char* label)
 {
-    if (const CParameterInfo* info = parameterInfo(index))
-        std::strcpy(label, info->label);
+    if (const SParameter* row = parameterRow(index))
+        std::strcpy(label, row->unit);
 }
 
 void CMeters::getParameterDisplay(int32_t index, char* text)
 {
-    const CParameterInfo* info = parameterInfo(index);
-    if (!info)
+    const SParameter* row = parameterRow(index);
+    if (!row)
         return;
     const float v = stored(index);
+    if (row->kind == EParameterKind::kMeter) {
+        dB2string(meterToLevel(v, meterScaleOf(*row)), text, 8);
+        return;
+    }
     switch (index) {
     case kAttack:
         float2string(attackTimeFor(v) * 1000.0f, text, 8);
@@ -214,17 +219,14 @@ void CMeters::getParameterDisplay(int32_t index, char* text)
     case kGain:
         dB2string(makeUpGain.load(std::memory_order_relaxed), text, 8);
         break;
-    case kPrecision:
-        float2string(v, text, 8);
-        break;
     case kWindowLength:
         ms2string(float(window->getLength()), text, 8);
         break;
     case kWindowOverlap:
         float2string(float(0.75 * v) * 100.0f, text, 8);
         break;
-    default: // the meters
-        dB2string(meterToLevel(v, *info->meterScale), text, 8);
+    default: // the stored value itself (the precision)
+        float2string(v, text, 8);
         break;
     }
 }
@@ -261,7 +263,7 @@ bool CMeters::getVendorString(char* text)
     return true;
 }
 
-int32_t CMeters::getVendorVersion() { return 1000; }
+int32_t CMeters::getVendorVersion() { return effectDescription().vendorVersion; }
 
 void CMeters::resendGain()
 {

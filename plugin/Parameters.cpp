@@ -4,31 +4,52 @@
 
 namespace {
 
+using K = EParameterKind;
 using M = EUnitMapping;
-// The user parameters' mappings restate the functions below in display
-// units; the faces' build tool checks that both agree. The control signal
-// may lift by up to 60 dB, the levels reach +20 dB.
-const CParameterInfo kTable[kNumParameters] = {
-    {"Doba nabehu", "ms", 0.049049046f, nullptr, "attack", M::kLinear, 99.9, 0.1, 0},
-    {"Doba poklesu", "ms", 0.005050505f, nullptr, "release", M::kLinear, 990.0, 10.0, 0},
-    {"Zesileni", "dB", 0.0f, nullptr, "gain", M::kDecibels, 9.0, 1.0, 0},
-    {"Ridici signal", "dB", 0.0f, &kPeakScale, "control_signal", M::kMeter, kPeakScale.middle, kPeakScale.top, 60},
-    {"Presnost aprox.", "-", 0.0f, nullptr, "precision", M::kLinear, 1.0, 0.0, 0},
-    {"Efektiv. hodnota", "dB", 0.0f, &kRmsScale, "rms_level", M::kMeter, kRmsScale.middle, kRmsScale.top, 20},
-    {"Spickova hodnota", "dB", 0.0f, &kPeakScale, "peak_level", M::kMeter, kPeakScale.middle, kPeakScale.top, 20},
-    {"Delka okna", "ms", 0.33333334f, nullptr, "window_length", M::kWindowMs, kShortestWindow, 0.0, 0},
-    {"Prekryti oken", "%", 0.0f, nullptr, "overlap", M::kLinear, 75.0, 0.0, 0},
-    {"Uroven hlasitosti", "LUFS", 0.0f, &kRmsScale, "loudness", M::kMeter, kRmsScale.middle, kRmsScale.top, 20},
-    {"Spickova hodnota", "dBTP", 0.0f, &kPeakScale, "true_peak", M::kMeter, kPeakScale.middle, kPeakScale.top, 20},
+constexpr uint8_t kAll = kEveryFace;
+
+// Each row: id, symbol, name, unit, kind, mapping (scale, offset), default,
+// a meter's top in its units, the faces. The user parameters' mappings
+// restate the functions below in display units (a test holds both to each
+// other). The control signal may lift by up to 60 dB, the levels reach +20 dB.
+constexpr SParameter kRows[kNumParameters] = {
+    {kAttack, "attack", "Doba nabehu", "ms", K::kUserValue, M::kLinear, 99.9, 0.1, 0.049049046f, 0, kAll},
+    {kRelease, "release", "Doba poklesu", "ms", K::kUserValue, M::kLinear, 990.0, 10.0, 0.005050505f, 0, kAll},
+    {kGain, "gain", "Zesileni", "dB", K::kUserValue, M::kDecibels, 9.0, 1.0, 0.0f, 0, kAll},
+    {kControlSignal, "control_signal", "Ridici signal", "dB", K::kMeter, M::kMeter, kPeakScale.middle,
+     kPeakScale.top, 0.0f, 60, kAll},
+    {kPrecision, "precision", "Presnost aprox.", "-", K::kUserValue, M::kLinear, 1.0, 0.0, 0.0f, 0, kAll},
+    {kRmsLevel, "rms_level", "Efektiv. hodnota", "dB", K::kMeter, M::kMeter, kRmsScale.middle, kRmsScale.top, 0.0f,
+     20, kAll},
+    {kPeakLevel, "peak_level", "Spickova hodnota", "dB", K::kMeter, M::kMeter, kPeakScale.middle, kPeakScale.top,
+     0.0f, 20, kAll},
+    {kWindowLength, "window_length", "Delka okna", "ms", K::kUserValue, M::kWindowMs, kShortestWindow, 0.0,
+     0.33333334f, 0, kAll},
+    {kWindowOverlap, "overlap", "Prekryti oken", "%", K::kUserValue, M::kLinear, 75.0, 0.0, 0.0f, 0, kAll},
+    {kLoudness, "loudness", "Uroven hlasitosti", "LUFS", K::kMeter, M::kMeter, kRmsScale.middle, kRmsScale.top, 0.0f,
+     20, kAll},
+    {kTruePeak, "true_peak", "Spickova hodnota", "dBTP", K::kMeter, M::kMeter, kPeakScale.middle, kPeakScale.top,
+     0.0f, 20, kAll},
 };
+static_assert(isSoundTable(kRows));
+
+constexpr bool idsAreIndices()
+{
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        if (kRows[i].id != uint32_t(i))
+            return false;
+    return true;
+}
+// The VST 2.4 face counts its parameters by id.
+static_assert(idsAreIndices());
 
 } // namespace
 
-const CParameterInfo* parameterInfo(int32_t index)
+const SParameter* parameterRow(int32_t index)
 {
     if (index < 0 || index >= kNumParameters)
         return nullptr;
-    return &kTable[index];
+    return &kRows[index];
 }
 
 // The time constants are double; the time is rounded once, to single.

@@ -1,33 +1,22 @@
 #pragma once
-// The plug-in's eleven host parameters: identifiers, names, symbols, labels,
-// defaults and the mappings from a normalised value to the engineering value.
-// The one table every face's description derives from.
+// Quorvala's parameters: the table rows (plugin/Parameters.cpp, the one
+// place each is described) and the maps from a normalised value to the
+// engineering value that the audio pass uses.
 // Every value is a normalised float; values outside 0..1 are mapped by the
 // same formulas, never clamped.
 #include <cstdint>
 
+#include "core/ParameterTable.h"
 #include "editor/ParameterIndex.h"
-#include "platform/vst/EffectDescription.h"
 #include "plugin/MeterScale.h"
 
-
-struct CParameterInfo {
-    const char* name;   // written whole, up to 17 characters
-    const char* label;
-    float defaultValue;
-    const CMeterScale* meterScale; // null for the parameters that are not meters
-    const char* symbol; // short ASCII id for the faces, stable across releases
-    // How the value shows in the label's units (the meters: on their scale).
-    EUnitMapping mapping;
-    double scale, offset;
-    float displayTop; // meters: the top of their range in the label's units
-};
+// The row of a parameter index; null for an index outside 0..10.
+const SParameter* parameterRow(int32_t index);
+// The scale of a meter's row.
+inline CMeterScale meterScaleOf(const SParameter& row) { return {float(row.scale), float(row.offset)}; }
 
 // The shortest loudness window, in samples; the longest is one second.
 constexpr uint32_t kShortestWindow = 64;
-
-// Null for an index outside 0..10.
-const CParameterInfo* parameterInfo(int32_t index);
 
 float attackTimeFor(float value);  // seconds, 0.1 ms to 100 ms
 float releaseTimeFor(float value); // seconds, 10 ms to 1 s

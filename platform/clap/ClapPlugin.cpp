@@ -174,10 +174,10 @@ void CClapPlugin::apply(const clap_event_header_t& event)
         clapHost->request_callback(clapHost);
         return;
     }
-    const SParameterDescription* p = describedParameter(description, change.param_id);
+    const SParameter* p = describedParameter(description, change.param_id);
     const double units = p && !p->meter ? heldToRange(*p, change.value) : NAN;
     if (!std::isnan(units))
-        fx->setParameter(fx, p->index, normalisedFor(*p, float(units), sampleRate));
+        fx->setParameter(fx, int32_t(p->id), normalisedFor(*p, float(units), sampleRate));
 }
 
 // Parts longer than the host's largest block, which a host should not send,
@@ -234,7 +234,7 @@ void CClapPlugin::sendValue(const clap_output_events_t* out, clap_id id, double 
 void CClapPlugin::sendChanges(const clap_output_events_t* out, uint32_t time)
 {
     for (int32_t i = 0; i < description.parameterCount; ++i) {
-        const SParameterDescription& p = description.parameters[i];
+        const SParameter& p = description.parameters[i];
         if (p.meter) {
             // Most meters hold still in most blocks: their units are worked
             // out only when the effect's value moved.
@@ -258,9 +258,9 @@ void CClapPlugin::sendChanges(const clap_output_events_t* out, uint32_t time)
 
 // The effect's value in the parameter's units, within its range; a meter at
 // silence (or NaN) shows its minimum.
-double CClapPlugin::shownValue(const SParameterDescription& p) const
+double CClapPlugin::shownValue(const SParameter& p) const
 {
-    const double units = unitsFor(p, fx->getParameter(fx, p.index), sampleRate);
+    const double units = unitsFor(p, fx->getParameter(fx, int32_t(p.id)), sampleRate);
     return std::isnan(units) ? p.minimum : heldToRange(p, units);
 }
 
@@ -271,7 +271,7 @@ bool CClapPlugin::value(clap_id id, double& value)
         value = pending >= 0 ? pending : bypassed() ? 1.0 : 0.0;
         return true;
     }
-    const SParameterDescription* p = describedParameter(description, id);
+    const SParameter* p = describedParameter(description, id);
     if (!p)
         return false;
     value = shownValue(*p);
@@ -326,7 +326,7 @@ VstIntPtr CClapPlugin::editorCall(VstInt32 opcode, VstInt32 index, VstIntPtr val
 // the one it tells (an editor's form of it), is what the host gets.
 void CClapPlugin::editorChanged(int32_t index)
 {
-    const SParameterDescription* p = describedParameter(description, clap_id(index));
+    const SParameter* p = describedParameter(description, clap_id(index));
     if (!p || p->meter)
         return;
     if (!(openGestures & bitOf(index))) {

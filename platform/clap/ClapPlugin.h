@@ -26,7 +26,7 @@
 #include "platform/clap/ClapEventQueue.h"
 #include "platform/clap/ClapExtensions.h"
 #include "platform/vst/AEffect.h"
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 
 class CClapGui;
 
@@ -84,7 +84,7 @@ private:
     void sendQueued(const clap_output_events_t* out);
     void sendValue(const clap_output_events_t* out, clap_id id, double value, uint32_t time);
     void sendChanges(const clap_output_events_t* out, uint32_t time);
-    double shownValue(const SParameterDescription& p) const;
+    double shownValue(const SParameter& p) const;
     bool bypassed() const;
     void requestFlush() const;
     bool readDocument(std::string& document);

@@ -54,7 +54,7 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
         return nullptr;
     bool fits = fx->magic == kEffectMagic && fx->processReplacing && fx->numInputs == 2 && fx->numOutputs == 2;
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        fits = fits && kLv2ControlPorts[c].index < fx->numParams;
+        fits = fits && int32_t(kLv2ControlPorts[c].id) < fx->numParams;
     if (!fits) {
         fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
         return nullptr;
@@ -250,7 +250,7 @@ void CLv2Effect::takeHostValue(uint32_t c, float value)
     const float units = port.meter ? lowest : std::fmin(lowest, port.maximum);
     if (units == portValue(c))
         return;
-    fx->setParameter(fx, port.index, normalisedFor(port, units, sampleRate));
+    fx->setParameter(fx, int32_t(port.id), normalisedFor(port, units, sampleRate));
 }
 
 // The effect's stored meter is the last value it reported.
@@ -259,7 +259,7 @@ void CLv2Effect::writeMeter(uint32_t c) { *controls[c] = portValue(c); }
 float CLv2Effect::portValue(uint32_t c) const
 {
     const SLv2ControlPort& port = kLv2ControlPorts[c];
-    const float units = unitsFor(port, fx->getParameter(fx, port.index), sampleRate);
+    const float units = unitsFor(port, fx->getParameter(fx, int32_t(port.id)), sampleRate);
     if (port.meter && !(units >= port.minimum))
         return port.minimum; // "-oo" and NaN read the minimum
     return units;

@@ -165,7 +165,7 @@ std::string pluginData(const SLv2PluginData& d)
         t << separator << "[\n        a atom:AtomPort , lv2:OutputPort ;\n        atom:bufferType atom:Sequence ;\n"
           << "        atom:supports state:StateChanged ;\n        lv2:portProperty lv2:connectionOptional ;\n"
           << "        lv2:index " << index++
-          << " ;\n        lv2:symbol " << quoted(kLv2NotifySymbol) << " ;\n        lv2:name \"Zmeny stavu\"\n    ]";
+          << " ;\n        lv2:symbol " << quoted(kLv2NotifySymbol) << " ;\n        lv2:name " << quoted(d.notifyName) << "\n    ]";
     t << " .\n\n";
     // The editor needs the running effect and embeds in the host's window.
     t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n"
@@ -178,6 +178,7 @@ std::string pluginData(const SLv2PluginData& d)
 std::string portTable(const SLv2PluginData& d)
 {
     static const char* const kMappings[] = {"kLinear", "kDecibels", "kWindowMs", "kMeter"};
+    static const char* const kKinds[] = {"kUserValue", "kSwitch", "kChoice", "kMeter"};
     std::ostringstream t;
     t << "// Generated with the bundle's data from the effect's parameter table.\n"
       << "#include \"platform/lv2/Lv2PluginData.h\"\n\n"
@@ -187,11 +188,11 @@ std::string portTable(const SLv2PluginData& d)
       << "const char kLv2HostProduct[] = " << quoted(d.name + " LV2") << ";\n"
       << "const SLv2ControlPort kLv2ControlPorts[] = {\n";
     for (const SLv2ControlPort& p : d.ports)
-        t << "    {" << p.index << ", " << quoted(p.symbol) << ", " << quoted(p.name) << ", " << quoted(p.unit)
-          << ", " << (p.meter ? "true" : "false") << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
-          << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.minimum, 9) << "f, "
-          << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f, "
-          << number(p.defaultNormalised, 9) << "f},\n";
+        t << "    {" << p.id << ", " << quoted(p.symbol) << ", " << quoted(p.name) << ", " << quoted(p.unit)
+          << ", EParameterKind::" << kKinds[int(p.kind)] << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
+          << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.defaultNormalised, 9) << "f, "
+          << number(p.top, 9) << "f, " << int(p.faces) << ", " << (p.meter ? "true" : "false") << ", "
+          << number(p.minimum, 9) << "f, " << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f},\n";
     t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n"
       << "const bool kLv2EditorState = " << (d.editorState ? "true" : "false") << ";\n";
     return t.str();

@@ -29,6 +29,7 @@ struct SLv2PluginData {
     // interface saves it under URI#editorState, and an atom output after the
     // control ports tells the host of the user's changes.
     bool editorState = false;
+    std::string notifyName; // the notify port's name
     std::vector<SLv2Preset> presets;
 };
 

@@ -339,14 +339,14 @@ void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
     }
 }
 
-const SParameterDescription* CVst3Effect::anyParameter(ParamID id) const
+const SParameter* CVst3Effect::anyParameter(ParamID id) const
 {
     return id < ParamID(description.parameterCount) ? &description.parameters[id] : nullptr;
 }
 
-const SParameterDescription* CVst3Effect::userParameter(ParamID id) const
+const SParameter* CVst3Effect::userParameter(ParamID id) const
 {
-    const SParameterDescription* p = anyParameter(id);
+    const SParameter* p = anyParameter(id);
     return p && !p->meter ? p : nullptr;
 }
 
@@ -366,8 +366,8 @@ tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
         info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
         return kResultOk;
     }
-    const SParameterDescription& p = description.parameters[paramIndex];
-    info.id = ParamID(p.index);
+    const SParameter& p = description.parameters[paramIndex];
+    info.id = ParamID(p.id);
     copyText(info.title, 128, p.name);
     copyText(info.shortTitle, 128, p.name);
     copyText(info.units, 128, p.unit);
@@ -386,7 +386,7 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
         copyText(string, 128, valueNormalized >= 0.5 ? "On" : "Off");
         return kResultOk;
     }
-    const SParameterDescription* p = anyParameter(id);
+    const SParameter* p = anyParameter(id);
     if (!p)
         return kInvalidArgument;
     char text[kVstMaxParamStrLen + 16] = {};
@@ -420,7 +420,7 @@ tresult CVst3Effect::getParamValueByString(ParamID id, TChar* string, ParamValue
             return kResultFalse;
         return kResultOk;
     }
-    const SParameterDescription* p = userParameter(id);
+    const SParameter* p = userParameter(id);
     double units = 0.0;
     if (!p || !parseNumber(text, units))
         return kResultFalse;
@@ -430,7 +430,7 @@ tresult CVst3Effect::getParamValueByString(ParamID id, TChar* string, ParamValue
 
 ParamValue CVst3Effect::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
 {
-    const SParameterDescription* p = anyParameter(id);
+    const SParameter* p = anyParameter(id);
     if (!p || std::isnan(valueNormalized))
         return valueNormalized;
     return unitsFor(*p, toEffect(valueNormalized), rate);
@@ -438,7 +438,7 @@ ParamValue CVst3Effect::normalizedParamToPlain(ParamID id, ParamValue valueNorma
 
 ParamValue CVst3Effect::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    const SParameterDescription* p = userParameter(id);
+    const SParameter* p = userParameter(id);
     if (!p || std::isnan(plainValue))
         return id == kBypassId ? (plainValue >= 0.5 ? 1.0 : 0.0) : 0.0;
     const float units = float(std::clamp(plainValue, double(p->minimum), double(p->maximum)));

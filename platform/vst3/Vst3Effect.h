@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/vst/AEffect.h"
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 namespace vst3 {
@@ -101,8 +101,8 @@ private:
     static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                           void* ptr, float opt);
     bool hasExtension() const { return extension; }
-    const SParameterDescription* userParameter(ParamID id) const;
-    const SParameterDescription* anyParameter(ParamID id) const;
+    const SParameter* userParameter(ParamID id) const;
+    const SParameter* anyParameter(ParamID id) const;
     void applyChange(ParamID id, float value); // audio thread
     void runPart(ProcessData& data, int32 start, int32 frames);
     void reportChanges(IParameterChanges* changes, int32 frames);

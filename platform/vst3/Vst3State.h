@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 
 namespace vst3 {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "tests/platform/vst3/Vst3TestHost.h"
 
@@ -30,10 +30,10 @@ TEST(Vst3Parameters, areTheDescriptionsParametersAndTheBypass)
     const SEffectDescription& d = effectDescription();
     ASSERT_EQ(host.controller->getParameterCount(), d.parameterCount + 1);
     for (int32 i = 0; i < d.parameterCount; ++i) {
-        const SParameterDescription& p = d.parameters[i];
+        const SParameter& p = d.parameters[i];
         ParameterInfo info{};
         ASSERT_EQ(host.controller->getParameterInfo(i, info), kResultOk);
-        EXPECT_EQ(info.id, ParamID(p.index));
+        EXPECT_EQ(info.id, ParamID(p.id));
         EXPECT_EQ(narrow(info.title), p.name);
         EXPECT_EQ(narrow(info.units), p.unit);
         EXPECT_EQ(info.stepCount, 0);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "platform/vst3/Vst3State.h"
 #include "tests/platform/vst3/Vst3TestHost.h"

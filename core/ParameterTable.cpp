@@ -1,4 +1,4 @@
-#include "platform/vst/EffectDescription.h"
+#include "core/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,21 @@ double longestWindow(double rate) { return std::max(std::floor(rate), 1.0); }
 
 } // namespace
 
-float normalisedFor(const SParameterDescription& p, float units, double rate)
+SParameter derived(const SParameter& row, double rate)
+{
+    SParameter p = row;
+    if (p.meter) {
+        p.minimum = p.defaultValue = kMeterFloor;
+        p.maximum = row.top;
+    } else {
+        p.minimum = unitsFor(row, 0.0f, rate);
+        p.maximum = unitsFor(row, 1.0f, rate);
+        p.defaultValue = unitsFor(row, row.defaultNormalised, rate);
+    }
+    return p;
+}
+
+float normalisedFor(const SParameter& p, float units, double rate)
 {
     const double u = units;
     switch (p.mapping) {
@@ -29,7 +43,7 @@ float normalisedFor(const SParameterDescription& p, float units, double rate)
         return float((samples - shortest + 0.5) / (longest - shortest));
     }
     case EUnitMapping::kMeter: {
-        if (!(units > p.minimum))
+        if (!(units > kMeterFloor))
             return 0.0f;
         const double middle = p.scale, top = p.offset, level = std::pow(10.0, u / 20.0);
         return float(level >= middle ? 0.5 + 0.5 * (level - middle) / (top - middle) : 0.5 * level / middle);
@@ -38,7 +52,7 @@ float normalisedFor(const SParameterDescription& p, float units, double rate)
     return 0.0f;
 }
 
-float unitsFor(const SParameterDescription& p, float normalised, double rate)
+float unitsFor(const SParameter& p, float normalised, double rate)
 {
     const double v = normalised;
     switch (p.mapping) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/EffectDescription.h"
 #include "plugin/FactoryPresets.h"
-#include "plugin/Parameters.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ std::string quoted(const std::string& text)
     return out + '"';
 }
 
-constexpr int32_t kUserParameters[] = {kAttack, kRelease, kGain, kPrecision, kWindowLength, kWindowOverlap};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,8 +32,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: quorvala_preset_data TABLE.cpp\n");
         return 2;
     }
+    const SEffectDescription& d = effectDescription();
+    std::string table = "const SHostPreset kHostPresets[] = {\n";
     std::string out = "// Written by quorvala_preset_data from plugin/FactoryPresets.cpp.\n"
-                      "#include \"host/FactoryPresets.h\"\n\nconst SHostPreset kHostPresets[] = {\n";
+                      "#include \"host/FactoryPresets.h\"\n\nnamespace {\n\n";
     for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
         const SFactoryPreset& preset = kFactoryPresets[p];
         std::string error;
@@ -44,15 +44,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quorvala_preset_data: preset \"%s\": %s\n", preset.name, error.c_str());
             return 1;
         }
-        out += "    {" + quoted(preset.name) + ",\n     " + quoted(document) + ",\n     {";
-        for (int32_t index : kUserParameters) {
+        // The values of the parameters a VST 2.4 host sets: the user's, not the meters.
+        const std::string values = "kValues" + std::to_string(p);
+        out += "const SHostPresetValue " + values + "[] = {";
+        int count = 0;
+        for (int32_t i = 0; i < d.parameterCount; ++i) {
+            const SParameter& row = d.parameters[i];
+            if (row.meter || !(row.faces & kFaceVst2))
+                continue;
             char value[64];
-            std::snprintf(value, sizeof value, "{%d, %#.9gf}, ", index, presetValue(preset, index));
+            std::snprintf(value, sizeof value, "{%u, %#.9gf}, ", row.id, presetValue(preset, int32_t(row.id)));
             out += value;
+            ++count;
         }
-        out += "}},\n";
+        out += "};\n";
+        table += "    {" + quoted(preset.name) + ",\n     " + quoted(document) + ",\n     " + values + ", " +
+                 std::to_string(count) + "},\n";
     }
-    out += "};\nconst int kHostPresetCount = " + std::to_string(kFactoryPresetCount) + ";\n";
+    out += "\n} // namespace\n\n" + table + "};\nconst int kHostPresetCount = " + std::to_string(kFactoryPresetCount) +
+           ";\n";
     FILE* file = std::fopen(argv[1], "w");
     if (!file || std::fputs(out.c_str(), file) < 0 || std::fclose(file) != 0) {
         std::fprintf(stderr, "quorvala_preset_data: cannot write %s\n", argv[1]);

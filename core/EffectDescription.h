@@ -1,0 +1,41 @@
+#pragma once
+// What an effect tells every face and build tool about itself: its identity
+// in each format, its audio ports, its state tags and its parameter table.
+// Each effect defines it once (effectDescription(), beside its table); the
+// faces derive all they show from it and hold no fact of any one effect.
+#include <cstdint>
+
+#include "core/ParameterTable.h"
+
+struct SAudioPort {
+    const char* symbol;
+    const char* name;
+};
+
+struct SEffectDescription {
+    const char* name;
+    const char* vendor;
+    const char* version; // major.minor.micro
+    int32_t vendorVersion; // the VST 2.4 face's number for the version
+    int32_t uniqueId;      // the VST 2.4 face's four characters, the first most significant
+    const char* lv2Uri;
+    const char* lv2Binary;   // the module's and the plug-in data's file name in the bundle
+    const char* lv2Category; // an lv2core plug-in class
+    const char* clapId;
+    const char* const* clapFeatures; // null-terminated
+    uint8_t vst3ClassId[16];
+    const char* vst3Categories;
+    char vst3StateTag[4]; // the first bytes of each face's state stream
+    char clapStateTag[4];
+    const char* documentFormat; // the editor-state document's first word, before its version
+    const char* notifyName;     // the LV2 port that tells the host of the user's changes
+    SAudioPort inputs[2];
+    SAudioPort outputs[2];
+    const SParameter* parameters; // derived at referenceRate; parameters[i].id == i
+    int32_t parameterCount;
+    SParameter bypass; // the faces' bypass switch (VST 3, CLAP); the editor's too
+    double referenceRate; // the rate a new instance starts at
+};
+
+// Defined by each effect.
+const SEffectDescription& effectDescription();
