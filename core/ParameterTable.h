@@ -46,6 +46,7 @@ struct SParameter {
     float defaultNormalised;
     float top; // meters: the top of their plain range (their floor is kMeterFloor)
     uint8_t faces;
+    uint8_t group; // the editor's section the row shows in, in order from 0
 
     // Derived from the above; the plain range at the description's reference rate.
     bool meter = kind == EParameterKind::kMeter;

@@ -26,7 +26,7 @@ const char* const kClapFeatures[] = {"audio-effect", "compressor", "analyzer", "
 // The bypass takes the id after the eleven parameters' for good: new
 // parameters take ids after it.
 constexpr SParameter kBypass{11, "bypass", "Bypass", "-", EParameterKind::kSwitch, EUnitMapping::kLinear, 1.0, 0.0,
-                             0.0f, 0, kFaceVst3 | kFaceClap};
+                             0.0f, 0, kFaceVst3 | kFaceClap, 0};
 static_assert(isSoundRow(kBypass) && kBypass.id >= kNumParameters);
 
 } // namespace

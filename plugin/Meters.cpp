@@ -63,7 +63,7 @@ CMeters::CMeters(audioMasterCallback host)
 
     // The editor attaches itself to the effect and builds the default curve,
     // which is ours from here on.
-    curveEditor = new CStaticCurveEditor(this, this);
+    curveEditor = new CStaticCurveEditor(this, this, effectDescription().parameters, effectDescription().parameterCount);
     curve.reset(curveEditor->getCurve());
 }
 
