@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/vst/EditorStateExtension.h"
-#include "platform/vst/StateStream.h"
+#include "core/StateStream.h"
 
 namespace vst3 {
 

@@ -12,6 +12,12 @@ inline void putU32(std::string& out, uint32_t v)
         out.push_back(char((v >> shift) & 0xff));
 }
 
+inline void putU64(std::string& out, uint64_t v)
+{
+    putU32(out, uint32_t(v));
+    putU32(out, uint32_t(v >> 32));
+}
+
 class CStateReader {
 public:
     explicit CStateReader(const std::string& bytes) : stream(bytes) {}
@@ -23,6 +29,16 @@ public:
         for (int i = 3; i >= 0; --i)
             v = (v << 8) | uint8_t(stream[at + size_t(i)]);
         at += 4;
+        return true;
+    }
+    bool u64(uint64_t& v)
+    {
+        uint32_t low = 0, high = 0;
+        if (stream.size() - at < 8)
+            return false;
+        u32(low);
+        u32(high);
+        v = uint64_t(high) << 32 | low;
         return true;
     }
     bool bytes(size_t length, std::string& out)
