@@ -13,11 +13,6 @@ namespace {
 constexpr size_t kWord = 4;
 constexpr size_t kLongestRecord = kWord + kMaxStateSymbol + 8;
 
-bool within(double value, double minimum, double maximum)
-{
-    return std::isfinite(value) && value >= minimum && value <= maximum;
-}
-
 // Reads what follows the header into state.values (fresh, at the legacy
 // defaults) and state.document; false with why set on the first fault.
 class CStateDecoder {
@@ -95,7 +90,9 @@ private:
         const std::string& symbol = format.keys[key].symbol;
         if (seen[key])
             return fail("the state names parameter " + symbol + " twice");
-        if (!within(value, minimum, maximum))
+        if (!std::isfinite(value))
+            return fail("the state's value of " + symbol + " is not a finite number");
+        if (value < minimum || value > maximum)
             return fail("the state's value of " + symbol + " is outside its range");
         seen[key] = true;
         state.values[key] = {value, normalised};
