@@ -24,9 +24,10 @@ SParameter derived(const SParameter& row, double rate)
     return p;
 }
 
-float normalisedFor(const SParameter& p, float units, double rate)
+float normalisedFor(const SParameter& p, float units, double rate) { return normalisedOf(p, units, rate); }
+
+float normalisedOf(const SParameter& p, double u, double rate)
 {
-    const double u = units;
     switch (p.mapping) {
     case EUnitMapping::kLinear:
         return float((u - p.offset) / p.scale);
@@ -43,7 +44,7 @@ float normalisedFor(const SParameter& p, float units, double rate)
         return float((samples - shortest + 0.5) / (longest - shortest));
     }
     case EUnitMapping::kMeter: {
-        if (!(units > kMeterFloor))
+        if (!(u > kMeterFloor))
             return 0.0f;
         const double middle = p.scale, top = p.offset, level = std::pow(10.0, u / 20.0);
         return float(level >= middle ? 0.5 + 0.5 * (level - middle) / (top - middle) : 0.5 * level / middle);
@@ -52,25 +53,39 @@ float normalisedFor(const SParameter& p, float units, double rate)
     return 0.0f;
 }
 
-float unitsFor(const SParameter& p, float normalised, double rate)
+float unitsFor(const SParameter& p, float normalised, double rate) { return float(plainOf(p, normalised, rate)); }
+
+double plainOf(const SParameter& p, float normalised, double rate)
 {
     const double v = normalised;
     switch (p.mapping) {
     case EUnitMapping::kLinear:
-        return float(p.scale * v + p.offset);
+        return p.scale * v + p.offset;
     case EUnitMapping::kDecibels:
-        return float(20.0 * std::log10(p.scale * v + p.offset));
+        return 20.0 * std::log10(p.scale * v + p.offset);
     case EUnitMapping::kWindowMs: {
         const double shortest = p.scale, longest = longestWindow(rate);
         const float length = float(shortest) + normalised * float(longest - shortest);
         const double samples = std::clamp(std::floor(double(length)), shortest, longest);
-        return float(samples * 1000.0 / rate);
+        return samples * 1000.0 / rate;
     }
     case EUnitMapping::kMeter: {
         const double middle = p.scale, top = p.offset;
         const double level = v >= 0.5 ? middle + (v - 0.5) * (top - middle) / 0.5 : v * middle / 0.5;
-        return float(20.0 * std::log10(float(level)));
+        return 20.0 * std::log10(float(level));
     }
     }
-    return 0.0f;
+    return 0.0;
+}
+
+void plainBounds(const SParameter& p, double& lowest, double& highest)
+{
+    if (p.mapping == EUnitMapping::kWindowMs) { // one second at most, at every rate
+        lowest = 0.0;
+        highest = 1000.0;
+        return;
+    }
+    const double a = plainOf(p, 0.0f, 1.0), b = plainOf(p, 1.0f, 1.0);
+    lowest = std::min(a, b);
+    highest = std::max(a, b);
 }

@@ -47,6 +47,9 @@ struct SParameter {
     float top; // meters: the top of their plain range (their floor is kMeterFloor)
     uint8_t faces;
     uint8_t group; // the editor's section the row shows in, in order from 0
+    // What a state saved before the parameter existed gives it: the value
+    // that keeps that state's sound.
+    float legacyNormalised = defaultNormalised;
 
     // Derived from the above; the plain range at the description's reference rate.
     bool meter = kind == EParameterKind::kMeter;
@@ -90,6 +93,12 @@ SParameter derived(const SParameter& row, double rate);
 // The normalised value for a plain value at a sample rate. A meter at or
 // below its floor (what a meter port reads at silence) gives 0.
 float normalisedFor(const SParameter& p, float plain, double rate);
+float normalisedOf(const SParameter& p, double plain, double rate);
 // The plain value for a normalised one; a meter at silence gives minus
-// infinity.
+// infinity. plainOf keeps double precision: a normalised value goes there
+// and back unchanged (the window length: to the same count of samples).
 float unitsFor(const SParameter& p, float normalised, double rate);
+double plainOf(const SParameter& p, float normalised, double rate);
+// The plain range a value may take at any rate (the window's shortest
+// length shrinks with the rate).
+void plainBounds(const SParameter& p, double& lowest, double& highest);

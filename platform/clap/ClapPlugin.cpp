@@ -7,8 +7,8 @@
 
 #include "platform/clap/ClapGui.h"
 #include "platform/clap/ClapParameters.h"
-#include "platform/clap/ClapState.h"
 #include "platform/vst/EditorStateExtension.h"
+#include "platform/vst/EffectState.h"
 
 // The module's own VST entry: the effect is the one the VST build creates.
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
@@ -336,39 +336,18 @@ void CClapPlugin::editorChanged(int32_t index)
     toHost.push({kClapEventParamValue, clap_id(index), shownValue(*p)});
 }
 
-bool CClapPlugin::readDocument(std::string& document)
+core::SStateFormat CClapPlugin::stateFormat() const
 {
-    document.clear();
-    if (!hasEditorState)
-        return true;
-    // The document may grow between asking its size and reading it.
-    for (int tries = 0; tries < 4; ++tries) {
-        SEditorStateRequest request;
-        request.text = document.empty() ? nullptr : &document[0];
-        request.capacity = int64_t(document.size());
-        if (fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetEditorState, &request, 0.0f) == 1) {
-            document.resize(size_t(request.size));
-            return true;
-        }
-        if (request.size <= request.capacity || request.size > kMaxEditorStateSize)
-            return false;
-        document.resize(size_t(request.size));
-    }
-    return false;
+    return effectStateFormat(description, description.clapStateTag, true, kFaceClap);
 }
 
 bool CClapPlugin::save(const clap_ostream_t* stream)
 {
     if (!stream || !stream->write)
         return false;
-    SClapState state;
-    state.uniqueId = fx->uniqueID;
-    for (int32_t i = 0; i < description.parameterCount; ++i)
-        if (!description.parameters[i].meter)
-            state.values.push_back({i, fx->getParameter(fx, i)});
-    if (!readDocument(state.document))
+    const std::string bytes = saveEffectState(fx, hasEditorState, description, stateFormat(), sampleRate);
+    if (bytes.empty())
         return false;
-    const std::string bytes = encodeClapState(state);
     for (size_t at = 0; at < bytes.size();) {
         const int64_t written = stream->write(stream, bytes.data() + at, bytes.size() - at);
         if (written <= 0 || uint64_t(written) > bytes.size() - at)
@@ -378,13 +357,12 @@ bool CClapPlugin::save(const clap_ostream_t* stream)
     return true;
 }
 
-// The whole stream is read and checked before anything is applied; the
-// document goes first, as the one step the effect may still refuse.
 bool CClapPlugin::load(const clap_istream_t* stream)
 {
     if (!stream || !stream->read)
         return false;
-    const size_t limit = maxClapStateSize(description.parameterCount);
+    const core::SStateFormat format = stateFormat();
+    const size_t limit = core::largestState(format);
     std::string bytes;
     char chunk[4096];
     for (;;) {
@@ -397,24 +375,9 @@ bool CClapPlugin::load(const clap_istream_t* stream)
             return false;
         bytes.append(chunk, size_t(got));
     }
-    SClapState state;
-    std::string error;
-    if (!decodeClapState(bytes, fx->uniqueID, description.parameterCount, state, error))
+    std::string why;
+    if (!loadEffectState(fx, hasEditorState, description, format, sampleRate, bytes, why))
         return false;
-    for (const SClapStateValue& v : state.values)
-        if (description.parameters[v.index].meter)
-            return false;
-    if (!state.document.empty()) {
-        if (!hasEditorState)
-            return false;
-        SEditorStateRequest request;
-        request.text = &state.document[0];
-        request.size = int64_t(state.document.size());
-        if (fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetEditorState, &request, 0.0f) != 1)
-            return false;
-    }
-    for (const SClapStateValue& v : state.values)
-        fx->setParameter(fx, v.index, v.value);
     knownBypass = bypassed();
     // Hosts that keep parameter values of their own need not hand them back
     // (Qtractor 0.9.31 does not): they learn the loaded ones here.

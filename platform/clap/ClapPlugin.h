@@ -27,6 +27,7 @@
 #include "platform/clap/ClapExtensions.h"
 #include "platform/vst/AEffect.h"
 #include "core/EffectDescription.h"
+#include "core/StateCodec.h"
 
 class CClapGui;
 
@@ -87,7 +88,7 @@ private:
     double shownValue(const SParameter& p) const;
     bool bypassed() const;
     void requestFlush() const;
-    bool readDocument(std::string& document);
+    core::SStateFormat stateFormat() const;
 
     const clap_host_t* clapHost;
     const SEffectDescription& description;

@@ -191,7 +191,8 @@ std::string portTable(const SLv2PluginData& d)
         t << "    {" << p.id << ", " << quoted(p.symbol) << ", " << quoted(p.name) << ", " << quoted(p.unit)
           << ", EParameterKind::" << kKinds[int(p.kind)] << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
           << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.defaultNormalised, 9) << "f, "
-          << number(p.top, 9) << "f, " << int(p.faces) << ", " << int(p.group) << ", " << (p.meter ? "true" : "false") << ", "
+          << number(p.top, 9) << "f, " << int(p.faces) << ", " << int(p.group) << ", "
+          << number(p.legacyNormalised, 9) << "f, " << (p.meter ? "true" : "false") << ", "
           << number(p.minimum, 9) << "f, " << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f},\n";
     t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n"
       << "const bool kLv2EditorState = " << (d.editorState ? "true" : "false") << ";\n";

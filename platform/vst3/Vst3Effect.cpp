@@ -8,7 +8,7 @@
 
 #include "platform/vst/AudioEffect.h"
 #include "platform/vst/EditorStateExtension.h"
-#include "platform/vst3/Vst3State.h"
+#include "platform/vst/EffectState.h"
 #include "platform/vst3/Vst3Text.h"
 #include "platform/vst3/Vst3View.h"
 
@@ -511,64 +511,31 @@ void CVst3Effect::setBypass(bool on)
         fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetBypass, nullptr, on ? 1.0f : 0.0f);
 }
 
-std::string CVst3Effect::currentDocument()
+core::SStateFormat CVst3Effect::stateFormat() const
 {
-    if (!extension)
-        return {};
-    std::string document(size_t(kMaxEditorStateSize), '\0');
-    SEditorStateRequest request;
-    request.text = document.data();
-    request.capacity = kMaxEditorStateSize;
-    if (fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetEditorState, &request, 0.0f) != 1 ||
-        request.size < 0 || request.size > kMaxEditorStateSize)
-        return {};
-    document.resize(size_t(request.size));
-    return document;
-}
-
-bool CVst3Effect::applyDocument(const std::string& document)
-{
-    if (document.empty())
-        return true;
-    if (!extension)
-        return false;
-    std::string text = document;
-    SEditorStateRequest request;
-    request.text = text.data();
-    request.size = int64_t(text.size());
-    return fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetEditorState, &request, 0.0f) == 1;
+    return effectStateFormat(description, description.vst3StateTag, false, kFaceVst3);
 }
 
 tresult CVst3Effect::getState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
-    SState state;
-    for (int32 i = 0; i < description.parameterCount; ++i)
-        if (!description.parameters[i].meter)
-            state.parameters.emplace_back(i, fx->getParameter(fx, i));
-    state.document = currentDocument();
-    return writeAll(stream, encodeState(state)) ? kResultOk : kResultFalse;
+    const std::string bytes = saveEffectState(fx, extension, description, stateFormat(), rate.load());
+    return !bytes.empty() && writeAll(stream, bytes) ? kResultOk : kResultFalse;
 }
 
-// The document is applied first, so that a refused one changes nothing, and
-// again after the parameters, so that the curve is the document's whatever a
-// parameter does to it.
 tresult CVst3Effect::setState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
+    const core::SStateFormat format = stateFormat();
     std::string bytes, why;
-    SState state;
-    if (!readAll(stream, largestState(description), bytes) || !decodeState(bytes, description, state, why) ||
-        !applyDocument(state.document))
+    if (!readAll(stream, core::largestState(format), bytes) ||
+        !loadEffectState(fx, extension, description, format, rate.load(), bytes, why))
         return kResultFalse;
-    for (const auto& [index, value] : state.parameters)
-        if (!sameBits(value, fx->getParameter(fx, index)))
-            fx->setParameter(fx, index, value);
-    applyDocument(state.document);
-    for (const auto& [index, value] : state.parameters)
-        heardBy(index, toEffect(value)); // the host reads the parameters after a load
+    for (int32 i = 0; i < description.parameterCount; ++i)
+        if (!description.parameters[i].meter)
+            heardBy(i, toEffect(fx->getParameter(fx, i))); // the host reads the parameters after a load
     valuesTouched = true;
     if (extension)
         bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;

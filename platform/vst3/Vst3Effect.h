@@ -22,6 +22,7 @@
 
 #include "platform/vst/AEffect.h"
 #include "core/EffectDescription.h"
+#include "core/StateCodec.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 namespace vst3 {
@@ -110,8 +111,7 @@ private:
     void automated(VstInt32 index, float value);
     void finishUiCall();
     void followBypass();
-    std::string currentDocument();
-    bool applyDocument(const std::string& document);
+    core::SStateFormat stateFormat() const;
     void setBypass(bool on);
 
     const SEffectDescription& description;

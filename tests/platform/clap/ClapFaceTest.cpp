@@ -8,6 +8,9 @@
 #include <cstring>
 #include <random>
 
+#include "core/EffectDescription.h"
+#include "core/StateCodec.h"
+#include "platform/vst/EffectState.h"
 #include "tests/platform/clap/ClapTestHost.h"
 #include "tests/platform/clap/VstFace.h"
 
@@ -248,38 +251,36 @@ TEST_F(ClapState, aStateLoadedIntoANewInstanceSavesTheSameBytes)
         EXPECT_EQ(other.value(id), host.value(id)) << "parameter " << id;
 }
 
+// The codec's own test names every refusal; here the face changes nothing on one.
 TEST_F(ClapState, aBadStateIsRefusedAndChangesNothing)
 {
     change();
     const std::string good = host.save();
     ASSERT_GE(good.size(), 20u);
-    auto withU32 = [&](size_t at, uint32_t v) {
-        std::string s = good;
-        for (int i = 0; i < 4; ++i)
-            s[at + size_t(i)] = char((v >> (8 * i)) & 0xff);
-        return s;
+    const SEffectDescription& d = effectDescription();
+    const core::SStateFormat format = effectStateFormat(d, d.clapStateTag, true, kFaceClap);
+    auto withValue = [&](const char* symbol, double value) {
+        std::vector<double> plain;
+        for (const core::SStateKey& key : format.keys)
+            plain.push_back(key.symbol == symbol ? value : key.legacyDefault);
+        return core::encodeState(format, plain, "");
     };
-    const uint32_t count = uint32_t(uint8_t(good[12]));
-    const size_t documentAt = 16 + 8 * count;
+    core::SStateFormat otherEffect = format;
+    otherEffect.uniqueId = 0x12345678;
     const struct {
         const char* what;
         std::string bytes;
     } cases[] = {
         {"empty", ""},
         {"another tag", "XvCs" + good.substr(4)},
-        {"a newer version", withU32(4, 2)},
-        {"another effect", withU32(8, 0x12345678)},
-        {"more parameters than there are", withU32(12, 12)},
-        {"an index out of range", withU32(16, 40)},
-        {"a meter", withU32(16, 9)},
-        {"the same index twice", withU32(24, uint32_t(uint8_t(good[16])))},
-        {"a NaN value", withU32(20, 0x7fc00000)},
+        {"another effect", core::encodeState(otherEffect, std::vector<double>(format.keys.size(), 0.0), "")},
+        {"a gain far out of range", withValue("gain", 1e30)},
+        {"a NaN value", withValue("attack", NAN)},
         {"cut short", good.substr(0, good.size() - 1)},
         {"cut in the header", good.substr(0, 10)},
         {"a byte after its end", good + "x"},
-        {"a document longer than the stream", withU32(documentAt, 0x7fffffff)},
-        {"a document over its limit", withU32(documentAt, 64 * 1024 + 1) + std::string(64 * 1024 + 1, ' ')},
-        {"a document of another kind", withU32(documentAt, 5) + "hello"},
+        {"a document of another kind", core::encodeState(format, std::vector<double>(format.keys.size(), 1.0),
+                                                         "hello")},
     };
     CClapTestHost other;
     ASSERT_TRUE(other.create());
