@@ -4,6 +4,9 @@
 // Each effect defines it once (effectDescription(), beside its table); the
 // faces derive all they show from it and hold no fact of any one effect.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ParameterTable.h"
 
@@ -27,7 +30,7 @@ struct SEffectDescription {
     const char* vst3Categories;
     char vst3StateTag[4]; // the first bytes of each face's state stream
     char clapStateTag[4];
-    const char* documentFormat; // the editor-state document's first word, before its version
+    const char* documentFormat; // the editor-state document's first word, before its version; null: none
     const char* notifyName;     // the LV2 port that tells the host of the user's changes
     SAudioPort inputs[2];
     SAudioPort outputs[2];
@@ -35,7 +38,19 @@ struct SEffectDescription {
     int32_t parameterCount;
     SParameter bypass; // the faces' bypass switch (VST 3, CLAP); the editor's too
     double referenceRate; // the rate a new instance starts at
+    bool editor;          // the effect has an editor window
+};
+
+// A factory preset as the build tools write it into the faces' data: the
+// user parameters' normalised values by id and the editor-state document.
+struct SEffectPreset {
+    std::string name;
+    std::vector<std::pair<uint32_t, float>> values;
+    std::string document;
 };
 
 // Defined by each effect.
 const SEffectDescription& effectDescription();
+// The effect's factory presets, for the build tools; false with why when
+// the effect refuses one of them.
+bool effectPresets(std::vector<SEffectPreset>& presets, std::string& why);

@@ -57,6 +57,7 @@ const SEffectDescription& effectDescription()
         kNumParameters,
         derived(kBypass, kReferenceRate),
         kReferenceRate,
+        true,
     };
     return description;
 }

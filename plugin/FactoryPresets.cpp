@@ -74,3 +74,22 @@ float presetValue(const SFactoryPreset& preset, int32_t index)
         return timeValue(preset.releaseMs);
     return row.defaultNormalised;
 }
+
+bool effectPresets(std::vector<SEffectPreset>& presets, std::string& why)
+{
+    const SEffectDescription& d = effectDescription();
+    presets.clear();
+    for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
+        const SFactoryPreset& preset = kFactoryPresets[p];
+        SEffectPreset made{preset.name, {}, presetDocument(preset, why)};
+        if (made.document.empty()) {
+            why = "preset \"" + made.name + "\": " + why;
+            return false;
+        }
+        for (int32_t i = 0; i < d.parameterCount; ++i)
+            if (!d.parameters[i].meter)
+                made.values.emplace_back(d.parameters[i].id, presetValue(preset, i));
+        presets.push_back(made);
+    }
+    return true;
+}

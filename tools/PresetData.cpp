@@ -1,12 +1,12 @@
-// Build tool: writes qvhost's table of the factory presets (their documents
-// as the effect writes them and their parameter values), so that --preset
-// applies what the LV2 bundle's presets hold.
-//   quorvala_preset_data TABLE.cpp
+// Build tool: writes qvhost's table of an effect's factory presets (their
+// documents as the effect writes them and their parameter values), so that
+// --preset applies what the LV2 bundle's presets hold.
+//   preset_data TABLE.cpp
 #include <cstdio>
 #include <string>
 
 #include "core/EffectDescription.h"
-#include "plugin/FactoryPresets.h"
+#include <vector>
 
 namespace {
 
@@ -29,43 +29,41 @@ std::string quoted(const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: quorvala_preset_data TABLE.cpp\n");
+        std::fprintf(stderr, "usage: preset_data TABLE.cpp\n");
         return 2;
+    }
+    std::vector<SEffectPreset> presets;
+    std::string error;
+    if (!effectPresets(presets, error)) {
+        std::fprintf(stderr, "preset_data: %s\n", error.c_str());
+        return 1;
     }
     const SEffectDescription& d = effectDescription();
     std::string table = "const SHostPreset kHostPresets[] = {\n";
-    std::string out = "// Written by quorvala_preset_data from plugin/FactoryPresets.cpp.\n"
+    std::string out = "// Written by preset_data from the effect's factory presets.\n"
                       "#include \"host/FactoryPresets.h\"\n\nnamespace {\n\n";
-    for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
-        const SFactoryPreset& preset = kFactoryPresets[p];
-        std::string error;
-        const std::string document = presetDocument(preset, error);
-        if (document.empty()) {
-            std::fprintf(stderr, "quorvala_preset_data: preset \"%s\": %s\n", preset.name, error.c_str());
-            return 1;
-        }
+    for (size_t p = 0; p < presets.size(); ++p) {
         // The values of the parameters a VST 2.4 host sets: the user's, not the meters.
         const std::string values = "kValues" + std::to_string(p);
         out += "const SHostPresetValue " + values + "[] = {";
         int count = 0;
-        for (int32_t i = 0; i < d.parameterCount; ++i) {
-            const SParameter& row = d.parameters[i];
-            if (row.meter || !(row.faces & kFaceVst2))
+        for (const auto& [id, value] : presets[p].values) {
+            if (id >= uint32_t(d.parameterCount) || !(d.parameters[id].faces & kFaceVst2))
                 continue;
-            char value[64];
-            std::snprintf(value, sizeof value, "{%u, %#.9gf}, ", row.id, presetValue(preset, int32_t(row.id)));
-            out += value;
+            char text[64];
+            std::snprintf(text, sizeof text, "{%u, %#.9gf}, ", id, value);
+            out += text;
             ++count;
         }
         out += "};\n";
-        table += "    {" + quoted(preset.name) + ",\n     " + quoted(document) + ",\n     " + values + ", " +
-                 std::to_string(count) + "},\n";
+        table += "    {" + quoted(presets[p].name) + ",\n     " + quoted(presets[p].document) + ",\n     " + values +
+                 ", " + std::to_string(count) + "},\n";
     }
-    out += "\n} // namespace\n\n" + table + "};\nconst int kHostPresetCount = " + std::to_string(kFactoryPresetCount) +
+    out += "\n} // namespace\n\n" + table + "};\nconst int kHostPresetCount = " + std::to_string(presets.size()) +
            ";\n";
     FILE* file = std::fopen(argv[1], "w");
     if (!file || std::fputs(out.c_str(), file) < 0 || std::fclose(file) != 0) {
-        std::fprintf(stderr, "quorvala_preset_data: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "preset_data: cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;

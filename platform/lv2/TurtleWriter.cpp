@@ -91,8 +91,9 @@ std::string manifest(const SLv2PluginData& d)
     t << kPrefixes;
     t << "<" << d.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << d.binary << ".so> ;\n"
       << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n\n";
-    t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n    lv2:binary <" << d.binary << ".so> ;\n"
-      << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n";
+    if (d.editor)
+        t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n    lv2:binary <" << d.binary << ".so> ;\n"
+          << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n";
     for (const SLv2Preset& p : d.presets)
         t << "\n<" << presetUri(d, p) << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << d.uri << "> ;\n"
           << "    rdfs:label " << quoted(p.label) << " ;\n    rdfs:seeAlso <presets.ttl> .\n";
@@ -135,7 +136,7 @@ std::string pluginData(const SLv2PluginData& d)
       << "    lv2:minorVersion " << d.minorVersion << " ;\n    lv2:microVersion " << d.microVersion << " ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n"
       << (d.editorState ? "    lv2:extensionData state:interface ;\n" : "")
-      << "    ui:ui <" << d.uri << "#ui> ;\n    lv2:port";
+      << (d.editor ? "    ui:ui <" + d.uri + "#ui> ;\n" : std::string()) << "    lv2:port";
     int index = 0;
     const char* separator = " ";
     const SAudioPortData audioPorts[] = {
@@ -167,6 +168,8 @@ std::string pluginData(const SLv2PluginData& d)
           << "        lv2:index " << index++
           << " ;\n        lv2:symbol " << quoted(kLv2NotifySymbol) << " ;\n        lv2:name " << quoted(d.notifyName) << "\n    ]";
     t << " .\n\n";
+    if (!d.editor)
+        return t.str();
     // The editor needs the running effect and embeds in the host's window.
     t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n"
       << "    lv2:requiredFeature ui:parent , ui:idleInterface , <http://lv2plug.in/ns/ext/instance-access> ;\n"
