@@ -60,8 +60,8 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
         return nullptr;
     }
     self->fx = fx;
-    char canDo[] = "tervaneEditorState";
-    self->editorState = kLv2EditorState && fx->dispatcher(fx, effCanDo, 0, 0, canDo, 0.0f) == 1;
+    self->editorState =
+        kLv2EditorState && fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;
     self->mapUris(features);
     self->controls = std::make_unique<float*[]>(kLv2ControlPortCount);
     self->lastSeen = std::make_unique<float[]>(kLv2ControlPortCount);

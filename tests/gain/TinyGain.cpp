@@ -1,0 +1,104 @@
+// A second effect, as small as one can be: a stereo gain of one parameter,
+// its description and its table here and nowhere else. It is built through
+// the same faces as Quorvala (VST 2.4, LV2, VST 3, CLAP): whatever the faces
+// show of it comes from this file, so they can hold no fact of Quorvala.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/EffectDescription.h"
+#include "platform/vst/AudioEffectX.h"
+#include "platform/vst/PluginEntry.h"
+
+namespace {
+
+// The gain in dB, -24 to +24, 0 dB at the middle.
+constexpr SParameter kRows[] = {
+    {0, "level", "Level", "dB", EParameterKind::kUserValue, EUnitMapping::kLinear, 48.0, -24.0, 0.5f, 0, kEveryFace, 0},
+};
+static_assert(isSoundTable(kRows));
+
+constexpr SParameter kBypass{1, "bypass", "Bypass", "-", EParameterKind::kSwitch, EUnitMapping::kLinear, 1.0, 0.0,
+                             0.0f, 0, kFaceVst3 | kFaceClap, 0};
+
+const char* const kFeatures[] = {"audio-effect", "utility", "stereo", nullptr};
+
+class CTinyGain final : public AudioEffectX {
+public:
+    explicit CTinyGain(audioMasterCallback host) : AudioEffectX(host, 1, 1)
+    {
+        setNumInputs(2);
+        setNumOutputs(2);
+        canProcessReplacing(true);
+        setUniqueID(effectDescription().uniqueId);
+    }
+    void processReplacing(float** in, float** out, VstInt32 frames) override
+    {
+        const float gain = float(std::pow(10.0, plainOf(kRows[0], value.load(), 44100.0) / 20.0));
+        for (VstInt32 i = 0; i < frames; ++i) {
+            out[0][i] = in[0][i] * gain;
+            out[1][i] = in[1][i] * gain;
+        }
+    }
+    void setParameter(VstInt32 index, float v) override
+    {
+        if (index == 0)
+            value.store(v);
+    }
+    float getParameter(VstInt32 index) override { return index == 0 ? value.load() : 0.0f; }
+    void getParameterName(VstInt32 index, char* text) override { std::strcpy(text, index == 0 ? kRows[0].name : ""); }
+    void getParameterLabel(VstInt32 index, char* text) override { std::strcpy(text, index == 0 ? kRows[0].unit : ""); }
+    void getParameterDisplay(VstInt32 index, char* text) override
+    {
+        std::snprintf(text, 9, "%.2f", index == 0 ? unitsFor(kRows[0], value.load(), 44100.0) : 0.0f);
+    }
+    bool getEffectName(char* text) override { return std::strcpy(text, effectDescription().name) != nullptr; }
+    bool getVendorString(char* text) override { return std::strcpy(text, effectDescription().vendor) != nullptr; }
+    bool getProductString(char* text) override { return std::strcpy(text, effectDescription().name) != nullptr; }
+    VstInt32 getVendorVersion() override { return effectDescription().vendorVersion; }
+
+private:
+    std::atomic<float> value{kRows[0].defaultNormalised};
+};
+
+} // namespace
+
+const SEffectDescription& effectDescription()
+{
+    static const SParameter derivedRow = derived(kRows[0], 44100.0);
+    static const SEffectDescription description{
+        "Tiny Gain",
+        "Tervane Tests",
+        "0.1.0",
+        1,
+        ('T' << 24) | ('n' << 16) | ('G' << 8) | 'n',
+        "urn:tervane:tests:tinygain",
+        "tinygain",
+        "AmplifierPlugin",
+        "com.tervane.tests.tinygain",
+        kFeatures,
+        {'T', 'e', 'r', 'v', 'a', 'n', 'e', 'T', 'i', 'n', 'y', 'G', 'a', 'i', 'n', '1'},
+        "Fx",
+        {'T', 'g', 'S', '3'},
+        {'T', 'g', 'C', 's'},
+        nullptr,
+        "Changes",
+        {{"in_l", "In L"}, {"in_r", "In R"}},
+        {{"out_l", "Out L"}, {"out_r", "Out R"}},
+        &derivedRow,
+        1,
+        derived(kBypass, 44100.0),
+        44100.0,
+        false,
+    };
+    return description;
+}
+
+bool effectPresets(std::vector<SEffectPreset>& presets, std::string&)
+{
+    presets = {{"Half", {{0, 0.25f}}, ""}};
+    return true;
+}
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) { return new CTinyGain(audioMaster); }
