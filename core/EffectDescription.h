@@ -34,7 +34,9 @@ struct SEffectDescription {
     const char* notifyName;     // the LV2 port that tells the host of the user's changes
     SAudioPort inputs[2];
     SAudioPort outputs[2];
-    const SParameter* parameters; // derived at referenceRate; parameters[i].id == i
+    // The table, derived at referenceRate, in id order. The VST 2.4 face
+    // shows the rows it appears in by their ids, which run from 0 without gaps.
+    const SParameter* parameters;
     int32_t parameterCount;
     SParameter bypass; // the faces' bypass switch (VST 3, CLAP); the editor's too
     double referenceRate; // the rate a new instance starts at
@@ -48,6 +50,24 @@ struct SEffectPreset {
     std::vector<std::pair<uint32_t, float>> values;
     std::string document;
 };
+
+// The row of an id; null for none (the bypass is no row).
+inline const SParameter* findParameter(const SEffectDescription& d, uint32_t id)
+{
+    for (int32_t i = 0; i < d.parameterCount; ++i)
+        if (d.parameters[i].id == id)
+            return &d.parameters[i];
+    return nullptr;
+}
+
+// How many of the rows a face shows.
+inline int32_t parametersIn(const SEffectDescription& d, uint8_t face)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < d.parameterCount; ++i)
+        n += (d.parameters[i].faces & face) ? 1 : 0;
+    return n;
+}
 
 // Defined by each effect.
 const SEffectDescription& effectDescription();

@@ -12,11 +12,11 @@ namespace {
 constexpr double kReferenceRate = 44100.0;
 
 struct SDerivedTable {
-    SParameter entries[kNumParameters];
+    SParameter entries[kParameterCount];
     SDerivedTable()
     {
-        for (int32_t i = 0; i < kNumParameters; ++i)
-            entries[i] = derived(*parameterRow(i), kReferenceRate);
+        for (int32_t i = 0; i < kParameterCount; ++i)
+            entries[i] = derived(kParameterRows[i], kReferenceRate);
     }
 };
 
@@ -25,9 +25,9 @@ const char* const kClapFeatures[] = {"audio-effect", "compressor", "analyzer", "
 
 // The bypass takes the id after the eleven parameters' for good: new
 // parameters take ids after it.
-constexpr SParameter kBypass{11, "bypass", "Bypass", "-", EParameterKind::kSwitch, EUnitMapping::kLinear, 1.0, 0.0,
+constexpr SParameter kBypass{kBypassId, "bypass", "Bypass", "-", EParameterKind::kSwitch, EUnitMapping::kLinear, 1.0, 0.0,
                              0.0f, 0, kFaceVst3 | kFaceClap, 0};
-static_assert(isSoundRow(kBypass) && kBypass.id >= kNumParameters);
+static_assert(isSoundRow(kBypass));
 
 } // namespace
 
@@ -54,7 +54,7 @@ const SEffectDescription& effectDescription()
         {{"in_l", "Vstup L"}, {"in_r", "Vstup P"}},
         {{"out_l", "Vystup L"}, {"out_r", "Vystup P"}},
         table.entries,
-        kNumParameters,
+        kParameterCount,
         derived(kBypass, kReferenceRate),
         kReferenceRate,
         true,

@@ -63,7 +63,7 @@ std::string presetDocument(const SFactoryPreset& preset, std::string& error)
 float presetValue(const SFactoryPreset& preset, int32_t index)
 {
     const SEffectDescription& d = effectDescription();
-    const SParameter& row = d.parameters[index];
+    const SParameter& row = *findParameter(d, uint32_t(index));
     auto timeValue = [&](double ms) {
         return std::fabs(ms - row.defaultValue) < 1e-3 ? row.defaultNormalised
                                                        : normalisedFor(row, float(ms), d.referenceRate);
@@ -88,7 +88,7 @@ bool effectPresets(std::vector<SEffectPreset>& presets, std::string& why)
         }
         for (int32_t i = 0; i < d.parameterCount; ++i)
             if (!d.parameters[i].meter)
-                made.values.emplace_back(d.parameters[i].id, presetValue(preset, i));
+                made.values.emplace_back(d.parameters[i].id, presetValue(preset, int32_t(d.parameters[i].id)));
         presets.push_back(made);
     }
     return true;

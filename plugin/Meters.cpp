@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "curve/StaticCurve.h"
 #include "dsp/FloatingWindow.h"
@@ -31,8 +32,10 @@ static_assert(slotsInvertStorageOrder());
 
 } // namespace
 
-CMeters::CMeters(audioMasterCallback host)
-    : AudioEffectX(host, 1, kNumParameters)
+// The VST 2.4 face keeps its eleven parameters; in the others the record
+// counts every id, so that the faces reach the later ones too.
+CMeters::CMeters(audioMasterCallback host, uint8_t face)
+    : AudioEffectX(host, 1, face == kFaceVst2 ? kNumParameters : kParameterIds)
 {
     for (auto& v : values)
         v.store(0.0f, std::memory_order_relaxed);
@@ -52,8 +55,8 @@ CMeters::CMeters(audioMasterCallback host)
     setUniqueID(effectDescription().uniqueId);
     std::strcpy(programName, "Default");
 
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        store(i, parameterRow(i)->defaultNormalised);
+    for (const SParameter& row : kParameterRows)
+        store(int32_t(row.id), row.defaultNormalised);
 
     kWeighting = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
     window = std::make_unique<CFloatingWindow>(windowLengthFor(stored(kWindowLength), getSampleRate()), 0.0f);
@@ -63,7 +66,12 @@ CMeters::CMeters(audioMasterCallback host)
 
     // The editor attaches itself to the effect and builds the default curve,
     // which is ours from here on.
-    curveEditor = new CStaticCurveEditor(this, this, effectDescription().parameters, effectDescription().parameterCount);
+    // The editor shows the rows of the face the host sees.
+    std::vector<SParameter> shown;
+    for (int32_t i = 0; i < effectDescription().parameterCount; ++i)
+        if (effectDescription().parameters[i].faces & face)
+            shown.push_back(effectDescription().parameters[i]);
+    curveEditor = new CStaticCurveEditor(this, this, shown.data(), int32_t(shown.size()));
     curve.reset(curveEditor->getCurve());
 }
 
@@ -123,8 +131,18 @@ void CMeters::setParameter(int32_t index, float value)
     case kTruePeak:
         showMeter(index, value);
         return;
-    default:
-        return;
+    default: {
+        // A later row's value is kept for what its processing reads.
+        const SParameter* row = parameterRow(index);
+        if (!row)
+            return;
+        if (row->kind == EParameterKind::kMeter) {
+            showMeter(index, value);
+            return;
+        }
+        store(index, value);
+        break;
+    }
     }
     // Whoever set it (the host's automation, on any thread, or the editor's
     // own fader), the open window shows it at its next idle.
@@ -225,8 +243,8 @@ void CMeters::getParameterDisplay(int32_t index, char* text)
     case kWindowOverlap:
         float2string(float(0.75 * v) * 100.0f, text, 8);
         break;
-    default: // the stored value itself (the precision)
-        float2string(v, text, 8);
+    default: // the value in its row's units (the precision: the stored value itself)
+        float2string(unitsFor(*row, v, getSampleRate()), text, 8);
         break;
     }
 }

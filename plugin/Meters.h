@@ -34,7 +34,8 @@ class CStaticCurve;
 // Final: the audio pass reports meters past the virtual setParameter.
 class CMeters final : public AudioEffectX, public CDynamicsSwitches {
 public:
-    explicit CMeters(audioMasterCallback host);
+    // face: the one the host sees (EFace); its editor shows that face's rows.
+    explicit CMeters(audioMasterCallback host, uint8_t face = kFaceVst2);
     ~CMeters() override;
 
     // Sizes the audio pass's buffers for the announced block size and rate;
@@ -89,13 +90,16 @@ public:
 
     CStaticCurve* getCurve() const { return curve.get(); }
 
-    // Each parameter index's place in the storage order of the values.
+    // Each of the first release's parameters' place in the storage order of
+    // the values; the later ones follow them by id.
     static constexpr int32_t kSlotOf[kNumParameters] = {8, 9, 4, 5, 10, 6, 7, 1, 0, 2, 3};
     const CFloatingWindow& loudnessWindow() const { return *window; }
 
 private:
-    float stored(int32_t index) const { return values[kSlotOf[index]].load(std::memory_order_relaxed); }
-    void store(int32_t index, float value) { values[kSlotOf[index]].store(value, std::memory_order_relaxed); }
+    // index: the id of a row.
+    static int32_t slotOf(int32_t index) { return index < kNumParameters ? kSlotOf[index] : index; }
+    float stored(int32_t index) const { return values[slotOf(index)].load(std::memory_order_relaxed); }
+    void store(int32_t index, float value) { values[slotOf(index)].store(value, std::memory_order_relaxed); }
     void resendGain();
     // tellHost: report the re-applied overlap at once, as a parameter change
     // does; otherwise, if it snapped to another value, it is due for the
@@ -154,7 +158,7 @@ private:
     std::atomic<bool> rmsMode{false};
     std::atomic<bool> bypass{false};
     std::atomic<float> makeUpGain{1.0f};
-    std::atomic<float> values[kNumParameters];
+    std::atomic<float> values[kParameterIds];
     std::atomic<bool> overlapDue{false}; // changed without telling the host
     char programName[25] = {};
     CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base

@@ -17,13 +17,14 @@ bool startsWith(const char* text, const char* prefix) { return std::strncmp(text
 
 } // namespace
 
-uint32_t clapParameterCount(const SEffectDescription& effect) { return uint32_t(effect.parameterCount) + 1; }
+uint32_t clapParameterCount(const SEffectDescription& effect) { return uint32_t(parametersIn(effect, kFaceClap)) + 1; }
 
 clap_id clapBypassId(const SEffectDescription& effect) { return clap_id(effect.bypass.id); }
 
 const SParameter* describedParameter(const SEffectDescription& effect, clap_id id)
 {
-    return id < uint32_t(effect.parameterCount) ? &effect.parameters[id] : nullptr;
+    const SParameter* p = findParameter(effect, id);
+    return p && (p->faces & kFaceClap) ? p : nullptr;
 }
 
 namespace {
@@ -40,8 +41,12 @@ bool clapParameterInfo(const SEffectDescription& effect, uint32_t index, clap_pa
     if (index >= clapParameterCount(effect))
         return false;
     info = clap_param_info_t{};
-    const SParameter* p = describedParameter(effect, index);
-    info.id = p ? index : clapBypassId(effect);
+    // The face's rows in id order, then the bypass.
+    const SParameter* p = nullptr;
+    for (int32_t i = 0, seen = 0; i < effect.parameterCount && !p; ++i)
+        if ((effect.parameters[i].faces & kFaceClap) && uint32_t(seen++) == index)
+            p = &effect.parameters[i];
+    info.id = p ? p->id : clapBypassId(effect);
     if (p) {
         info.flags = p->meter ? kClapParamIsReadonly : kClapParamIsAutomatable;
         copyName(info.name, sizeof info.name, p->name);

@@ -9,9 +9,7 @@
 #include "platform/clap/ClapParameters.h"
 #include "platform/vst/EditorStateExtension.h"
 #include "platform/vst/EffectState.h"
-
-// The module's own VST entry: the effect is the one the VST build creates.
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+#include "platform/vst/PluginEntry.h"
 
 namespace {
 
@@ -58,18 +56,14 @@ CClapPlugin::~CClapPlugin()
 bool CClapPlugin::init()
 {
     // The masks of parameters are 64 bits wide.
-    if (description.parameterCount > 63)
-        return false;
+    for (int32_t i = 0; i < description.parameterCount; ++i)
+        if (description.parameters[i].id > 63)
+            return false;
     // The effect's constructor already reports to its host; those calls come
     // before the record knows us and are answered without an instance.
-    AEffect* made = VSTPluginMain(callback);
+    AEffect* made = createFaceEffect(callback, kFaceClap);
     if (!made)
         return false;
-    if (made->magic != kEffectMagic || !made->processReplacing || made->numInputs != 2 || made->numOutputs != 2 ||
-        made->numParams != description.parameterCount) {
-        made->dispatcher(made, effClose, 0, 0, nullptr, 0.0f);
-        return false;
-    }
     fx = made;
     fx->user = this; // from here on the callback reaches us
     fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
@@ -235,10 +229,13 @@ void CClapPlugin::sendChanges(const clap_output_events_t* out, uint32_t time)
 {
     for (int32_t i = 0; i < description.parameterCount; ++i) {
         const SParameter& p = description.parameters[i];
+        if (!(p.faces & kFaceClap))
+            continue;
+        const int32_t id = int32_t(p.id);
         if (p.meter) {
             // Most meters hold still in most blocks: their units are worked
             // out only when the effect's value moved.
-            const float normalised = fx->getParameter(fx, i);
+            const float normalised = fx->getParameter(fx, id);
             if (sameBits(normalised, seenMeters[size_t(i)]))
                 continue;
             seenMeters[size_t(i)] = normalised;
@@ -246,11 +243,11 @@ void CClapPlugin::sendChanges(const clap_output_events_t* out, uint32_t time)
             if (!sameBits(shown, sentMeters[size_t(i)])) {
                 sentMeters[size_t(i)] = shown;
                 if (out)
-                    sendValue(out, clap_id(i), shown, time);
+                    sendValue(out, clap_id(id), shown, time);
             }
-        } else if (changedByEffect & bitOf(i)) {
+        } else if (changedByEffect & bitOf(id)) {
             if (out)
-                sendValue(out, clap_id(i), shownValue(p), time);
+                sendValue(out, clap_id(id), shownValue(p), time);
         }
     }
     changedByEffect = 0;
@@ -314,8 +311,8 @@ VstIntPtr CClapPlugin::editorCall(VstInt32 opcode, VstInt32 index, VstIntPtr val
     const VstIntPtr result = fx->dispatcher(fx, opcode, index, value, ptr, opt);
     if (--editorDepth == 0 && openGestures) {
         for (int32_t i = 0; i < description.parameterCount; ++i)
-            if (openGestures & bitOf(i))
-                toHost.push({kClapEventParamGestureEnd, clap_id(i), 0.0});
+            if (openGestures & bitOf(int32_t(description.parameters[i].id)))
+                toHost.push({kClapEventParamGestureEnd, clap_id(description.parameters[i].id), 0.0});
         openGestures = 0;
         requestFlush();
     }
@@ -407,7 +404,7 @@ VstIntPtr VSTCALLBACK CClapPlugin::callback(AEffect* effect, VstInt32 opcode, Vs
             return 0;
         if (caller.role == ERole::kEditor)
             self->editorChanged(index);
-        else if (caller.role == ERole::kProcess && index >= 0 && index < self->description.parameterCount)
+        else if (caller.role == ERole::kProcess && describedParameter(self->description, clap_id(index)))
             self->changedByEffect |= bitOf(index);
         return 0;
     case audioMasterGetSampleRate:

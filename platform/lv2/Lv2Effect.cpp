@@ -8,10 +8,9 @@
 #include "lv2/options/options.h"
 #include "platform/lv2/Lv2Ui.h"
 #include "platform/lv2/TurtleWriter.h"
+#include "platform/vst/PluginEntry.h"
 #include "platform/vst/EditorStateExtension.h"
 
-// The module's own VST entry: the effect is the one the VST build creates.
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
 namespace {
 
@@ -49,16 +48,9 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
         self->blockSize = largest;
     // The effect's constructor already reports to its host; those calls come
     // before the record knows us and are answered without an instance.
-    AEffect* fx = VSTPluginMain(callback);
+    AEffect* fx = createFaceEffect(callback, kFaceLv2);
     if (!fx)
         return nullptr;
-    bool fits = fx->magic == kEffectMagic && fx->processReplacing && fx->numInputs == 2 && fx->numOutputs == 2;
-    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        fits = fits && int32_t(kLv2ControlPorts[c].id) < fx->numParams;
-    if (!fits) {
-        fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-        return nullptr;
-    }
     self->fx = fx;
     self->editorState =
         kLv2EditorState && fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;

@@ -9,11 +9,9 @@
 #include "platform/vst/AudioEffect.h"
 #include "platform/vst/EditorStateExtension.h"
 #include "platform/vst/EffectState.h"
+#include "platform/vst/PluginEntry.h"
 #include "platform/vst3/Vst3Text.h"
 #include "platform/vst3/Vst3View.h"
-
-// The module's own VST entry: the effect is the one the VST build creates.
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
 namespace vst3 {
 
@@ -72,23 +70,24 @@ bool parseNumber(const std::string& text, double& value)
 
 } // namespace
 
-CVst3Effect::CVst3Effect() : description(effectDescription()), rate(effectDescription().referenceRate) {}
+CVst3Effect::CVst3Effect() : description(effectDescription()), rate(effectDescription().referenceRate)
+{
+    for (int32 i = 0; i < description.parameterCount; ++i)
+        if (description.parameters[i].faces & kFaceVst3)
+            shown.push_back(&description.parameters[i]);
+}
 
 CVst3Effect* CVst3Effect::create()
 {
     const SEffectDescription& d = effectDescription();
-    if (d.parameterCount > kMaxParameters)
-        return nullptr;
+    for (int32 i = 0; i < d.parameterCount; ++i)
+        if (d.parameters[i].id >= uint32(kMaxParameters))
+            return nullptr;
     // The effect's constructor already reports to its host; those calls come
     // before the record knows us and are answered without an instance.
-    AEffect* fx = VSTPluginMain(callback);
+    AEffect* fx = createFaceEffect(callback, kFaceVst3);
     if (!fx)
         return nullptr;
-    if (fx->magic != kEffectMagic || !fx->processReplacing || fx->numInputs != 2 || fx->numOutputs != 2 ||
-        fx->numParams < d.parameterCount) {
-        fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-        return nullptr;
-    }
     auto* self = new CVst3Effect;
     self->fx = fx;
     fx->user = self; // from here on the callback reaches us
@@ -99,8 +98,8 @@ CVst3Effect* CVst3Effect::create()
         fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;
     if (self->extension)
         self->bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
-    for (int32 i = 0; i < d.parameterCount; ++i)
-        self->heardBy(i, toEffect(fx->getParameter(fx, i)));
+    for (const SParameter* p : self->shown)
+        self->heardBy(int32(p->id), toEffect(fx->getParameter(fx, int32(p->id))));
     return self;
 }
 
@@ -323,8 +322,9 @@ void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
     if (!changes)
         return;
     const bool all = valuesTouched.exchange(false);
-    for (int32 i = 0; i < description.parameterCount; ++i) {
-        if (!all && !description.parameters[i].meter)
+    for (const SParameter* p : shown) {
+        const int32 i = int32(p->id);
+        if (!all && !p->meter)
             continue;
         const float stored = fx->getParameter(fx, i);
         const float value = std::isnan(stored) ? 0.0f : toEffect(stored);
@@ -334,14 +334,15 @@ void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
         IParamValueQueue* queue = changes->addParameterData(ParamID(i), index);
         if (queue && queue->addPoint(std::max(frames - 1, 0), value, point) == kResultOk)
             heardBy(i, value);
-        else if (!description.parameters[i].meter)
+        else if (!p->meter)
             valuesTouched = true; // the host's changes are full: again next block
     }
 }
 
 const SParameter* CVst3Effect::anyParameter(ParamID id) const
 {
-    return id < ParamID(description.parameterCount) ? &description.parameters[id] : nullptr;
+    const SParameter* p = findParameter(description, id);
+    return p && (p->faces & kFaceVst3) ? p : nullptr;
 }
 
 const SParameter* CVst3Effect::userParameter(ParamID id) const
@@ -350,23 +351,23 @@ const SParameter* CVst3Effect::userParameter(ParamID id) const
     return p && !p->meter ? p : nullptr;
 }
 
-int32 CVst3Effect::getParameterCount() { return description.parameterCount + 1; }
+int32 CVst3Effect::getParameterCount() { return int32(shown.size()) + 1; }
 
 tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
-    if (paramIndex < 0 || paramIndex > description.parameterCount)
+    if (paramIndex < 0 || paramIndex > int32(shown.size()))
         return kInvalidArgument;
     info = ParameterInfo{};
     info.unitId = kRootUnitId;
-    if (paramIndex == description.parameterCount) {
+    if (paramIndex == int32(shown.size())) {
         info.id = kBypassId;
-        copyText(info.title, 128, "Bypass");
-        copyText(info.shortTitle, 128, "Bypass");
+        copyText(info.title, 128, description.bypass.name);
+        copyText(info.shortTitle, 128, description.bypass.name);
         info.stepCount = 1;
         info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
         return kResultOk;
     }
-    const SParameter& p = description.parameters[paramIndex];
+    const SParameter& p = *shown[size_t(paramIndex)];
     info.id = ParamID(p.id);
     copyText(info.title, 128, p.name);
     copyText(info.shortTitle, 128, p.name);
@@ -533,9 +534,9 @@ tresult CVst3Effect::setState(IBStream* stream)
     if (!readAll(stream, core::largestState(format), bytes) ||
         !loadEffectState(fx, extension, description, format, rate.load(), bytes, why))
         return kResultFalse;
-    for (int32 i = 0; i < description.parameterCount; ++i)
-        if (!description.parameters[i].meter)
-            heardBy(i, toEffect(fx->getParameter(fx, i))); // the host reads the parameters after a load
+    for (const SParameter* p : shown)
+        if (!p->meter) // the host reads the parameters after a load
+            heardBy(int32(p->id), toEffect(fx->getParameter(fx, int32(p->id))));
     valuesTouched = true;
     if (extension)
         bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
@@ -561,11 +562,11 @@ VstIntPtr CVst3Effect::dispatchFromUi(VstInt32 opcode, VstInt32 index, VstIntPtr
 // the editor is the host's bypass parameter's edit.
 void CVst3Effect::finishUiCall()
 {
-    for (int32 i = 0; i < description.parameterCount; ++i)
-        if (editing[i]) {
-            editing[i] = false;
+    for (const SParameter* p : shown)
+        if (editing[p->id]) {
+            editing[p->id] = false;
             if (handler)
-                handler->endEdit(ParamID(i));
+                handler->endEdit(ParamID(p->id));
         }
     if (documentChanged.exchange(false)) {
         followBypass();

@@ -19,6 +19,7 @@
 // program may wait on it for good.
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/vst/AEffect.h"
 #include "core/EffectDescription.h"
@@ -115,6 +116,7 @@ private:
     void setBypass(bool on);
 
     const SEffectDescription& description;
+    std::vector<const SParameter*> shown; // the rows this face shows, in id order
     AEffect* fx = nullptr;
     std::atomic<uint32> references{1};
     bool extension = false; // the effect has the editor-state extension

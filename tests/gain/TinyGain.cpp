@@ -13,9 +13,14 @@
 
 namespace {
 
-// The gain in dB, -24 to +24, 0 dB at the middle.
+// The gain in dB, -24 to +24, 0 dB at the middle; and a polarity switch
+// added after the first release, as a later parameter is: a new id after the
+// bypass's, in the faces that can carry new parameters, and off for a state
+// saved before it.
 constexpr SParameter kRows[] = {
     {0, "level", "Level", "dB", EParameterKind::kUserValue, EUnitMapping::kLinear, 48.0, -24.0, 0.5f, 0, kEveryFace, 0},
+    {2, "invert", "Invert", "-", EParameterKind::kSwitch, EUnitMapping::kLinear, 1.0, 0.0, 1.0f, 0,
+     kFaceLv2 | kFaceVst3 | kFaceClap, 0, 0.0f},
 };
 static_assert(isSoundTable(kRows));
 
@@ -26,7 +31,8 @@ const char* const kFeatures[] = {"audio-effect", "utility", "stereo", nullptr};
 
 class CTinyGain final : public AudioEffectX {
 public:
-    explicit CTinyGain(audioMasterCallback host) : AudioEffectX(host, 1, 1)
+    // The VST 2.4 face shows the level only; the others count every id.
+    CTinyGain(audioMasterCallback host, uint8_t face) : AudioEffectX(host, 1, face == kFaceVst2 ? 1 : 3)
     {
         setNumInputs(2);
         setNumOutputs(2);
@@ -35,7 +41,8 @@ public:
     }
     void processReplacing(float** in, float** out, VstInt32 frames) override
     {
-        const float gain = float(std::pow(10.0, plainOf(kRows[0], value.load(), 44100.0) / 20.0));
+        const float sign = inverted.load() >= 0.5f ? -1.0f : 1.0f;
+        const float gain = sign * float(std::pow(10.0, plainOf(kRows[0], value.load(), 44100.0) / 20.0));
         for (VstInt32 i = 0; i < frames; ++i) {
             out[0][i] = in[0][i] * gain;
             out[1][i] = in[1][i] * gain;
@@ -45,8 +52,10 @@ public:
     {
         if (index == 0)
             value.store(v);
+        else if (index == 2)
+            inverted.store(v);
     }
-    float getParameter(VstInt32 index) override { return index == 0 ? value.load() : 0.0f; }
+    float getParameter(VstInt32 index) override { return index == 0 ? value.load() : index == 2 ? inverted.load() : 0.0f; }
     void getParameterName(VstInt32 index, char* text) override { std::strcpy(text, index == 0 ? kRows[0].name : ""); }
     void getParameterLabel(VstInt32 index, char* text) override { std::strcpy(text, index == 0 ? kRows[0].unit : ""); }
     void getParameterDisplay(VstInt32 index, char* text) override
@@ -60,13 +69,14 @@ public:
 
 private:
     std::atomic<float> value{kRows[0].defaultNormalised};
+    std::atomic<float> inverted{kRows[1].defaultNormalised};
 };
 
 } // namespace
 
 const SEffectDescription& effectDescription()
 {
-    static const SParameter derivedRow = derived(kRows[0], 44100.0);
+    static const SParameter derivedRows[] = {derived(kRows[0], 44100.0), derived(kRows[1], 44100.0)};
     static const SEffectDescription description{
         "Tiny Gain",
         "Tervane Tests",
@@ -86,8 +96,8 @@ const SEffectDescription& effectDescription()
         "Changes",
         {{"in_l", "In L"}, {"in_r", "In R"}},
         {{"out_l", "Out L"}, {"out_r", "Out R"}},
-        &derivedRow,
-        1,
+        derivedRows,
+        2,
         derived(kBypass, 44100.0),
         44100.0,
         false,
@@ -97,8 +107,11 @@ const SEffectDescription& effectDescription()
 
 bool effectPresets(std::vector<SEffectPreset>& presets, std::string&)
 {
-    presets = {{"Half", {{0, 0.25f}}, ""}};
+    presets = {{"Half", {{0, 0.25f}, {2, 0.0f}}, ""}};
     return true;
 }
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) { return new CTinyGain(audioMaster); }
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster, uint8_t face)
+{
+    return new CTinyGain(audioMaster, face);
+}

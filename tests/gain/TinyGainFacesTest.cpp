@@ -1,6 +1,8 @@
 // A second effect through every face: each shows the tiny gain's name, its
-// one parameter in its units and its sound, and nothing of Quorvala's, so
-// the faces take every fact from the effect's description.
+// parameters in their units and its sound, and nothing of Quorvala's, so the
+// faces take every fact from the effect's description. Its later parameter
+// (the polarity switch, id 2, after the bypass's 1) is in every face but the
+// VST 2.4 face, as a parameter added to Quorvala would be.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "lv2/core/lv2.h"
+#include "core/StateCodec.h"
 #include "platform/vst/AEffect.h"
 #include "platform/vst3/Vst3Text.h"
 #include "tests/platform/clap/ClapTestHost.h"
@@ -65,8 +68,8 @@ TEST(TinyGain, theVstFaceShowsItsNameItsParameterAndItsGain)
     float* ins[2] = {in[0], in[1]};
     float* outs[2] = {out[0], out[1]};
     fx->processReplacing(fx, ins, outs, 4);
-    EXPECT_FLOAT_EQ(out[0][3], kQuarterGain);
-    EXPECT_FLOAT_EQ(out[1][3], -kQuarterGain);
+    EXPECT_FLOAT_EQ(out[0][3], -kQuarterGain) << "the later switch at its default";
+    EXPECT_FLOAT_EQ(out[1][3], kQuarterGain);
     fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
     dlclose(library);
 }
@@ -77,6 +80,7 @@ TEST(TinyGain, theLv2FaceHasItsPortsDataAndGainAndNoEditor)
     const std::string data = fileText(bundle + "/tinygain.ttl");
     EXPECT_NE(data.find("doap:name \"Tiny Gain\""), std::string::npos) << data;
     EXPECT_NE(data.find("lv2:symbol \"level\""), std::string::npos) << data;
+    EXPECT_NE(data.find("lv2:symbol \"invert\""), std::string::npos) << data;
     EXPECT_NE(data.find("lv2:AmplifierPlugin"), std::string::npos) << data;
     for (const char* foreign : {"Quorvala", "ui:X11UI", "state:interface", "notify"})
         EXPECT_EQ(data.find(foreign), std::string::npos) << foreign;
@@ -93,12 +97,13 @@ TEST(TinyGain, theLv2FaceHasItsPortsDataAndGainAndNoEditor)
     LV2_Handle h = d->instantiate(d, 48000.0, bundle.c_str(), none);
     ASSERT_NE(h, nullptr);
     float in[2][4] = {{1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f}}, out[2][4] = {};
-    float level = -12.0f; // dB, the port's units
+    float level = -12.0f, invert = 0.0f; // the ports' units
     d->connect_port(h, 0, in[0]);
     d->connect_port(h, 1, in[1]);
     d->connect_port(h, 2, out[0]);
     d->connect_port(h, 3, out[1]);
     d->connect_port(h, 4, &level);
+    d->connect_port(h, 5, &invert);
     d->activate(h);
     d->run(h, 4);
     EXPECT_NEAR(out[0][3], kQuarterGain, 1e-6);
@@ -112,23 +117,40 @@ TEST(TinyGain, theVst3FaceShowsItsParameterThenTheBypassAndItsGain)
 {
     vst3test::CVst3TestHost host(48000.0, 64);
     ASSERT_NE(host.controller, nullptr);
-    EXPECT_EQ(host.controller->getParameterCount(), 2);
+    EXPECT_EQ(host.controller->getParameterCount(), 3);
     vst3::ParameterInfo info{};
     ASSERT_EQ(host.controller->getParameterInfo(0, info), vst3::kResultOk);
     EXPECT_EQ(vst3::utf8Of(info.title, 128), "Level");
     EXPECT_EQ(vst3::utf8Of(info.units, 128), "dB");
+    ASSERT_EQ(host.controller->getParameterInfo(1, info), vst3::kResultOk);
+    EXPECT_EQ(info.id, 2u);
+    EXPECT_EQ(vst3::utf8Of(info.title, 128), "Invert");
     EXPECT_EQ(host.controller->normalizedParamToPlain(0, 0.25), -12.0);
     vst3::IPlugView* view = host.controller->createView("editor");
     EXPECT_EQ(view, nullptr) << "no editor";
     host.controller->setParamNormalized(0, 0.25);
     vst3test::CParamChanges changes;
     changes.add(0, 0, 0.25);
+    changes.add(2, 0, 0.0);
     for (int i = 0; i < 4; ++i)
         host.in(0)[i] = host.in(1)[i] = 1.0f;
     host.process(4, &changes);
     EXPECT_FLOAT_EQ(host.out(0)[3], kQuarterGain);
     const std::string saved = host.state();
     EXPECT_EQ(saved.substr(0, 4), "TgS3");
+    EXPECT_NE(saved.find("invert"), std::string::npos);
+
+    // A state saved before the switch existed names only the level: the
+    // switch takes the value that keeps that state's sound, not its default.
+    core::SStateFormat older;
+    older.tag = "TgS3";
+    older.keys = {{"level", -24.0, 24.0, 0.0, 0}};
+    older.documentLimit = 1024;
+    vst3test::CVst3TestHost reopened(48000.0, 64);
+    EXPECT_EQ(reopened.controller->getParamNormalized(2), 1.0);
+    ASSERT_EQ(reopened.setState(core::encodeState(older, {-12.0}, "")), vst3::kResultOk);
+    EXPECT_EQ(reopened.controller->getParamNormalized(0), 0.25);
+    EXPECT_EQ(reopened.controller->getParamNormalized(2), 0.0);
 }
 
 TEST(TinyGain, theClapFaceShowsItsParameterThenTheBypassAndItsGain)
@@ -137,20 +159,25 @@ TEST(TinyGain, theClapFaceShowsItsParameterThenTheBypassAndItsGain)
     ASSERT_TRUE(host.create());
     EXPECT_STREQ(host.plugin->desc->name, "Tiny Gain");
     EXPECT_STREQ(host.plugin->desc->id, "com.tervane.tests.tinygain");
-    ASSERT_EQ(host.params->count(host.plugin), 2u);
+    ASSERT_EQ(host.params->count(host.plugin), 3u);
     clap_param_info_t info{};
     ASSERT_TRUE(host.params->get_info(host.plugin, 0, &info));
     EXPECT_STREQ(info.name, "Level");
     EXPECT_EQ(info.min_value, -24.0);
     EXPECT_EQ(info.max_value, 24.0);
     ASSERT_TRUE(host.params->get_info(host.plugin, 1, &info));
+    EXPECT_EQ(info.id, 2u);
+    EXPECT_STREQ(info.name, "Invert");
+    ASSERT_TRUE(host.params->get_info(host.plugin, 2, &info));
     EXPECT_EQ(info.id, 1u) << "the bypass's id is the description's";
     EXPECT_STREQ(info.name, "Bypass");
     ASSERT_TRUE(host.activate(48000.0, 64));
     for (int i = 0; i < 4; ++i)
         host.in[0][size_t(i)] = host.in[1][size_t(i)] = 1.0f;
-    host.process(4, {{0, 0, -12.0}});
+    host.process(4, {{0, 0, -12.0}, {0, 2, 0.0}});
     EXPECT_NEAR(host.out[0][3], kQuarterGain, 1e-6);
+    host.process(4, {{0, 2, 1.0}});
+    EXPECT_NEAR(host.out[0][3], -kQuarterGain, 1e-6);
     EXPECT_EQ(host.save().substr(0, 4), "TgCs");
     host.destroy();
 }

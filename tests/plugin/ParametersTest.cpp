@@ -293,12 +293,12 @@ TEST(Description, everyUserParameterReadsAsTheEffectsOwnDisplay)
         TestHost host(rate);
         for (int32_t i = 0; i < description.parameterCount; ++i) {
             const SParameter& p = description.parameters[i];
-            if (p.meter)
+            if (p.meter || !(p.faces & kFaceVst2))
                 continue;
             for (int step = 0; step <= 20; ++step) {
-                host.setParameter(i, float(step) / 20.0f);
-                const float stored = host.plugin().getParameter(i); // the overlap snaps to what it achieves
-                const std::string shown = host.display(i);
+                host.setParameter(int32_t(p.id), float(step) / 20.0f);
+                const float stored = host.plugin().getParameter(int32_t(p.id)); // the overlap snaps to what it achieves
+                const std::string shown = host.display(int32_t(p.id));
                 const size_t point = shown.find('.');
                 const double lastDigit = std::pow(10.0, -double(shown.size() - point - 1));
                 ASSERT_NE(point, std::string::npos) << shown;
@@ -328,9 +328,10 @@ TEST(Description, idsSymbolsAndKindsNeverMove)
         {10, "true_peak", K::kMeter},
     };
     const SEffectDescription& d = effectDescription();
-    ASSERT_EQ(d.parameterCount, 11);
+    ASSERT_EQ(parametersIn(d, kFaceVst2), 11) << "the VST 2.4 face keeps its eleven";
     for (const auto& f : kFixed) {
-        const SParameter& p = d.parameters[f.id];
+        ASSERT_NE(findParameter(d, f.id), nullptr) << f.symbol;
+        const SParameter& p = *findParameter(d, f.id);
         EXPECT_EQ(p.id, f.id);
         EXPECT_STREQ(p.symbol, f.symbol);
         EXPECT_EQ(p.kind, f.kind) << f.symbol;

@@ -90,11 +90,15 @@ TEST_F(ClapFace, listsTheEffectsParametersInTheirUnitsThenABypass)
         {kLoudness, "Uroven hlasitosti", meter, -120.0, 20.0, -120.0},
         {kBypass, "Bypass", automatable | kClapParamIsStepped | kClapParamIsBypass, 0.0, 1.0, 0.0},
     };
-    ASSERT_EQ(host.params->count(host.plugin), 12u);
+    const uint32_t count = host.params->count(host.plugin);
+    ASSERT_EQ(count, uint32_t(parametersIn(effectDescription(), kFaceClap)) + 1);
     for (const SInfoCase& c : cases) {
+        // The parameter of the id, at whichever index it is listed.
         clap_param_info_t info{};
-        ASSERT_TRUE(host.params->get_info(host.plugin, c.id, &info));
-        EXPECT_EQ(info.id, c.id);
+        bool found = false;
+        for (uint32_t index = 0; index < count && !found; ++index)
+            found = host.params->get_info(host.plugin, index, &info) && info.id == c.id;
+        ASSERT_TRUE(found) << c.name;
         EXPECT_STREQ(info.name, c.name);
         EXPECT_EQ(info.flags, c.flags) << c.name;
         EXPECT_NEAR(info.min_value, c.minimum, 1e-4) << c.name;
@@ -105,9 +109,9 @@ TEST_F(ClapFace, listsTheEffectsParametersInTheirUnitsThenABypass)
         }
     }
     clap_param_info_t info{};
-    EXPECT_FALSE(host.params->get_info(host.plugin, 12, &info));
+    EXPECT_FALSE(host.params->get_info(host.plugin, count, &info));
     double v;
-    EXPECT_FALSE(host.params->get_value(host.plugin, 12, &v));
+    EXPECT_FALSE(host.params->get_value(host.plugin, 1000, &v)); // an id no parameter has
 }
 
 TEST_F(ClapFace, valuesAndTextsConvertInTheEffectsUnits)
@@ -133,7 +137,7 @@ TEST_F(ClapFace, valuesAndTextsConvertInTheEffectsUnits)
         {kLoudness, "-oo", true, -120.0}, {kBypass, "On", true, 1.0},
         {kBypass, "Off", true, 0.0},      {kGain, "loud", false, 0.0},
         {kGain, "nan", false, 0.0},       {kGain, "", false, 0.0},
-        {12, "1", false, 0.0},
+        {1000, "1", false, 0.0},
     };
     for (const auto& c : cases) {
         double value = NAN;
