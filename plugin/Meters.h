@@ -97,7 +97,11 @@ public:
 
 private:
     // index: the id of a row.
-    static int32_t slotOf(int32_t index) { return index < kNumParameters ? kSlotOf[index] : index; }
+    static size_t slotOf(int32_t index)
+    {
+        const uint32_t id = uint32_t(index);
+        return id < uint32_t(kNumParameters) ? size_t(kSlotOf[id]) : size_t(id);
+    }
     float stored(int32_t index) const { return values[slotOf(index)].load(std::memory_order_relaxed); }
     void store(int32_t index, float value) { values[slotOf(index)].store(value, std::memory_order_relaxed); }
     void resendGain();
@@ -145,23 +149,29 @@ private:
     void weighAndFindTruePeak(const float* signal, int32_t frames);
     void reportMeasurements();
 
+    // Made at construction; their own members say which thread may use what
+    // (the smoother's and detectors' coefficients and the window's length and
+    // hop are atomics that any thread sets, the curve publishes its breakpoints).
     std::unique_ptr<CSingleChannelLKFS> kWeighting;
     std::unique_ptr<CFloatingWindow> window;
     std::unique_ptr<CTruePeak> truePeak;
     std::unique_ptr<CStaticCurve> curve;
-    CBlockBuffers buffers; // scratch and queues of the audio pass
-    int32_t channelCount = 2;
     // Held by their final types, so that the audio pass calls process directly.
     std::unique_ptr<CSimpleSmooth> smoother;
     std::unique_ptr<CSimplePeak> peakDetector;
     std::unique_ptr<CSimpleRMS> rmsDetector;
+    CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
+    int32_t channelCount = 2;
+    // Any thread: relaxed 32-bit atomics, each read and written whole.
     std::atomic<bool> rmsMode{false};
     std::atomic<bool> bypass{false};
     std::atomic<float> makeUpGain{1.0f};
-    std::atomic<float> values[kParameterIds];
+    std::atomic<float> values[kParameterIds]; // in storage order (slotOf)
     std::atomic<bool> overlapDue{false}; // changed without telling the host
+    // The host's configuration thread, while the audio does not run.
     char programName[25] = {};
-    CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
-    float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
     InstructionSet build = widestInstructionSet(); // the pass's build for this processor
+    // Audio thread.
+    CBlockBuffers buffers; // scratch and queues of the audio pass
+    float measuredRate = 0.0f; // the rate the meters are designed for
 };

@@ -102,14 +102,14 @@ private:
 
     // Main thread.
     CClapEventQueue toHost;
-    uint64_t openGestures = 0; // by parameter index, inside one editor call
+    uint64_t openGestures = 0; // by parameter id, inside one editor call
     int editorDepth = 0;
     bool knownBypass = false;  // what the host last heard of the bypass
     // Any thread to the main thread.
     std::atomic<int> pendingBypass{-1}; // the host's latest bypass value, until the main thread records it
     std::atomic<bool> documentChanged{false};
     // Audio thread (or flush's).
-    std::vector<float> sentMeters;  // by parameter index, what the host last heard
-    std::vector<float> seenMeters;  // by parameter index, the effect's value behind it
-    uint64_t changedByEffect = 0;   // user parameters the effect moved itself in this block
+    std::vector<float> sentMeters;  // by row of the description, what the host last heard
+    std::vector<float> seenMeters;  // by row of the description, the effect's value behind it
+    uint64_t changedByEffect = 0;   // by parameter id, those the effect moved itself in this block
 };
