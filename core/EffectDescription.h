@@ -4,15 +4,20 @@
 // Each effect defines it once (effectDescription(), beside its table); the
 // faces derive all they show from it and hold no fact of any one effect.
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "core/ParameterTable.h"
 
 struct SAudioPort {
     const char* symbol;
     const char* name;
+};
+
+// A factory preset: the editor-state document it applies and a normalised
+// value for each row of the table (the meters' are unused).
+struct SPresetDescription {
+    const char* name;
+    const char* document;
+    const float* values;
 };
 
 struct SEffectDescription {
@@ -24,6 +29,11 @@ struct SEffectDescription {
     const char* lv2Uri;
     const char* lv2Binary;   // the module's and the plug-in data's file name in the bundle
     const char* lv2Category; // an lv2core plug-in class
+    const char* mail;        // the vendor's address and home page
+    const char* homepage;
+    const char* licence;     // the licence statement, in words
+    SAudioPort inputGroup, outputGroup; // the stereo pairs' symbols and labels
+    const char* unitless;    // the label of the unit of a control that has none
     const char* clapId;
     const char* const* clapFeatures; // null-terminated
     uint8_t vst3ClassId[16];
@@ -41,14 +51,8 @@ struct SEffectDescription {
     SParameter bypass; // the faces' bypass switch (VST 3, CLAP); the editor's too
     double referenceRate; // the rate a new instance starts at
     bool editor;          // the effect has an editor window
-};
-
-// A factory preset as the build tools write it into the faces' data: the
-// user parameters' normalised values by id and the editor-state document.
-struct SEffectPreset {
-    std::string name;
-    std::vector<std::pair<uint32_t, float>> values;
-    std::string document;
+    const SPresetDescription* presets;
+    int32_t presetCount;
 };
 
 // The row of an id; null for none (the bypass is no row).
@@ -71,6 +75,3 @@ inline int32_t parametersIn(const SEffectDescription& d, uint8_t face)
 
 // Defined by each effect.
 const SEffectDescription& effectDescription();
-// The effect's factory presets, for the build tools; false with why when
-// the effect refuses one of them.
-bool effectPresets(std::vector<SEffectPreset>& presets, std::string& why);

@@ -50,6 +50,10 @@ struct SParameter {
     // What a state saved before the parameter existed gives it: the value
     // that keeps that state's sound.
     float legacyNormalised = defaultNormalised;
+    // The effect's setter does work that the audio thread must not (it may
+    // wait for a lock or allocate): a face hands a change that reaches it on
+    // the audio thread over to its main thread instead of setting it there.
+    bool setOffAudioThread = false;
 
     // Derived from the above; the plain range at the description's reference rate.
     bool meter = kind == EParameterKind::kMeter;

@@ -85,6 +85,14 @@ constexpr float kFloorExponent = -2.0f;
 
 } // namespace
 
+// The exponent at and below the first point: the design's cut, or the
+// first point's own (output - input) / 20, as a level there would get it.
+float CStaticCurve::floorExponent() const {
+    if (getBelowCurve() == BelowCurve::cut40dB) return kFloorExponent;
+    const FloatPoint first = *segments[0]->getControlPoint(0)->levelPosition;
+    return (first.y - first.x) / 20.0f;
+}
+
 // Runs with the edit lock held, for at most kLookupRun levels. A NaN level
 // (or a negative one, whose logarithm is NaN), a segment that cannot answer,
 // or a non-finite result keep lastGain, so the audio path always gets a
@@ -158,13 +166,14 @@ void CStaticCurve::exponentsOfEach(const float* inputDb, int32_t n, float* expon
     float outputDb[kLookupRun];
     bool atFloor[kLookupRun];
     evaluateEach(inputDb, n, outputDb, atFloor);
+    const float below = floorExponent();
     int32_t k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128 floor = floorMask(atFloor + k);
         const __m128 e = exponentsOf(_mm_loadu_ps(inputDb + k), _mm_loadu_ps(outputDb + k));
-        _mm_storeu_ps(exponent + k, _mm_or_ps(_mm_andnot_ps(floor, e), _mm_and_ps(floor, _mm_set1_ps(kFloorExponent))));
+        _mm_storeu_ps(exponent + k, _mm_or_ps(_mm_andnot_ps(floor, e), _mm_and_ps(floor, _mm_set1_ps(below))));
     }
-    for (; k < n; ++k) exponent[k] = atFloor[k] ? kFloorExponent : (outputDb[k] - inputDb[k]) / 20.0f;
+    for (; k < n; ++k) exponent[k] = atFloor[k] ? below : (outputDb[k] - inputDb[k]) / 20.0f;
 }
 
 namespace {
@@ -224,7 +233,7 @@ void CStaticCurve::evaluateEach(const float* inputDb, int32_t n, float* outputDb
     const float floorLevel = activeBreakpoints[0];
     for (int32_t k = 0; k < n; ++k) {
         const float in = inputDb[k];
-        // The fixed floor at and below the curve's first point, silence included.
+        // The floor at and below the curve's first point, silence included.
         atFloor[k] = floorLevel >= in;
         outputDb[k] = NAN; // keeps lastGain
         if (std::isnan(in) || atFloor[k]) continue;

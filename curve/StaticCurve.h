@@ -32,6 +32,11 @@
 #include <memory>
 #include <vector>
 
+// What the lookup gives at and below the curve's first point: by design a
+// fixed 40 dB cut, whatever the curve; or the gain at the first point, so
+// that the curve's start carries on down to silence.
+enum class BelowCurve { cut40dB, firstPointGain };
+
 class CStaticCurve {
 public:
     class EditLock : public CEditLock::Guard {
@@ -86,6 +91,10 @@ public:
     // Counts the replacements: a view that holds a point drops it when this moved.
     uint32_t getGeneration() const { return generation.load(std::memory_order_acquire); }
 
+    // Any thread; the lookup reads it once per run of levels.
+    void setBelowCurve(BelowCurve choice) { belowCurve.store(choice, std::memory_order_relaxed); }
+    BelowCurve getBelowCurve() const { return belowCurve.load(std::memory_order_relaxed); }
+
     CControlPointSet* getControlPointSet() const { return controlPointSet; }
     uint16_t getSegmentCount() const { return segmentCount; }
     C3OrderCurve* getSegment(uint16_t i) const { return i < segmentCount ? segments[i] : nullptr; }
@@ -111,6 +120,7 @@ private:
     const C3OrderCurve* lineHolding(const LevelRange& range) const;
     static void exponentsOnLine(const C3OrderCurve& line, const float* inputDb, int32_t n, float* exponent);
     void exponentsOfEach(const float* inputDb, int32_t n, float* exponent);
+    float floorExponent() const;
     void powersKeepingLastGain(const float* exponent, int32_t n, float* gains);
     uint16_t segmentFor(float inputDb) const;
     void evaluateEach(const float* inputDb, int32_t n, float* outputDb, bool* atFloor);
@@ -130,4 +140,5 @@ private:
     CEditLock editLock;
     std::unique_ptr<CStaticCurve> replaced; // the points and segments of the last replacement
     std::atomic<uint32_t> generation{0};
+    std::atomic<BelowCurve> belowCurve{BelowCurve::cut40dB};
 };

@@ -35,7 +35,7 @@ double windowedSinc(int32_t k, int32_t count, int32_t factor, int32_t tapsPerPha
 } // namespace
 
 CInterpolator::CInterpolator()
-    : taps(static_cast<size_t>(kMaxFactor) * kDesignedTapsPerPhase)
+    : taps(static_cast<size_t>(kMaxFactor) * kDesignedTapsPerPhase), laneTaps(kLaneTaps), line(kLine)
 {
     design(4);
 }
@@ -74,6 +74,24 @@ void CInterpolator::design(int32_t factor)
                                          factor / sum);
     }
     tapsPerPhase = (tapCount + factor - 1) / factor;
+    designLanes();
+}
+
+// Lane l of vector v of a group of W lanes holds the group's value v*W + l,
+// of phase (v*W + l) % F: its tap m is that phase's, m inputs back.
+void CInterpolator::designLanes()
+{
+    if (usesPreFilter || !hasLanesFor(currentFactor))
+        return;
+    const int32_t f = currentFactor;
+    for (const int32_t w : {8, 16})
+    {
+        float* lanesTaps = laneTaps.data() + (w == 8 ? 0 : kLaneTaps8);
+        for (int32_t v = 0; v < vectorsOf(f, w); ++v)
+            for (int32_t m = 0; m < tapsPerPhase; ++m)
+                for (int32_t l = 0; l < w; ++l)
+                    lanesTaps[(v * tapsPerPhase + m) * w + l] = taps[size_t(m * f + (v * w + l) % f)];
+    }
 }
 
 // Output phase p sums tap k = m*F + p times the input m samples back, m

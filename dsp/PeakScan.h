@@ -24,7 +24,8 @@
 // next: a multiplication, and a comparison whose branch the processor
 // predicts (a new held peak is rare once the peak is held).
 //
-// A plain value type, cheap to copy: a loop keeps a local copy in registers.
+// A plain value type, cheap to copy: a loop keeps a local copy in registers,
+// with the steps always inlined into it.
 class CPeakScan
 {
 public:
@@ -40,7 +41,7 @@ public:
     }
 
     // Four values, oldest in the lowest lane: stores their magnitudes at out.
-    void four(__m128 values, float* out)
+    [[gnu::always_inline]] void four(__m128 values, float* out)
     {
         const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), values);
         _mm_storeu_ps(out, magnitude);
@@ -78,10 +79,10 @@ public:
     }
 
     // four, as the interpolator hands its values on.
-    void operator()(__m128 values, float* out) { four(values, out); }
+    [[gnu::always_inline]] void operator()(__m128 values, float* out) { four(values, out); }
 
     // One value at a time, for what is left over from fours.
-    void one(float& value)
+    [[gnu::always_inline]] void one(float& value)
     {
         const float magnitude = std::fabs(value);
         value = magnitude;
@@ -117,7 +118,7 @@ private:
         return _mm_shuffle_ps(joint, now, _MM_SHUFFLE(2, 1, 2, 0));
     }
 
-    void advance(float factor, float floor, int32_t previousIndex)
+    [[gnu::always_inline]] void advance(float factor, float floor, int32_t previousIndex)
     {
         const float decayed = heldPeak * factor; // held itself at a maximum
         if (decayed < floor) // only at a maximum above the held peak

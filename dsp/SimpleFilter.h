@@ -188,9 +188,10 @@ inline float chooseWhereNotNegative(float difference, float ifTrue, float ifFals
 }
 
 // The per-sample steps are defined here so that the audio pass, which holds
-// each filter by its final type, gets them inlined into its loops.
+// each filter by its final type, gets them inlined into its loops: always,
+// whatever the size the loops have grown to.
 
-inline float CSimpleSmooth::Steps::operator()(float x)
+[[gnu::always_inline]] inline float CSimpleSmooth::Steps::operator()(float x)
 {
     // Selections rather than branches: whether a gain rises or falls is
     // random from sample to sample, and a missed branch costs more than the
@@ -234,7 +235,7 @@ inline void CSimpleSmooth::processBlock(const float* in, int32_t n, float* out)
     keep(s);
 }
 
-inline float CSimplePeak::Steps::operator()(float x)
+[[gnu::always_inline]] inline float CSimplePeak::Steps::operator()(float x)
 {
     const float a = std::fabs(x);
     const double attack = read.attackNow();
@@ -254,7 +255,7 @@ inline float CSimplePeak::process(float x)
     return y;
 }
 
-inline float CSimpleRMS::Steps::operator()(float x)
+[[gnu::always_inline]] inline float CSimpleRMS::Steps::operator()(float x)
 {
     const double attack = read.attackNow();
     state = static_cast<float>(x * (x * attack) + (1.0 - attack) * state);

@@ -50,7 +50,7 @@ public:
     {
     public:
         // Only the shelf has a sample yet.
-        void start(float x)
+        [[gnu::always_inline]] void start(float x)
         {
             const __m128d in = _mm_set1_pd(x);
             const __m128d w = filteredOf(in);
@@ -58,7 +58,7 @@ public:
             moveLaneOn(1, w);
             started = true;
         }
-        void operator()(float x)
+        [[gnu::always_inline]] void operator()(float x)
         {
             // [the shelf's value of the sample before, x]
             const __m128d in = _mm_shuffle_pd(last, _mm_set_sd(x), 1);
@@ -70,7 +70,7 @@ public:
             write(y);
         }
         // The high pass on the shelf's value of the last sample.
-        void finish()
+        [[gnu::always_inline]] void finish()
         {
             if (!started)
                 return;
@@ -104,7 +104,7 @@ public:
         }
         // The weighted sample, lane 0 of y, and its running sum: addSquare()
         // on the same value in double, lane 0 of `last`.
-        void write(__m128 y)
+        [[gnu::always_inline]] void write(__m128 y)
         {
             const double weightedSample = _mm_cvtsd_f64(last);
             *weighted++ = _mm_cvtss_f32(y);

@@ -38,6 +38,53 @@ void CTruePeak::processBlock(float* samples, int32_t n, float sampleRate, std::v
     processBlock(samples, n, sampleRate, oversampled, &positions, nothing);
 }
 
+namespace
+{
+template <class OnInput>
+QV_TARGET_AVX512 void lanesForAvx512(CInterpolator& interpolator, const float* samples, int32_t n, float* out,
+                                     CPeakScan& scan, OnInput& onInput)
+{
+    interpolator.interpolateInLanes<16>(samples, n, out, scan, onInput);
+}
+
+template <class OnInput>
+QV_TARGET_AVX2 void lanesForAvx2(CInterpolator& interpolator, const float* samples, int32_t n, float* out,
+                                 CPeakScan& scan, OnInput& onInput)
+{
+    interpolator.interpolateInLanes<8>(samples, n, out, scan, onInput);
+}
+
+template <class OnInput>
+void lanesForBaseline(CInterpolator& interpolator, const float* samples, int32_t n, float* out, CPeakScan& scan,
+                      OnInput& onInput)
+{
+    interpolator.interpolateInLanes<8>(samples, n, out, scan, onInput);
+}
+
+template <class OnInput>
+void lanesIn(InstructionSet build, CInterpolator& interpolator, const float* samples, int32_t n, float* out,
+             CPeakScan& scan, OnInput& onInput)
+{
+    switch (build)
+    {
+    case InstructionSet::avx512: lanesForAvx512(interpolator, samples, n, out, scan, onInput); break;
+    case InstructionSet::avx2: lanesForAvx2(interpolator, samples, n, out, scan, onInput); break;
+    case InstructionSet::baseline: lanesForBaseline(interpolator, samples, n, out, scan, onInput); break;
+    }
+}
+} // namespace
+
+void CTruePeak::interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan,
+                                   CSingleChannelLKFS::StepsAndSums& weighting)
+{
+    lanesIn(build, interpolator, samples, n, out, scan, weighting);
+}
+
+void CTruePeak::interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan, IgnoreInput& nothing)
+{
+    lanesIn(build, interpolator, samples, n, out, scan, nothing);
+}
+
 void CTruePeak::flushPreFilterState()
 {
     if (std::fabs(preFilterState) <= 1.1754944e-22f)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/InstructionSet.h"
 #include "dsp/Interpolator.h"
 #include "dsp/PeakScan.h"
+#include "dsp/SingleChannelLKFS.h"
 
 #include <cstdint>
 #include <vector>
@@ -62,6 +64,11 @@ public:
     // every new held peak; values[0] is the last magnitude before them.
     void findPeaks(std::vector<float>& values, int32_t count, std::vector<int32_t>& positions);
 
+    // The interpolator's lanes run in this build from now on (at most the
+    // widest this processor runs): its owner's, so that a narrowed pass
+    // runs as on a processor without the wider build.
+    void useBuild(InstructionSet narrower) { build = std::min(narrower, widestInstructionSet()); }
+
     // Resets state that became NaN or infinite; the audio pass calls it once
     // at the end of every block.
     void resetNonFinite();
@@ -80,6 +87,21 @@ private:
     };
     static constexpr float targetRate = 192000.0f; // the oversampled rate aimed at
 
+    // The interpolator's lanes and the scan of their values, in this
+    // meter's build: with the K-weighting's steps in the same loop, so that
+    // their recursions overlap, or with the samples handed on first. Built
+    // once, in one place, for every build: the callers' loops stay small.
+    void interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan,
+                            CSingleChannelLKFS::StepsAndSums& weighting);
+    void interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan, IgnoreInput& nothing);
+    template <class OnInput>
+    void interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan, OnInput& onInput)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            onInput(samples[i]);
+        IgnoreInput nothing;
+        interpolateInLanes(samples, n, out, scan, nothing);
+    }
     void findPeaksIn(float* values, int32_t count, std::vector<int32_t>* positions);
     CPeakScan startScan(float previous, std::vector<int32_t>* positions) const;
     void finish(const CPeakScan& scan);
@@ -91,6 +113,7 @@ private:
     int32_t oversamplingFactor = 0;
     float preFilterState = 0.0f;
     CInterpolator interpolator;
+    InstructionSet build = widestInstructionSet();
 };
 
 // Always inlined, so that each instruction-set build of its caller has its own copy.
@@ -117,6 +140,13 @@ template <class OnInput>
         // and the scan of each sample's four values overlap.
         CPeakScan scan = startScan(carried, positions);
         interpolator.preFilterAndInterpolate4(samples, n, oversampled.data() + 1, preFilterState, scan, onInput);
+        finish(scan);
+        return;
+    }
+    if (CInterpolator::hasLanesFor(factor))
+    {
+        CPeakScan scan = startScan(carried, positions);
+        interpolateInLanes(samples, n, oversampled.data() + 1, scan, onInput);
         finish(scan);
         return;
     }

@@ -12,13 +12,15 @@ CMyHorizontalFader::CMyHorizontalFader(int32_t paramIndex, float value, const CC
     int32_t middle = rect.top + rect.height() / 2;
     trackRect = CRect(rect.left, middle - kTrackHeight / 2, rect.right, middle + kTrackHeight / 2);
     resetTravel();
-    int32_t pos = valueToPosition(value);
-    knobRect = CRect(pos, rect.top, pos + kKnobWidth, rect.bottom);
-    stripeRect = CRect(pos, trackRect.top, pos + kKnobWidth, trackRect.top + kTrackHeight);
+    knobRect = CRect(minX, rect.top, minX + kKnobWidth, rect.bottom);
+    stripeRect = CRect(minX, trackRect.top, minX + kKnobWidth, trackRect.top + kTrackHeight);
+    updateKnob();
 }
 
+// The knob stays on its track whatever the value (a meter may read beyond
+// its scale): past either end it waits there, clear of the row's texts.
 void CMyHorizontalFader::updateKnob() {
-    moveKnobTo(valueToPosition(value));
+    setKnobPosition(valueToPosition(value));
 }
 
 int32_t CMyHorizontalFader::valueToPosition(float v) {

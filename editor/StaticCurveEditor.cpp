@@ -167,6 +167,11 @@ void CStaticCurveEditor::buildViews() {
     contextMenu->addEntry(typeMenu, "Nastav druh krivky");
     contextMenu->addEntry("Rozdel krivku");
     contextMenu->addEntry("Odeber krivku");
+    if (switches->factoryPresetCount() > 0) {
+        auto* presetMenu = new COptionMenu(CRect(0, 0, 0, 0), this, kPresetMenuTag);
+        for (int32_t p = 0; p < switches->factoryPresetCount(); ++p) presetMenu->addEntry(switches->factoryPresetName(p));
+        contextMenu->addEntry(presetMenu, "Tovarni predvolby");
+    }
     contextMenu->setDirty(false);
     view->setContextMenu(contextMenu);
     frame->setDirty(true);
@@ -287,6 +292,16 @@ void CStaticCurveEditor::showSegmentPrecision(float precision) {
     if (precision > 0.0f) setParameter(kPrecision, (precision - 20.0f) / -19.0f - 2.0f);
 }
 
+// The preset's curve in place of the user's, then its parameters as the
+// user's edits of this one menu call: hosts record them as automation and
+// undo them as they undo a fader's.
+void CStaticCurveEditor::loadFactoryPreset(int32_t preset) {
+    if (!switches->applyFactoryPresetCurve(preset)) return;
+    for (int32_t row : {kAttack, kRelease, kGain, kPrecision, kWindowLength, kWindowOverlap})
+        effect->setParameterAutomated(row, switches->factoryPresetValue(preset, row));
+    switches->editedByUser(); // the curve and the rows show at the next idle
+}
+
 namespace {
 // A point submenu entry's text as a point index; -1 for anything else.
 int16_t parsePointIndex(const char* text) {
@@ -319,6 +334,9 @@ void CStaticCurveEditor::valueChanged(CDrawContext* context, CControl* control) 
         if (target < 0 || chosen < 0 || chosen > 2) return;
         view->changeSegmentType(context, target, static_cast<int16_t>(chosen));
         showSegmentPrecision(curve->getPrecisionAt(static_cast<uint16_t>(target)));
+        break;
+    case kPresetMenuTag:
+        if (chosen >= 0) loadFactoryPreset(chosen);
         break;
     default: // tags of no menu of ours
         break;

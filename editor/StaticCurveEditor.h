@@ -7,8 +7,8 @@
 // editor never deletes it. Each open fills the rows with the plug-in's
 // current values.
 //
-// Threads: meter values arrive on the audio thread, once per block. There the editor only stores the latest value per meter in
-// an atomic and raises that meter's dirty flag; the next idle, on the
+// Threads: meter values arrive on the audio thread, once per block each.
+// There the editor only stores the latest value per meter in an atomic and raises that meter's dirty flag; the next idle, on the
 // user-interface thread, fetches the display text, moves the knob and marks
 // the view dirty. The other parameters, set by the host on any thread, take
 // the same road with a flag only: the idle reads the plug-in's value. Nothing
@@ -91,6 +91,9 @@ private:
     void refreshRow(int32_t row, float faderValue);
     void refreshParameter(int32_t index, float faderValue);
     void applyPendingRows();
+    void loadFactoryPreset(int32_t preset);
+
+    static constexpr int32_t kPresetMenuTag = 12;
 
     struct PendingRow {
         std::atomic<float> value{0.0f}; // a meter's latest value; the other rows read the plug-in

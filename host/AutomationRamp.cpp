@@ -28,6 +28,19 @@ bool CAutomationRamp::resolve(std::vector<SAutomationLane>& lanes, const CPlugin
     return true;
 }
 
+bool CAutomationRamp::lookUpUnits(const CPluginModule& plugin, std::string& error) {
+    for (SAutomationLane& lane : lanes) {
+        float* values[2] = {&lane.from, &lane.to};
+        for (int k = 0; k < 2; ++k)
+            if (!lane.ends[k].unit.empty() && !valueInUnits(plugin, lane.index, lane.ends[k], *values[k], error)) {
+                error = "--automate " + lane.name + "=" + lane.ends[0].text.substr(lane.ends[0].text.find('=') + 1) +
+                        ":" + lane.ends[1].text.substr(lane.ends[1].text.find('=') + 1) + ": " + error;
+                return false;
+            }
+    }
+    return true;
+}
+
 void CAutomationRamp::apply(AEffect* effect, double position) const {
     // A run of no length is at its end from the start.
     const double t = length > 0 ? std::clamp(position / length, 0.0, 1.0) : 1.0;

@@ -12,12 +12,39 @@
 
 namespace {
 
-std::string folded(std::string text) {
+// A letter with a diacritic (UTF-8) as its base letter: the presets' names
+// are written without, and a user may type "Brána" or "Komprese" alike.
+const struct {
+    const char* letter;
+    char base;
+} kDiacritics[] = {
+    {"á", 'a'}, {"ä", 'a'}, {"č", 'c'}, {"ď", 'd'}, {"é", 'e'}, {"ě", 'e'}, {"í", 'i'}, {"ĺ", 'l'}, {"ľ", 'l'},
+    {"ň", 'n'}, {"ó", 'o'}, {"ô", 'o'}, {"ö", 'o'}, {"ŕ", 'r'}, {"ř", 'r'}, {"š", 's'}, {"ť", 't'}, {"ú", 'u'},
+    {"ů", 'u'}, {"ü", 'u'}, {"ý", 'y'}, {"ž", 'z'}, {"Á", 'a'}, {"Ä", 'a'}, {"Č", 'c'}, {"Ď", 'd'}, {"É", 'e'},
+    {"Ě", 'e'}, {"Í", 'i'}, {"Ĺ", 'l'}, {"Ľ", 'l'}, {"Ň", 'n'}, {"Ó", 'o'}, {"Ô", 'o'}, {"Ö", 'o'}, {"Ŕ", 'r'},
+    {"Ř", 'r'}, {"Š", 's'}, {"Ť", 't'}, {"Ú", 'u'}, {"Ů", 'u'}, {"Ü", 'u'}, {"Ý", 'y'}, {"Ž", 'z'},
+};
+
+// Trimmed, in lower case, without diacritics.
+std::string folded(const std::string& given) {
+    std::string text;
+    for (size_t i = 0; i < given.size();) {
+        size_t taken = 1;
+        char c = char(std::tolower(static_cast<unsigned char>(given[i])));
+        for (const auto& d : kDiacritics)
+            if (given.compare(i, std::strlen(d.letter), d.letter) == 0) {
+                c = d.base;
+                taken = std::strlen(d.letter);
+                break;
+            }
+        text += c;
+        i += taken;
+    }
     const size_t first = text.find_first_not_of(" \t");
-    text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
+
+} // namespace
 
 // The preset called name, else the only one whose name starts with it.
 int findPreset(const std::string& name, std::string& error) {
@@ -52,7 +79,7 @@ bool readDocument(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
-bool getDocument(const CPluginModule& plugin, std::string& document) {
+static bool getDocument(const CPluginModule& plugin, std::string& document) {
     SEditorStateRequest request;
     plugin.dispatch(effVendorSpecific, kEditorStateIndex, kGetEditorState, &request);
     if (request.size <= 0 || request.size > kMaxEditorStateSize) return false;
@@ -82,8 +109,6 @@ std::string forPoints(const std::string& message) {
         return "point " + std::to_string(line - 3) + ": " + rest;
     return message;
 }
-
-} // namespace
 
 bool CCurveOptions::prepare(const CPluginModule& plugin, std::string& error) {
     if (opt.curve.empty() && opt.preset.empty() && opt.saveCurve.empty()) return true;
@@ -149,6 +174,8 @@ bool CCurveOptions::write(const CPluginModule& plugin, std::string& error) {
     }
     return true;
 }
+
+std::string CCurveOptions::presetName() const { return preset >= 0 ? kHostPresets[preset].name : ""; }
 
 void listPresets(FILE* out) {
     for (int i = 0; i < kHostPresetCount; ++i) std::fprintf(out, "%s\n", kHostPresets[i].name);

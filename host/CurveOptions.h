@@ -23,6 +23,8 @@ public:
     // committed with the run's other files.
     bool write(const CPluginModule& plugin, std::string& error);
     CPendingFile& saveFile() { return save; }
+    // What ran, once prepared: the preset's full name, else --curve as given.
+    std::string presetName() const;
 
 private:
     bool setDocument(const CPluginModule& plugin, const std::string& document, std::string& error) const;
@@ -34,3 +36,14 @@ private:
 };
 
 void listPresets(FILE* out);
+
+// Shared with the CLAP runs. The factory preset called name, else the only
+// one whose name starts with it; -1 with a one-line reason.
+int findPreset(const std::string& name, std::string& error);
+// A document file, at most one byte past the largest document.
+bool readDocument(const std::string& path, std::string& text, std::string& error);
+// The curve lines in place of the document's curve (its first three lines
+// are the format, the detector and the bypass).
+std::string withCurve(const std::string& document, const std::string& lines);
+// "line N: why" of a document built from --curve's points, as "point N-3: why".
+std::string forPoints(const std::string& message);

@@ -5,6 +5,7 @@
 #include "host/AutomationRamp.h"
 #include "host/Drawing.h"
 #include "host/HostContext.h"
+#include "host/HostWindow.h"
 #include "host/InterruptWatch.h"
 #include "host/MetersCsv.h"
 #include "host/ParameterLookup.h"
@@ -29,61 +30,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kIdlePeriod = std::chrono::milliseconds(33); // about 30 idles a second
-// Idles before a screenshot without --for: the editor has drawn by then,
-// even in hosts' worst case of a late first expose.
-constexpr int kFirstDrawIdles = 10;
-constexpr long long kMaxLoopSeconds = 600;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "qvhost: %s\n", message.c_str());
     return 1;
 }
 
-// The window's pixels as an RGB24 PNG; false with a reason.
-bool writeScreenshot(Display* display, Window window, int width, int height, const std::string& path,
-                     std::string& error) {
-    XSync(display, False);
-    // The server reads a window's pixels only where it is on the screen.
-    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
-    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
-    if (width > screenWidth || height > screenHeight) {
-        error = "the window (" + std::to_string(width) + " x " + std::to_string(height) +
-                ") is larger than the screen (" + std::to_string(screenWidth) + " x " + std::to_string(screenHeight) +
-                "): no screenshot";
-        return false;
-    }
-    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image) {
-        error = "cannot read the window's pixels for " + path;
-        return false;
-    }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (!mask) return 0ul;
-        int shift = 0;
-        while (!((mask >> shift) & 1)) ++shift;
-        const unsigned long top = mask >> shift;
-        return ((pixel & mask) >> shift) * 255 / top;
-    };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            uint32_t rgb = (channel(p, image->red_mask) << 16) | (channel(p, image->green_mask) << 8) |
-                           channel(p, image->blue_mask);
-            std::memcpy(data + y * stride + 4 * x, &rgb, 4);
-        }
-    cairo_surface_mark_dirty(surface);
-    XDestroyImage(image);
-    return writePngAndDestroy(surface, path, error);
-}
-
 class CEditorRun {
 public:
     explicit CEditorRun(const SHostOptions& o) : opt(o) {}
-    ~CEditorRun();
     int run();
 
 private:
@@ -92,16 +47,13 @@ private:
     bool resizeWindow(int newWidth, int newHeight);
     int openWindow();
     int showEditor();
-    bool windowClosed();
     void record(long long idle);
     void play();
 
     const SHostOptions& opt;
     CHostContext host;
     CPluginModule plugin;
-    Display* display = nullptr;
-    Window window = 0;
-    Atom deleteMessage = 0;
+    CHostWindow frame;
     int width = 0, height = 0, rate = 44100, fileChannels = 0;
     bool scaleTaken = false;
     std::vector<float> sound; // the whole input file, interleaved
@@ -118,18 +70,13 @@ private:
     CCurveOptions curve{opt};
 };
 
-CEditorRun::~CEditorRun() {
-    if (window) XDestroyWindow(display, window);
-    if (display) XCloseDisplay(display);
-}
-
 int CEditorRun::run() {
     if (int code = prepare()) return code;
     plugin.start(static_cast<float>(rate), opt.block);
     int code = 0;
     std::string error;
     SAppliedParam applied;
-    if (!curve.apply(plugin, error)) code = fail(error);
+    if (!curve.apply(plugin, error) || !ramp.lookUpUnits(plugin, error)) code = fail(error);
     for (const SParamRequest& request : opt.params)
         if (code == 0 && !applyParameter(plugin, request, applied, error)) code = fail(error);
     if (code == 0) code = openWindow();
@@ -165,28 +112,13 @@ int CEditorRun::run() {
 
 int CEditorRun::prepare() {
     std::string error;
-    if (!opt.input.empty()) {
-        CWavReader reader;
-        if (!reader.open(opt.input, error)) return fail(error);
-        if (reader.channels() > 2)
-            return fail(opt.input + " has " + std::to_string(reader.channels()) + " channels; qvhost takes mono or stereo");
-        fileChannels = reader.channels();
-        rate = opt.rate ? opt.rate : reader.sampleRate();
-        // The loop is held in memory: at most its first ten minutes.
-        const long long frames = std::min<long long>(reader.frames(), kMaxLoopSeconds * reader.sampleRate());
-        sound.resize(static_cast<size_t>(frames) * fileChannels);
-        if (reader.read(sound.data(), frames) != frames)
-            return fail("cannot read " + opt.input + ": " + reader.lastError());
-        if (sound.empty()) return fail(opt.input + " holds no audio");
-    } else if (opt.rate) {
-        rate = opt.rate;
-    }
-    if (rate < kMinRate || rate > kMaxRate)
-        return fail(opt.input + " has a sample rate of " + std::to_string(rate) + " Hz; give --rate 8000 to 384000");
+    SLoopSound loop;
+    if (!loadLoopSound(opt, loop, rate, error)) return fail(error);
+    sound = std::move(loop.samples);
+    fileChannels = loop.channels;
     host.sampleRate = static_cast<float>(rate);
     host.blockSize = opt.block;
-    display = XOpenDisplay(nullptr);
-    if (!display) return fail("cannot open the X display (is DISPLAY set?)");
+    if (!frame.connect()) return fail("cannot open the X display (is DISPLAY set?)");
     if (!plugin.load(opt.plugin, CHostContext::callback, error)) return fail(error);
     AEffect* e = plugin.effect();
     host.attach(e);
@@ -222,17 +154,9 @@ bool CEditorRun::editorSize() {
 
 // The plug-in's audioMasterSizeWindow: the window follows, as a DAW's does.
 bool CEditorRun::resizeWindow(int newWidth, int newHeight) {
-    if (!window || newWidth <= 0 || newHeight <= 0 || newWidth > 16384 || newHeight > 16384) return false;
+    if (!frame.resize(newWidth, newHeight)) return false;
     width = newWidth;
     height = newHeight;
-    XSizeHints* hints = XAllocSizeHints(); // the editor has a fixed size
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
-    XResizeWindow(display, window, width, height);
-    XSync(display, False);
     return true;
 }
 
@@ -246,33 +170,12 @@ int CEditorRun::openWindow() {
     // provisional window, resized after the open.
     const bool sized = editorSize();
     if (!sized) width = 640, height = 480;
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
-                                 WhitePixel(display, DefaultScreen(display)));
-    const std::string title = "qvhost - " + plugin.text(effGetEffectName);
-    XStoreName(display, window, title.c_str());
-    deleteMessage = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteMessage, 1);
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    XSync(display, False);
+    frame.open(width, height, "qvhost - " + plugin.text(effGetEffectName));
     host.sizeWindow = [this](int w, int h) { return resizeWindow(w, h); };
-    plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window));
+    plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(frame.window));
     if (!sized && !editorSize()) return fail("plug-in " + opt.plugin + " reports no editor size");
     resizeWindow(width, height);
     return 0;
-}
-
-bool CEditorRun::windowClosed() {
-    while (XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteMessage) return true;
-        if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
-            window = 0;
-            return true;
-        }
-    }
-    return false;
 }
 
 // The parameters that changed since the last idle, as a host's automation lane sees them.
@@ -298,7 +201,7 @@ int CEditorRun::showEditor() {
     int code = 0;
     const CInterruptWatch interrupt;  // Ctrl-C closes the window as its close button would
     for (long long idle = 0;; ++idle) {
-        if (windowClosed() || interrupt.requested()) break;
+        if (frame.closed() || interrupt.requested()) break;
         const auto now = Clock::now();
         const bool done = timed ? now >= end : !opt.screenshot.empty() && idle + 1 >= kFirstDrawIdles;
         // The lane reaches its end value by the last idle.
@@ -307,11 +210,11 @@ int CEditorRun::showEditor() {
         record(idle);
         if (done) {
             std::string error;
-            if (!opt.screenshot.empty() && !writeScreenshot(display, window, width, height, opt.screenshot, error))
+            if (!opt.screenshot.empty() && !writeScreenshot(frame.display, frame.window, width, height, opt.screenshot, error))
                 code = fail(error);
             break;
         }
-        next += kIdlePeriod;
+        next += kEditorIdlePeriod;
         std::this_thread::sleep_until(next);
     }
     plugin.dispatch(effEditClose); // also after the window was destroyed: the editor lets its frame go

@@ -10,4 +10,13 @@
 // Returns the process exit code.
 #include "host/HostOptions.h"
 
+#include <string>
+
+struct _XDisplay; // Xlib's Display
+
 int runEditor(const SHostOptions& options);
+
+// The window's pixels as an RGB24 PNG; false with a reason (also for a
+// window larger than the screen, whose pixels the server cannot read).
+bool writeScreenshot(_XDisplay* display, unsigned long window, int width, int height, const std::string& path,
+                     std::string& error);

@@ -1,5 +1,6 @@
 #include "host/HostOptions.h"
 
+#include "host/ClapModule.h"
 #include "host/WavFile.h"
 
 #include <cerrno>
@@ -24,12 +25,12 @@ const char* const kHostUsage =
 const char* const kHostOptionsHelp =
     "\n"
     "options:\n"
-    "  --info              print the plug-in's identity and every parameter\n"
+    "  --info              print the plug-in's identity and every parameter (a PLUGIN.clap runs as CLAP)\n"
     "  --json              print the information or the run's summary as JSON instead of text\n"
     "  --rate HZ           sample rate sent to the plug-in, 8000 to 384000 (default: the input file's)\n"
     "  --block N           frames per processReplacing call, 1 to 1048576 (default 512)\n"
     "  --param P=VALUE     set parameter P (an index or a name) to a normalised VALUE, 0 to 1, or one in its unit: 6dB, \"10 ms\"\n"
-    "  --automate P=FROM:TO  ramp a parameter from FROM to TO (normalised) over the run\n"
+    "  --automate P=FROM:TO  ramp a parameter from FROM to TO (normalised or with its unit) over the run\n"
     "  --bits 16|24|32     output sample format, 32 is float; OUT's extension picks .wav .flac .aif .aiff or .ogg\n"
     "  --channels 1|2      output channels: 1 the plug-in's left output, 2 both (default: as many as IN has)\n"
     "  --meters FILE.csv   write every automated parameter, one row per parameter per block\n"
@@ -45,6 +46,7 @@ const char* const kHostOptionsHelp =
     "  --preset NAME       apply a factory preset: its curve and parameters (a unique start of the name will do)\n"
     "  --list-presets      print the factory presets' names\n"
     "  --save-curve FILE   write the editor-state document at the end (with --editor: what you drew)\n"
+    "  --sidechain FILE    feed a mono or stereo FILE, as long as IN or longer, to a CLAP plug-in's sidechain port\n"
     "  --demo SECONDS OUT.wav  write a stereo 48 kHz demo signal of stepping levels\n"
     "  -h, --help          print this help\n"
     "  --version           print qvhost's version\n";
@@ -74,7 +76,8 @@ std::string trimmed(const std::string& text) {
 }
 
 // PARAMETER=VALUE: a parameter that is a whole number is an index, anything
-// else a name; VALUE is a number, with the parameter's unit or without.
+// else a name; VALUE is a number, with the parameter's unit or without, or a
+// text that only a CLAP plug-in's text_to_value may read.
 bool parseParam(const char* text, SParamRequest& param) {
     const char* equals = std::strchr(text, '=');
     if (!equals)
@@ -88,30 +91,34 @@ bool parseParam(const char* text, SParamRequest& param) {
         return false;
     if (!*end)
         param.index = static_cast<int>(index);
+    param.value = trimmed(equals + 1);
     errno = 0;
     param.number = std::strtod(equals + 1, &end);
     param.unit = trimmed(end);
-    return !errno && end != equals + 1 && std::isfinite(param.number) && std::fabs(param.number) <= 3.0e38;
+    param.isText = errno || end == equals + 1 || !std::isfinite(param.number) || std::fabs(param.number) > 3.0e38;
+    return !param.value.empty();
 }
 
-// PARAMETER=FROM:TO with FROM and TO in 0..1; a parameter that is a whole
-// number is an index, anything else a name.
+// PARAMETER=FROM:TO, each end as --param's VALUE (a normalised one in
+// 0..1); a parameter that is a whole number is an index, anything else a name.
 bool parseAutomation(const char* text, SAutomationLane& lane) {
     const char* equals = std::strchr(text, '=');
     const char* colon = equals ? std::strchr(equals, ':') : nullptr;
     if (!colon)
         return false;
     lane.name = trimmed(std::string(text, equals));
-    const std::string from(equals + 1, colon);
-    double a, b;
-    if (lane.name.empty() || !parseFloat(from.c_str(), a) || !parseFloat(colon + 1, b) || a < 0 || a > 1 || b < 0 ||
-        b > 1)
-        return false;
+    const std::string ends[2] = {std::string(equals + 1, colon), colon + 1};
+    for (int k = 0; k < 2; ++k) {
+        SParamRequest& end = lane.ends[k];
+        if (!parseParam((lane.name + "=" + ends[k]).c_str(), end) ||
+            (end.unit.empty() && (end.number < 0.0 || end.number > 1.0)))
+            return false;
+    }
     const bool numeric = lane.name.find_first_not_of("0123456789") == std::string::npos;
     if (numeric && !parseInt(lane.name.c_str(), 0, 1 << 30, lane.index))
         return false;
-    lane.from = static_cast<float>(a);
-    lane.to = static_cast<float>(b);
+    lane.from = static_cast<float>(lane.ends[0].number);
+    lane.to = static_cast<float>(lane.ends[1].number);
     return true;
 }
 
@@ -229,7 +236,7 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
         } else if (arg == "--automate" && hasValue) {
             SAutomationLane lane;
             if (!parseAutomation(argv[++i], lane)) {
-                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO or NAME=FROM:TO, normalised values 0 to 1)";
+                error = std::string("bad --automate '") + argv[i] + "' (INDEX=FROM:TO or NAME=FROM:TO, each a normalised value, 0 to 1, or one with its unit)";
                 return false;
             }
             for (const SAutomationLane& other : o.automations)
@@ -266,6 +273,8 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             o.preset = argv[++i];
         } else if (arg == "--save-curve" && hasValue) {
             o.saveCurve = argv[++i];
+        } else if (arg == "--sidechain" && hasValue) {
+            o.sidechain = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown or incomplete option '" + arg + "'";
             return false;
@@ -287,6 +296,24 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     o.plugin = files.front();
     files.erase(files.begin());
+    if (!isClapPluginPath(o.plugin)) {
+        for (const SParamRequest& param : o.params)
+            if (param.isText) {
+                error = "bad --param '" + param.text + "' (INDEX=VALUE or NAME=VALUE, VALUE normalised or with its unit)";
+                return false;
+            }
+        if (!o.sidechain.empty()) {
+            error = "--sidechain goes with a CLAP plug-in (PLUGIN.clap)";
+            return false;
+        }
+    } else if (o.reenter) {
+        error = "--reenter goes with a VST plug-in: a CLAP plug-in has no host callback to reenter";
+        return false;
+    }
+    if (!o.sidechain.empty() && o.mode != SHostOptions::Mode::kProcess) {
+        error = "--sidechain goes with a run over files";
+        return false;
+    }
     if (o.mode != SHostOptions::Mode::kProcess && o.bits) {
         error = "--bits goes with an output file";
         return false;

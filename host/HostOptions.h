@@ -12,14 +12,18 @@ struct SParamRequest {
     std::string name;
     double number = 0.0;
     std::string unit;  // "" for a normalised value
+    std::string value;  // VALUE as given, for a CLAP plug-in's text_to_value
+    bool isText = false;  // VALUE is no number: only a CLAP plug-in may read it
 };
 
 // --automate PARAMETER=FROM:TO: the parameter, by its index or its name,
-// ramps from FROM to TO over the run.
+// ramps from FROM to TO over the run. Each end is a normalised number or a
+// number in the parameter's unit, as --param takes it.
 struct SAutomationLane {
     int index = -1;  // -1: found by name once the plug-in is loaded
     std::string name;
-    float from = 0.0f, to = 0.0f;
+    SParamRequest ends[2];  // FROM and TO as given, for the lookup of a unit
+    float from = 0.0f, to = 0.0f;  // normalised, once looked up
 };
 
 struct SHostOptions {
@@ -45,6 +49,7 @@ struct SHostOptions {
     std::string curve;       // as given
     std::string curveLines;  // the points form as the document's curve lines; empty for a file
     std::string preset, saveCurve;
+    std::string sidechain;  // --sidechain FILE: a CLAP plug-in's second input port
 };
 
 constexpr int kMinRate = 8000, kMaxRate = 384000;

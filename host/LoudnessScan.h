@@ -1,6 +1,6 @@
 #pragma once
 // The loudness of a whole file as EBU R 128 meters give it, through
-// libebur128: BS.1770-4 integrated loudness (gated), the loudness range
+// libebur128: BS.1770 integrated loudness with its gate, the loudness range
 // (EBU Tech 3342), the largest momentary and short-term loudness (read every
 // 100 ms, as a meter shows them) and the true peak over all channels.
 // Exact: every 400 ms block is kept (a few megabytes per hour of audio)

@@ -34,10 +34,13 @@ void CMetersCsv::writeBlock(long long block, long long frameOffset, CAutomationL
     const int32_t* touched = log.touchedInBlock(count);
     for (int32_t i = 0; i < count; ++i) {
         int32_t index = touched[i];
-        // %.9g: nine significant digits read back as the same float.
-        std::fprintf(file, "%lld,%lld,%d,%.9g,%s\n", block, frameOffset, index, log.blockLast(index),
-                     csvField(plugin.parameterDisplay(index)).c_str());
+        writeRow(block, frameOffset, index, log.blockLast(index), plugin.parameterDisplay(index));
     }
+}
+
+void CMetersCsv::writeRow(long long block, long long frameOffset, int index, float value, const std::string& display) {
+    // %.9g: nine significant digits read back as the same float.
+    std::fprintf(file, "%lld,%lld,%d,%.9g,%s\n", block, frameOffset, index, value, csvField(display).c_str());
 }
 
 bool CMetersCsv::close() {

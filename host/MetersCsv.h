@@ -13,6 +13,7 @@ public:
     bool open(const std::string& path);
     bool isOpen() const { return file != nullptr; }
     void writeBlock(long long block, long long frameOffset, CAutomationLog& log, const CPluginModule& plugin);
+    void writeRow(long long block, long long frameOffset, int index, float value, const std::string& display);
     // False when a write failed.
     bool close();
 

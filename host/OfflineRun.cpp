@@ -62,6 +62,7 @@ struct SRunTotals {
     long long frames = 0, blocks = 0;
     double cpuSeconds = 0.0;
     float inPeak[2] = {0, 0}, outPeak[2] = {0, 0};
+    long long clipped = 0; // output samples beyond full scale in an integer file
 };
 
 class COfflineRun {
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<CLoudnessScan> inLoudness, outLoudness;
     CAutomationRamp ramp; // over the file's frames
     int rate = 0, outChannels = 0;
+    const bool clips = clipsAtFullScale(opt.outputFormat);
     SRunTotals totals;
 };
 
@@ -105,7 +107,7 @@ int COfflineRun::run() {
     // As real hosts do: started first, then the user's values.
     plugin.start(static_cast<float>(rate), opt.block);
     std::string error;
-    int code = curve.apply(plugin, error) ? applyParameters() : fail(error);
+    int code = curve.apply(plugin, error) && ramp.lookUpUnits(plugin, error) ? applyParameters() : fail(error);
     host.setRecording(true);
     if (code == 0)
         code = processBlocks();
@@ -113,6 +115,9 @@ int COfflineRun::run() {
     plugin.stop();
     if (code == 0)
         code = finish();
+    if (code == 0 && totals.clipped)
+        std::fprintf(stderr, "qvhost: warning: %lld samples of %s were beyond full scale and clipped; "
+                     "a .wav or .aif with --bits 32 (float) keeps them\n", totals.clipped, opt.output.c_str());
     if (code == 0) {
         SRunSummary s = summary();
         s.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -246,8 +251,14 @@ int COfflineRun::processBlocks() {
             for (int c = 0; c < fileChannels; ++c)
                 totals.inPeak[c] = std::max(totals.inPeak[c], std::fabs(b.fileIn[i * fileChannels + c]));
             for (int c = 0; c < outChannels; ++c) {
-                b.fileOut[i * outChannels + c] = b.out[c][i];
-                totals.outPeak[c] = std::max(totals.outPeak[c], std::fabs(b.out[c][i]));
+                // The file's own samples: an integer file holds full scale at most.
+                float sample = b.out[c][i];
+                if (clips && std::fabs(sample) > 1.0f) {
+                    sample = std::copysign(1.0f, sample);
+                    ++totals.clipped;
+                }
+                b.fileOut[i * outChannels + c] = sample;
+                totals.outPeak[c] = std::max(totals.outPeak[c], std::fabs(sample));
             }
         }
         inLoudness->add(b.fileIn.data(), frames);
@@ -270,6 +281,10 @@ SRunSummary COfflineRun::summary() {
     s.effect = plugin.text(effGetEffectName);
     s.input = {opt.input, reader.channels(), {totals.inPeak[0], totals.inPeak[1]}, inLoudness->result()};
     s.output = {opt.output, outChannels, {totals.outPeak[0], totals.outPeak[1]}, outLoudness->result()};
+    s.clipped = totals.clipped;
+    s.preset = curve.presetName();
+    s.curve = opt.curve;
+    s.savedCurve = opt.saveCurve;
     s.frames = totals.frames;
     s.blocks = totals.blocks;
     s.rate = rate;

@@ -157,6 +157,17 @@ bool findParameterValue(const CPluginModule& plugin, int index, double number, f
     return true;
 }
 
+bool valueInUnits(const CPluginModule& plugin, int index, const SParamRequest& request, float& value,
+                  std::string& error) {
+    const std::string label = plugin.parameterLabel(index);
+    if (folded(label) != folded(request.unit)) {
+        error = described(plugin, index) +
+                (label.empty() ? " has no unit; give a normalised value" : " is in " + label + ", not " + request.unit);
+        return false;
+    }
+    return findParameterValue(plugin, index, request.number, value, error);
+}
+
 bool applyParameter(const CPluginModule& plugin, const SParamRequest& request, SAppliedParam& applied,
                     std::string& error) {
     AEffect* e = plugin.effect();
@@ -172,17 +183,9 @@ bool applyParameter(const CPluginModule& plugin, const SParamRequest& request, S
         error = "--param " + request.text + ": " + outsideNormalised(plugin, applied.index, request);
         return false;
     }
-    if (!request.unit.empty()) {
-        const std::string label = plugin.parameterLabel(applied.index);
-        if (folded(label) != folded(request.unit)) {
-            error = "--param " + request.text + ": " + described(plugin, applied.index) +
-                    (label.empty() ? " has no unit; give a normalised value" : " is in " + label + ", not " + request.unit);
-            return false;
-        }
-        if (!findParameterValue(plugin, applied.index, request.number, applied.value, error)) {
-            error = "--param " + request.text + ": " + error;
-            return false;
-        }
+    if (!request.unit.empty() && !valueInUnits(plugin, applied.index, request, applied.value, error)) {
+        error = "--param " + request.text + ": " + error;
+        return false;
     }
     e->setParameter(e, applied.index, applied.value);
     const std::string label = plugin.parameterLabel(applied.index);

@@ -21,6 +21,12 @@ int findParameter(const CPluginModule& plugin, const std::string& name, std::str
 // to many values on the way.
 bool findParameterValue(const CPluginModule& plugin, int index, double number, float& value, std::string& error);
 
+// The normalised value at which parameter index shows request's number in
+// request's unit, which must be the parameter's label (in any case); false
+// with a one-line reason. Sets the parameter to many values on the way.
+bool valueInUnits(const CPluginModule& plugin, int index, const SParamRequest& request, float& value,
+                  std::string& error);
+
 // A --param as it was applied.
 struct SAppliedParam {
     int index;

@@ -97,6 +97,14 @@ void CPlotWriter::addBlock(double seconds, CAutomationLog& log, const CPluginMod
     endSeconds = std::max(endSeconds, seconds);
 }
 
+void CPlotWriter::addValue(int index, const std::string& name, const std::string& unit, double seconds, float value) {
+    auto found = series.find(index);
+    if (found == series.end())
+        found = series.emplace(index, SSeries{name, unit, {}}).first;
+    add(found->second, seconds, value);
+    endSeconds = std::max(endSeconds, seconds);
+}
+
 void CPlotWriter::add(SSeries& s, double seconds, float value) {
     size_t bucket = static_cast<size_t>(std::max(0.0, seconds) / bucketSeconds);
     while (bucket >= kMaxBuckets) {

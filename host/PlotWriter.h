@@ -23,6 +23,8 @@ public:
 
     // After a block that ended at `seconds`: the parameters it automated.
     void addBlock(double seconds, CAutomationLog& log, const CPluginModule& plugin);
+    // One value a plug-in reported as a number in its unit (a CLAP plug-in's).
+    void addValue(int index, const std::string& name, const std::string& unit, double seconds, float value);
     // The number of panels the picture will have.
     size_t panelCount() const;
     // False with a one-line reason.

@@ -1,6 +1,7 @@
 #include "host/PluginModule.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,20 @@ std::string checkRecord(const AEffect* e) {
     return "";
 }
 
+// A module of another plug-in format, by its entry point: what it is and
+// where its VST 2.4 face is; "" for none of them.
+std::string otherFormat(void* library) {
+    if (dlsym(library, "clap_entry"))
+        return "a CLAP plug-in";
+    if (dlsym(library, "GetPluginFactory"))
+        return "a VST 3 plug-in";
+    if (dlsym(library, "lv2_descriptor"))
+        return "an LV2 plug-in";
+    return "";
+}
+
+const char* const kVstOnly = "qvhost runs VST 2.4 plug-ins (Quorvala's is quorvala.so, in ~/.vst or /usr/lib/vst)";
+
 }  // namespace
 
 CPluginModule::~CPluginModule() {
@@ -35,6 +50,11 @@ CPluginModule::~CPluginModule() {
 }
 
 bool CPluginModule::load(const std::string& path, audioMasterCallback host, std::string& error) {
+    struct stat s;
+    if (stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) {
+        error = "plug-in " + path + " is a folder (a VST 3 or LV2 bundle?); " + kVstOnly;
+        return false;
+    }
     if (access(path.c_str(), R_OK) != 0) {
         error = "cannot open plug-in " + path + ": " + std::strerror(errno);
         return false;
@@ -51,7 +71,9 @@ bool CPluginModule::load(const std::string& path, audioMasterCallback host, std:
     if (!entry)
         entry = reinterpret_cast<Entry>(dlsym(library, "main"));
     if (!entry) {
-        error = "plug-in " + path + " has no entry point (VSTPluginMain or main)";
+        const std::string format = otherFormat(library);
+        error = format.empty() ? "plug-in " + path + " has no entry point (VSTPluginMain or main)"
+                               : path + " is " + format + "; " + kVstOnly;
         return false;
     }
     AEffect* created = entry(host);

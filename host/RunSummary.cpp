@@ -24,7 +24,7 @@ std::string figure(double v, const char* unit) {
 }
 
 void printLoudness(const char* caption, const SLoudness& l, std::FILE* out) {
-    std::fprintf(out, "  %-13s %s integrated, LRA %s, max momentary %s, max short-term %s, true peak %s\n", caption,
+    std::fprintf(out, "  %-13s %s integrated (the file, all channels, gated), LRA %s, max momentary %s, max short-term %s, true peak %s\n", caption,
                  figure(l.integrated, "LUFS").c_str(), figure(l.range, "LU").c_str(),
                  figure(l.momentaryMax, "LUFS").c_str(), figure(l.shortTermMax, "LUFS").c_str(),
                  figure(l.truePeak, "dBTP").c_str());
@@ -63,17 +63,24 @@ void printRunSummary(const SRunSummary& s, std::FILE* out) {
                  s.block);
     printPeaks("input peak", s.input, out);
     printPeaks("output peak", s.output, out);
+    if (s.clipped)
+        std::fprintf(out, "  clipped       %lld samples at full scale, as the file holds them\n", s.clipped);
     printLoudness("loudness in", s.input.loudness, out);
     printLoudness("loudness out", s.output.loudness, out);
-    std::fprintf(out, "  processing    CPU time in processReplacing %.3f ms, %.4f us per frame, %.0fx real time\n",
-                 s.cpuSeconds * 1e3, s.frames ? s.cpuSeconds * 1e6 / s.frames : 0.0,
+    std::fprintf(out, "  processing    CPU time in %s %.3f ms, %.4f us per frame, %.0fx real time\n",
+                 s.processCall.c_str(), s.cpuSeconds * 1e3, s.frames ? s.cpuSeconds * 1e6 / s.frames : 0.0,
                  s.cpuSeconds > 0 ? seconds / s.cpuSeconds : 0.0);
     std::fprintf(out, "  wall time     whole run %.3f s, %.0fx real time\n", s.wallSeconds,
                  s.wallSeconds > 0 ? seconds / s.wallSeconds : 0.0);
     for (size_t i = 0; i < s.parameters.size(); ++i)
         std::fprintf(out, "  parameter     %d %s = %.9g (%s)\n", s.parameters[i].index, s.parameters[i].name.c_str(),
                      s.parameters[i].value, s.parameters[i].shown.c_str());
-    std::fprintf(out, "  automation    %lld calls", s.automationCalls);
+    if (!s.preset.empty())
+        std::fprintf(out, "  preset        %s\n", s.preset.c_str());
+    if (!s.curve.empty())
+        std::fprintf(out, "  curve         %s\n", s.curve.c_str());
+    std::fprintf(out, "  automation    %lld calls (the plug-in's own reports: its meters as it measures them)",
+                 s.automationCalls);
     if (s.outOfRange)
         std::fprintf(out, ", %lld with an index out of range", s.outOfRange);
     std::fprintf(out, "\n");
@@ -95,6 +102,8 @@ void printRunSummary(const SRunSummary& s, std::FILE* out) {
         std::fprintf(out, "  meters        %s\n", s.meters.c_str());
     if (!s.plot.empty())
         std::fprintf(out, "  plot          %s (%zu panels)\n", s.plot.c_str(), s.plotPanels);
+    if (!s.savedCurve.empty())
+        std::fprintf(out, "  saved curve   %s\n", s.savedCurve.c_str());
 }
 
 void printRunSummaryJson(const SRunSummary& s, std::FILE* out) {
@@ -102,6 +111,11 @@ void printRunSummaryJson(const SRunSummary& s, std::FILE* out) {
     std::fprintf(out, "{\n  \"plugin\": %s,\n  \"effect\": %s,\n  \"input\": %s,\n  \"output\": %s,\n",
                  jsonString(s.plugin).c_str(), jsonString(s.effect).c_str(), jsonFile(s.input).c_str(),
                  jsonFile(s.output).c_str());
+    std::fprintf(out, "  \"clippedSamples\": %lld,\n", s.clipped);
+    if (!s.preset.empty())
+        std::fprintf(out, "  \"preset\": %s,\n", jsonString(s.preset).c_str());
+    if (!s.curve.empty())
+        std::fprintf(out, "  \"curve\": %s,\n", jsonString(s.curve).c_str());
     std::fprintf(out, "  \"frames\": %lld,\n  \"seconds\": %s,\n  \"rate\": %d,\n  \"blocks\": %lld,\n  \"block\": %d,\n",
                  s.frames, jsonNumber(seconds).c_str(), s.rate, s.blocks, s.block);
     // realTime is by the CPU time in the plug-in, wallRealTime by the wall clock over the whole run.
@@ -140,5 +154,7 @@ void printRunSummaryJson(const SRunSummary& s, std::FILE* out) {
         std::fprintf(out, ",\n  \"meters\": %s", jsonString(s.meters).c_str());
     if (!s.plot.empty())
         std::fprintf(out, ",\n  \"plot\": %s", jsonString(s.plot).c_str());
+    if (!s.savedCurve.empty())
+        std::fprintf(out, ",\n  \"savedCurve\": %s", jsonString(s.savedCurve).c_str());
     std::fprintf(out, "\n}\n");
 }

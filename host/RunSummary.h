@@ -36,9 +36,12 @@ struct SRunSummary {
 
     std::string plugin, effect;
     File input, output;
+    long long clipped = 0;  // output samples beyond full scale, clipped in the file
+    std::string preset, curve, savedCurve;  // --preset (its full name), --curve and --save-curve as given
     long long frames = 0, blocks = 0;
     int rate = 0, block = 0;
     double cpuSeconds = 0.0;  // CPU time in processReplacing
+    std::string processCall = "processReplacing";  // the plug-in's call that cpuSeconds counts
     double wallSeconds = 0.0;  // wall time of the whole run: loading, files, loudness scans
     std::vector<SAppliedParam> parameters;  // the --param settings
     long long automationCalls = 0, outOfRange = 0;

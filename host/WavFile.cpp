@@ -55,6 +55,13 @@ std::string unreadable(const std::string& path) {
         return "it is a directory, not a sound file";
     if (S_ISREG(s.st_mode) && s.st_size == 0)
         return "the file is empty";
+    char magic[4] = {};
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        const size_t n = std::fread(magic, 1, sizeof magic, f);
+        std::fclose(f);
+        if (n == sizeof magic && std::memcmp(magic, "\x7f" "ELF", 4) == 0)
+            return "it is a plug-in or a program, not a sound file (the order is qvhost PLUGIN.so IN.wav OUT.wav)";
+    }
     return "";
 }
 
@@ -81,8 +88,18 @@ bool outputFormatFor(const std::string& path, int bits, int& format, std::string
         format = withSampleFormat(SF_FORMAT_WAV, bits ? bits : 32);
         return true;
     }
+    if (stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) {
+        error = path + " is a folder; give the output file's name, e.g. " + path + (endsWith(path, "/") ? "" : "/") +
+                "out.wav";
+        return false;
+    }
     error = "cannot tell the format of " + path + " (give it .wav, .flac, .aif, .aiff or .ogg)";
     return false;
+}
+
+bool clipsAtFullScale(int format) {
+    const int sub = format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_24;
 }
 
 CWavReader::~CWavReader() {

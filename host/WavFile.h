@@ -29,6 +29,8 @@ private:
 // default: float WAV, 24-bit FLAC and AIFF). bits is 0, 16, 24 or 32.
 // False with a one-line reason.
 bool outputFormatFor(const std::string& path, int bits, int& format, std::string& error);
+// Whether the format holds integer samples, which clip at full scale.
+bool clipsAtFullScale(int format);
 
 class CWavWriter {
 public:

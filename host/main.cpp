@@ -1,5 +1,7 @@
-// qvhost: a VST 2.4 host for the command line: offline runs over sound
+// qvhost: a VST 2.4 and CLAP host for the command line: offline runs over sound
 // files, and the plug-in's editor in a window of its own.
+#include "host/ClapModule.h"
+#include "host/ClapRun.h"
 #include "host/CurveOptions.h"
 #include "host/DemoSignal.h"
 #include "host/EditorWindow.h"
@@ -17,14 +19,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     int code = 0;
+    const bool clap = isClapPluginPath(options.plugin);
     switch (options.mode) {
     case SHostOptions::Mode::kHelp: std::printf("%s%s", kHostUsage, kHostOptionsHelp); return 0;
     case SHostOptions::Mode::kVersion: std::printf("qvhost %s\n", QV_VERSION); return 0;
     case SHostOptions::Mode::kDemo: return writeDemoSignal(options.demoSeconds, options.output, options.outputFormat);
-    case SHostOptions::Mode::kInfo: return runInfo(options);
+    case SHostOptions::Mode::kInfo: return clap ? runClapInfo(options) : runInfo(options);
     case SHostOptions::Mode::kListPresets: listPresets(stdout); return 0;
-    case SHostOptions::Mode::kProcess: code = runOffline(options); break;
-    case SHostOptions::Mode::kEditor: code = runEditor(options); break;
+    case SHostOptions::Mode::kProcess: code = clap ? runClapOffline(options) : runOffline(options); break;
+    case SHostOptions::Mode::kEditor: code = clap ? runClapEditor(options) : runEditor(options); break;
     }
     releaseDrawingCaches();
     return code;

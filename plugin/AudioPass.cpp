@@ -10,7 +10,9 @@
 #include "dsp/FloatingWindow.h"
 #include "dsp/SimpleFilter.h"
 #include "dsp/SingleChannelLKFS.h"
+#include "dsp/StereoLoudness.h"
 #include "dsp/TruePeak.h"
+#include "dsp/TruePeakCeiling.h"
 #include "plugin/Meters.h"
 
 // The announced block size is a host's hint, sometimes absurd (2^31 - 1):
@@ -18,12 +20,25 @@
 // that really arrives grows it once in processReplacing.
 static constexpr int32_t kLargestPresizedBlock = 1 << 16;
 
+// The lookahead's delay lines and the ceiling are sized for the rate here,
+// where processing is not running (and for every rate up to 192 kHz); a
+// higher rate told later while processing runs gets at most the delays
+// there is room for.
 void CMeters::resume()
 {
-    buffers.prepare(std::min(blockSize, kLargestPresizedBlock), CTruePeak::factorForRate(getSampleRate()));
+    const float rate = getSampleRate();
+    buffers.prepare(std::min(blockSize, kLargestPresizedBlock), CTruePeak::factorForRate(rate));
+    for (CDelayLine& line : lookaheadLines)
+        line.reserve(lookaheadRoomFor(rate));
+    ceiling->prepare(rate);
 }
 
 void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
+{
+    processWithSidechain(inputs, nullptr, outputs, frames);
+}
+
+void CMeters::processWithSidechain(float** inputs, const float* const* sidechain, float** outputs, int32_t frames)
 {
     const int32_t n = std::max(frames, 0);
     followHostRate();
@@ -35,10 +50,11 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
     // Read once, so that the gain stage and both meters agree on what left
     // the plug-in in this block.
     const bool bypassed = bypass.load(std::memory_order_relaxed);
+    const BlockSetting setting = settingFor(sidechain);
     switch (build) {
-    case InstructionSet::avx512: passForAvx512(inputs, outputs, n, bypassed); break;
-    case InstructionSet::avx2: passForAvx2(inputs, outputs, n, bypassed); break;
-    case InstructionSet::baseline: passForBaseline(inputs, outputs, n, bypassed); break;
+    case InstructionSet::avx512: passForAvx512(inputs, outputs, n, bypassed, setting); break;
+    case InstructionSet::avx2: passForAvx2(inputs, outputs, n, bypassed, setting); break;
+    case InstructionSet::baseline: passForBaseline(inputs, outputs, n, bypassed, setting); break;
     }
 
     smoother->resetNonFinite();
@@ -46,6 +62,33 @@ void CMeters::processReplacing(float** inputs, float** outputs, int32_t frames)
     rmsDetector->resetNonFinite();
     kWeighting->resetNonFinite();
     truePeak->resetNonFinite();
+    if (setting.options.stereoLoudness) {
+        kWeightingRight->resetNonFinite();
+        truePeakRight->resetNonFinite();
+    }
+    if (setting.options.ceilingOn)
+        ceiling->resetNonFinite();
+}
+
+// The options as this block runs them, and the stages set for them: a new
+// delay starts its line from silence, the ceiling follows the rate.
+CMeters::BlockSetting CMeters::settingFor(const float* const* sidechain)
+{
+    BlockSetting setting;
+    setting.options = getPassOptions();
+    setting.delays = delaysFor(setting.options, measuredRate);
+    setting.sidechain[0] = sidechain ? sidechain[0] : nullptr;
+    setting.sidechain[1] = sidechain && sidechain[0] ? sidechain[1] : nullptr;
+    for (CDelayLine& line : lookaheadLines)
+        line.setDelay(setting.delays.curve);
+    if (setting.options.ceilingOn) {
+        if (!ceilingRan)
+            ceiling->reset();
+        ceiling->setSampleRate(measuredRate);
+        ceiling->setCeiling(clampedCeiling(setting.options.ceilingDbtp));
+    }
+    ceilingRan = setting.options.ceilingOn;
+    return setting;
 }
 
 void CMeters::processDoubleReplacing(double** inputs, double** outputs, int32_t frames)
@@ -91,7 +134,8 @@ struct CMeters::DynamicsChunk {
     const float* levels(bool rms) const { return rms ? root : peak; }
 };
 
-[[gnu::always_inline]] inline void CMeters::runDynamics(float** inputs, float** outputs, int32_t n)
+// The detector reads `detected`; the gains scale `inputs`.
+[[gnu::always_inline]] inline void CMeters::runDynamics(const float* detected, float** inputs, float** outputs, int32_t n)
 {
     const bool rms = rmsMode.load(std::memory_order_relaxed);
     DynamicsChunk chunks[2];
@@ -100,7 +144,7 @@ struct CMeters::DynamicsChunk {
     for (int32_t start = 0; start < n; start += DynamicsChunk::kFrames) {
         detecting->start = start;
         detecting->count = std::min(DynamicsChunk::kFrames, n - start);
-        detectLevelsAndSmooth(*peakDetector, *rmsDetector, inputs[0] + start, detecting->count, detecting->peak,
+        detectLevelsAndSmooth(*peakDetector, *rmsDetector, detected + start, detecting->count, detecting->peak,
                               detecting->root, *smoother, smoothing->gain, smoothing->count);
         applyGains(inputs, outputs, smoothing->start, smoothing->gain, smoothing->count);
         curve->gainsFor(detecting->levels(rms), detecting->count, detecting->gain);
@@ -148,14 +192,22 @@ struct CMeters::DynamicsChunk {
 
 // Both meters of the measured channel: the true peak and the K-weighting
 // in one pass over it, then the loudness window over the weighted block,
-// then the reports.
-[[gnu::always_inline]] inline void CMeters::measure(const float* signal, int32_t n)
+// then the reports. In stereo the right channel gets the same, and the
+// window measures both channels' power.
+[[gnu::always_inline]] inline void CMeters::measure(const float* left, const float* right, int32_t n, bool stereo)
 {
-    weighAndFindTruePeak(signal, n);
+    float* weighted = buffers.weighted.data();
+    weighAndFindTruePeak(left, n, *kWeighting, *truePeak, weighted, buffers.sumsOfSquares.data());
+    const float* sums = buffers.sumsOfSquares.data();
+    if (stereo) {
+        weighAndFindTruePeak(right, n, *kWeightingRight, *truePeakRight, buffers.weightedRight.data(),
+                             buffers.sumsRight.data());
+        combinePower(weighted, buffers.weightedRight.data(), n, weighted);
+        sums = nullptr; // the window sums the combined signal itself
+    }
     buffers.loudnessValues.clear();
-    window->feed(buffers.weighted.data(), uint32_t(n), window->getLength(), buffers.loudnessValues,
-                 buffers.sumsOfSquares.data());
-    reportMeasurements();
+    window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
+    reportMeasurements(stereo);
 }
 
 // The true-peak loop hands each sample to the K-weighting and its running
@@ -165,31 +217,32 @@ struct CMeters::DynamicsChunk {
 // may need more oversampled values than the buffers hold; the block is
 // then measured in parts that fit, as the audio thread does not grow the
 // buffers for a rate.
-[[gnu::always_inline]] inline void CMeters::weighAndFindTruePeak(const float* signal, int32_t n)
+[[gnu::always_inline]] inline void CMeters::weighAndFindTruePeak(const float* signal, int32_t n,
+                                                               CSingleChannelLKFS& weighting, CTruePeak& peak,
+                                                               float* weighted, float* sums)
 {
     float* scratch = buffers.scratch.data(); // pre-filtered in place by the true-peak path
     std::copy(signal, signal + n, scratch);
-    CSingleChannelLKFS::StepsAndSums loudnessSteps =
-        kWeighting->stepsAndSums(buffers.weighted.data(), buffers.sumsOfSquares.data());
+    CSingleChannelLKFS::StepsAndSums loudnessSteps = weighting.stepsAndSums(weighted, sums);
     struct StartWeighting {
         CSingleChannelLKFS::StepsAndSums* steps;
         void operator()(float x) { steps->start(x); }
     } startLoudness{&loudnessSteps};
     const int32_t first = std::min(n, 1);
-    truePeak->processBlock(scratch, first, measuredRate, buffers.firstOversampled, nullptr, startLoudness);
+    peak.processBlock(scratch, first, measuredRate, buffers.firstOversampled, nullptr, startLoudness);
     const int32_t part = buffers.framesAt(CTruePeak::factorForRate(measuredRate));
     for (int32_t done = first, count; done < n; done += count) {
         count = std::min(part, n - done);
-        truePeak->continueBlock(scratch + done, count, measuredRate, buffers.oversampled, nullptr, loudnessSteps);
+        peak.continueBlock(scratch + done, count, measuredRate, buffers.oversampled, nullptr, loudnessSteps);
     }
     loudnessSteps.finish();
-    kWeighting->keep(loudnessSteps);
+    weighting.keep(loudnessSteps);
 }
 
 // The loudness meter shows the last window that ended in the block, if
 // any; every new peak of the block is held, so the held peak is the true
-// peak's latest value.
-[[gnu::always_inline]] inline void CMeters::reportMeasurements()
+// peak's latest value (in stereo the larger of both channels').
+[[gnu::always_inline]] inline void CMeters::reportMeasurements(bool stereo)
 {
     if (!buffers.loudnessValues.empty()) {
         // BS.1770 loudness in LUFS, each step rounded to single precision.
@@ -199,7 +252,8 @@ struct CMeters::DynamicsChunk {
         reportMeter(kLoudness, levelToMeter(amplitude, kRmsScale));
     }
     buffers.loudnessValues.clear();
-    reportMeter(kTruePeak, levelToMeter(truePeak->getHeldPeak(), kPeakScale));
+    const float held = truePeak->getHeldPeak();
+    reportMeter(kTruePeak, levelToMeter(stereo ? std::fmax(held, truePeakRight->getHeldPeak()) : held, kPeakScale));
 }
 
 // The K-weighting is designed for the rate it measures at; a new host rate
@@ -212,24 +266,51 @@ void CMeters::followHostRate()
         return;
     measuredRate = rate;
     kWeighting->setSampleRate(rate);
+    kWeightingRight->setSampleRate(rate);
 }
 
-// The gain stage, then both meters of what left the plug-in.
-[[gnu::always_inline]] inline void CMeters::pass(float** inputs, float** outputs, int32_t n, bool bypassed)
+// The input `delay` samples late, for the curve's gain to meet.
+void CMeters::delayAhead(float** inputs, float** delayed, int32_t n)
 {
-    if (bypassed)
-        copyThrough(inputs, outputs, n);
-    else
-        runDynamics(inputs, outputs, n);
-    measure(bypassed ? inputs[0] : outputs[0], n);
+    for (int c = 0; c < channelCount; ++c)
+        lookaheadLines[c].process(inputs[c], delayed[c], n);
 }
 
-// The curve's lookup has lanes of its own: it follows the pass, so that a
-// narrowed pass runs as on a processor without the wider build.
+// The gain stage, then the ceiling, then both meters of what left the
+// plug-in. The detector's signal and the delayed input are taken before
+// any output is written (the host's buffers may be shared). In bypass the
+// audio keeps the latency, so that a host's compensation stays right.
+[[gnu::always_inline]] inline void CMeters::pass(float** inputs, float** outputs, int32_t n, bool bypassed,
+                                                 const BlockSetting& setting)
+{
+    const CAudioPassOptions& options = setting.options;
+    if (bypassed) {
+        copyThrough(inputs, outputs, n);
+        if (setting.delays.curve > 0)
+            delayAhead(outputs, outputs, n);
+    } else {
+        const float* detected = detectorSignal(options.detectorInput, inputs[0], inputs[1], setting.sidechain[0],
+                                               setting.sidechain[1], n, buffers.detector.data());
+        float* delayed[2] = {buffers.delayed[0].data(), buffers.delayed[1].data()};
+        if (setting.delays.curve > 0)
+            delayAhead(inputs, delayed, n);
+        runDynamics(detected, setting.delays.curve > 0 ? delayed : inputs, outputs, n);
+    }
+    if (options.ceilingOn)
+        ceiling->process(outputs[0], outputs[1], n, !bypassed);
+    const bool late = setting.delays.total() > 0;
+    measure(bypassed && !late ? inputs[0] : outputs[0], bypassed && !late ? inputs[1] : outputs[1], n,
+            options.stereoLoudness);
+}
+
+// The curve's lookup and the true peak's interpolator have lanes of their
+// own: they follow the pass, so that a narrowed pass runs as on a processor
+// without the wider build.
 void CMeters::useBuild(InstructionSet narrower)
 {
     build = std::min(build, narrower);
     curve->useBuild(build);
+    truePeak->useBuild(build);
 }
 
 // The pass with its loops inlined, built three times. AVX2 brings the VEX
@@ -237,17 +318,20 @@ void CMeters::useBuild(InstructionSet narrower)
 // forms) brings 32 vector registers instead of 16, so the meters loop keeps
 // most of its filter coefficients in registers (10 stack operands a frame
 // instead of 31).
-QV_TARGET_AVX512 void CMeters::passForAvx512(float** inputs, float** outputs, int32_t n, bool bypassed)
+QV_TARGET_AVX512 void CMeters::passForAvx512(float** inputs, float** outputs, int32_t n, bool bypassed,
+                                             const BlockSetting& setting)
 {
-    pass(inputs, outputs, n, bypassed);
+    pass(inputs, outputs, n, bypassed, setting);
 }
 
-QV_TARGET_AVX2 void CMeters::passForAvx2(float** inputs, float** outputs, int32_t n, bool bypassed)
+QV_TARGET_AVX2 void CMeters::passForAvx2(float** inputs, float** outputs, int32_t n, bool bypassed,
+                                             const BlockSetting& setting)
 {
-    pass(inputs, outputs, n, bypassed);
+    pass(inputs, outputs, n, bypassed, setting);
 }
 
-void CMeters::passForBaseline(float** inputs, float** outputs, int32_t n, bool bypassed)
+void CMeters::passForBaseline(float** inputs, float** outputs, int32_t n, bool bypassed,
+                                             const BlockSetting& setting)
 {
-    pass(inputs, outputs, n, bypassed);
+    pass(inputs, outputs, n, bypassed, setting);
 }

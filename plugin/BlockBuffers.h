@@ -27,6 +27,9 @@ public:
     std::vector<float> scratch;
     std::vector<float> weighted;
     std::vector<float> sumsOfSquares;
+    std::vector<float> weightedRight, sumsRight; // the right channel's, measured in stereo
+    std::vector<float> detector; // the detector's signal, where it mixes channels
+    std::vector<float> delayed[2]; // the audio ahead of the curve's gain
     std::vector<float> loudnessValues;
     std::vector<float> oversampled;
     std::vector<float> firstOversampled; // a block's first frame, at any factor

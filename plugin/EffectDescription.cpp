@@ -1,8 +1,14 @@
-// Quorvala as every face describes it: its identity, ports, state tags and
-// the parameter table's rows at the rate a new instance starts at.
+// Quorvala as every face describes it: its identity, ports, state tags, the
+// parameter table's rows at the rate a new instance starts at, and the
+// factory presets.
 #include "core/EffectDescription.h"
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "plugin/EditorState.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/Parameters.h"
 
 namespace {
@@ -20,13 +26,32 @@ struct SDerivedTable {
     }
 };
 
-// Hosts sort and search by these.
-const char* const kClapFeatures[] = {"audio-effect", "compressor", "analyzer", "stereo", nullptr};
+// The factory presets in the faces' terms, built once; entries point into
+// the other two, which never change size after.
+struct SPresetTable {
+    std::vector<std::string> documents;
+    std::vector<std::array<float, kParameterCount>> values;
+    std::vector<SPresetDescription> entries;
+    SPresetTable() : documents(size_t(kFactoryPresetCount)), values(size_t(kFactoryPresetCount))
+    {
+        for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
+            documents[p] = presetText(kFactoryPresets[p]);
+            for (int32_t i = 0; i < kParameterCount; ++i)
+                values[p][i] = presetValue(kFactoryPresets[p], int32_t(kParameterRows[i].id));
+            entries.push_back({kFactoryPresets[p].name, documents[p].c_str(), values[p].data()});
+        }
+    }
+};
+
+// Hosts sort and search by these. No "analyzer", though the plug-in meters:
+// hosts that take it before the effect's kind (Carla) would file a dynamics
+// processor under utilities.
+const char* const kClapFeatures[] = {"audio-effect", "compressor", "stereo", nullptr};
 
 // The bypass takes the id after the eleven parameters' for good: new
 // parameters take ids after it.
-constexpr SParameter kBypass{kBypassId, "bypass", "Bypass", "-", EParameterKind::kSwitch, EUnitMapping::kLinear, 1.0, 0.0,
-                             0.0f, 0, kFaceVst3 | kFaceClap, 0};
+constexpr SParameter kBypass{kBypassId, "bypass", "Bypass", "-", EParameterKind::kSwitch, EUnitMapping::kLinear, 1.0,
+                             0.0, 0.0f, 0, kFaceVst3 | kFaceClap, 0};
 static_assert(isSoundRow(kBypass));
 
 } // namespace
@@ -34,15 +59,24 @@ static_assert(isSoundRow(kBypass));
 const SEffectDescription& effectDescription()
 {
     static const SDerivedTable table;
+    static const SPresetTable presets;
     static const SEffectDescription description{
         "Quorvala",
         "Tervane",
-        "1.0.0",
+        QV_VERSION, // the product's one version, from the build
         1000,
         ('Q' << 24) | ('v' << 16) | ('l' << 8) | 'a',
         "urn:tervane:quorvala",
         "quorvala",
         "DynamicsPlugin",
+        // The vendor has no public address yet: the package's placeholders
+        // under the reserved .example domain. The statement is LICENSE's.
+        "packages@tervane.example",
+        "https://tervane.example/",
+        "Copyright 2026 Tervane. All rights reserved. The owner has not chosen a licence yet.",
+        {"in", "Vstup"},
+        {"out", "Vystup"},
+        "bez jednotky",
         "com.tervane.quorvala",
         kClapFeatures,
         {'T', 'e', 'r', 'v', 'a', 'n', 'e', 'Q', 'u', 'o', 'r', 'v', 'a', 'l', 'a', '1'},
@@ -58,6 +92,8 @@ const SEffectDescription& effectDescription()
         derived(kBypass, kReferenceRate),
         kReferenceRate,
         true,
+        presets.entries.data(),
+        kFactoryPresetCount,
     };
     return description;
 }

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <memory>
 
-#include "core/EffectDescription.h"
 #include "plugin/EditorState.h"
 #include "plugin/Meters.h"
 
@@ -31,11 +30,10 @@ VstIntPtr VSTCALLBACK silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr,
 
 } // namespace
 
-// The points become lines; the effect checks them against the curve's rules
-// and writes the document its own way.
-std::string presetDocument(const SFactoryPreset& preset, std::string& error)
+// The points become lines.
+std::string presetText(const SFactoryPreset& preset)
 {
-    std::string text = std::string(effectDescription().documentFormat) + ' ' + std::to_string(kEditorStateVersion) +
+    std::string text = std::string(kEditorStateFormat) + ' ' + std::to_string(kEditorStateVersion) +
                        "\ndetector rms\nbypass off\n";
     std::string points = preset.points;
     bool first = true;
@@ -51,6 +49,14 @@ std::string presetDocument(const SFactoryPreset& preset, std::string& error)
         first = false;
         at = comma + 1;
     }
+    return text;
+}
+
+// The effect checks the points against the curve's rules and writes the
+// document its own way.
+std::string presetDocument(const SFactoryPreset& preset, std::string& error)
+{
+    const std::string text = presetText(preset);
     auto effect = std::make_unique<CMeters>(&silentHost);
     if (!effect->setEditorState(text, error))
         return "";
@@ -60,36 +66,20 @@ std::string presetDocument(const SFactoryPreset& preset, std::string& error)
 // The times in the rows' plain units. A time that is the parameter's
 // default (to the microsecond) takes the default value itself, so
 // "Identita" is a new instance's state bit for bit.
+// The description's presets are made from these: the table's rows, not the
+// description, serve here.
 float presetValue(const SFactoryPreset& preset, int32_t index)
 {
-    const SEffectDescription& d = effectDescription();
-    const SParameter& row = *findParameter(d, uint32_t(index));
+    const SParameter& row = *parameterRow(index);
     auto timeValue = [&](double ms) {
-        return std::fabs(ms - row.defaultValue) < 1e-3 ? row.defaultNormalised
-                                                       : normalisedFor(row, float(ms), d.referenceRate);
+        // Times map the same at every rate.
+        return std::fabs(ms - unitsFor(row, row.defaultNormalised, 44100.0)) < 1e-3
+                   ? row.defaultNormalised
+                   : normalisedFor(row, float(ms), 44100.0);
     };
     if (index == kAttack)
         return timeValue(preset.attackMs);
     if (index == kRelease)
         return timeValue(preset.releaseMs);
     return row.defaultNormalised;
-}
-
-bool effectPresets(std::vector<SEffectPreset>& presets, std::string& why)
-{
-    const SEffectDescription& d = effectDescription();
-    presets.clear();
-    for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
-        const SFactoryPreset& preset = kFactoryPresets[p];
-        SEffectPreset made{preset.name, {}, presetDocument(preset, why)};
-        if (made.document.empty()) {
-            why = "preset \"" + made.name + "\": " + why;
-            return false;
-        }
-        for (int32_t i = 0; i < d.parameterCount; ++i)
-            if (!d.parameters[i].meter)
-                made.values.emplace_back(d.parameters[i].id, presetValue(preset, int32_t(d.parameters[i].id)));
-        presets.push_back(made);
-    }
-    return true;
 }

@@ -15,8 +15,11 @@ struct SFactoryPreset {
 extern const SFactoryPreset kFactoryPresets[];
 extern const int32_t kFactoryPresetCount;
 
-// The preset's editor-state document (RMS detector, not bypassed), as the
-// effect writes it; empty when its curve is refused, with the reason.
+// The preset's editor-state document (RMS detector, not bypassed) as the
+// preset's points give it, for an effect to apply.
+std::string presetText(const SFactoryPreset& preset);
+// The same as the effect writes it; empty when its curve is refused, with
+// the reason.
 std::string presetDocument(const SFactoryPreset& preset, std::string& error);
 // The preset's value of a user parameter, by its id, normalised.
 float presetValue(const SFactoryPreset& preset, int32_t index);

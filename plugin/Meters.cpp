@@ -10,7 +10,9 @@
 #include "dsp/SimpleFilter.h"
 #include "dsp/SingleChannelLKFS.h"
 #include "dsp/TruePeak.h"
+#include "dsp/TruePeakCeiling.h"
 #include "editor/StaticCurveEditor.h"
+#include "plugin/FactoryPresets.h"
 #include "platform/vst/EditorStateExtension.h"
 #include "core/EffectDescription.h"
 #include "plugin/EditorState.h"
@@ -61,6 +63,11 @@ CMeters::CMeters(audioMasterCallback host, uint8_t face)
     kWeighting = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
     window = std::make_unique<CFloatingWindow>(windowLengthFor(stored(kWindowLength), getSampleRate()), 0.0f);
     truePeak = std::make_unique<CTruePeak>(getSampleRate());
+    kWeightingRight = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
+    truePeakRight = std::make_unique<CTruePeak>(getSampleRate());
+    ceiling = std::make_unique<CTruePeakCeiling>(getSampleRate());
+    for (CDelayLine& line : lookaheadLines)
+        line.reserve(lookaheadRoomFor(getSampleRate()));
     measuredRate = getSampleRate();
     buffers.prepare(blockSize, truePeak->getOversamplingFactor());
 
@@ -84,6 +91,33 @@ CMeters::~CMeters()
     truePeak.reset();
     window.reset();
     kWeighting.reset();
+    truePeakRight.reset();
+    kWeightingRight.reset();
+    ceiling.reset();
+}
+
+void CMeters::setPassOptions(const CAudioPassOptions& options)
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    detectorInput.store(options.detectorInput, relaxed);
+    stereoLoudness.store(options.stereoLoudness, relaxed);
+    lookaheadMs.store(options.lookaheadMs, relaxed);
+    ceilingOn.store(options.ceilingOn, relaxed);
+    ceilingDbtp.store(options.ceilingDbtp, relaxed);
+    curve->setBelowCurve(options.belowCurve);
+}
+
+CAudioPassOptions CMeters::getPassOptions() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    CAudioPassOptions options;
+    options.detectorInput = detectorInput.load(relaxed);
+    options.stereoLoudness = stereoLoudness.load(relaxed);
+    options.lookaheadMs = lookaheadMs.load(relaxed);
+    options.ceilingOn = ceilingOn.load(relaxed);
+    options.ceilingDbtp = ceilingDbtp.load(relaxed);
+    options.belowCurve = curve->getBelowCurve();
+    return options;
 }
 
 void CMeters::setParameter(int32_t index, float value)
@@ -348,6 +382,24 @@ void CMeters::editedByUser()
 {
     if (audioMaster)
         audioMaster(&cEffect, audioMasterVendorSpecific, kEditorStateIndex, kEditorStateChanged, nullptr, 0.0f);
+}
+
+int32_t CMeters::factoryPresetCount() const { return kFactoryPresetCount; }
+
+const char* CMeters::factoryPresetName(int32_t preset) const
+{
+    return preset >= 0 && preset < kFactoryPresetCount ? kFactoryPresets[preset].name : "";
+}
+
+bool CMeters::applyFactoryPresetCurve(int32_t preset)
+{
+    std::string error;
+    return preset >= 0 && preset < kFactoryPresetCount && setEditorState(presetText(kFactoryPresets[preset]), error);
+}
+
+float CMeters::factoryPresetValue(int32_t preset, int32_t index) const
+{
+    return preset >= 0 && preset < kFactoryPresetCount ? presetValue(kFactoryPresets[preset], index) : 0.0f;
 }
 
 namespace {

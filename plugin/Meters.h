@@ -18,17 +18,20 @@
 #include <string>
 #include <string_view>
 
+#include "dsp/DelayLine.h"
 #include "dsp/InstructionSet.h"
 #include "dsp/SimpleFilter.h"
 #include "editor/DynamicsSwitches.h"
 #include "editor/StaticCurveEditor.h"
 #include "platform/vst/AudioEffectX.h"
+#include "plugin/AudioPassOptions.h"
 #include "plugin/BlockBuffers.h"
 #include "plugin/Parameters.h"
 
 class CSingleChannelLKFS;
 class CFloatingWindow;
 class CTruePeak;
+class CTruePeakCeiling;
 class CStaticCurve;
 
 // Final: the audio pass reports meters past the virtual setParameter.
@@ -52,6 +55,17 @@ public:
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int32_t frames) override;
+    // processReplacing with a sidechain for the detector: two channels, the
+    // second may be null (a mono sidechain), or none at all (null).
+    void processWithSidechain(float** inputs, const float* const* sidechain, float** outputs, int32_t frames);
+
+    // The choices beyond the design (any thread). Each field crosses on its
+    // own, so a block may see one new field before another: every mix is a
+    // valid setting. The pass takes them at the start of a block.
+    void setPassOptions(const CAudioPassOptions& options);
+    CAudioPassOptions getPassOptions() const;
+    // The samples the audio leaves late with the current options and rate.
+    int32_t getLatencySamples() const { return latencyFor(getPassOptions(), getSampleRate()); }
     // The pass and the curve's lanes run the widest build the processor
     // has (all give the same bits); this keeps both on a narrower one, never
     // a wider one. Call before processing starts.
@@ -86,6 +100,10 @@ public:
     bool isBypassed() const override { return bypass.load(std::memory_order_relaxed); }
     void setBypass(bool on) override { bypass.store(on, std::memory_order_relaxed); }
     void editedByUser() override;
+    int32_t factoryPresetCount() const override;
+    const char* factoryPresetName(int32_t preset) const override;
+    bool applyFactoryPresetCurve(int32_t preset) override;
+    float factoryPresetValue(int32_t preset, int32_t index) const override;
     bool isRmsMode() const { return rmsMode.load(std::memory_order_relaxed); }
 
     CStaticCurve* getCurve() const { return curve.get(); }
@@ -137,17 +155,27 @@ private:
     // Bit for bit, so that a NaN meter is not sent again either.
     static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     void copyThrough(float** inputs, float** outputs, int32_t frames);
-    void pass(float** inputs, float** outputs, int32_t frames, bool bypassed);
-    void passForAvx512(float** inputs, float** outputs, int32_t frames, bool bypassed);
-    void passForAvx2(float** inputs, float** outputs, int32_t frames, bool bypassed);
-    void passForBaseline(float** inputs, float** outputs, int32_t frames, bool bypassed);
+    // What one block runs with: the options taken at its start, their delays
+    // at the rate, the sidechain's channels (null when none).
+    struct BlockSetting {
+        CAudioPassOptions options;
+        CPassDelays delays;
+        const float* sidechain[2];
+    };
+    BlockSetting settingFor(const float* const* sidechain);
+    void pass(float** inputs, float** outputs, int32_t frames, bool bypassed, const BlockSetting& setting);
+    void passForAvx512(float** inputs, float** outputs, int32_t frames, bool bypassed, const BlockSetting& setting);
+    void passForAvx2(float** inputs, float** outputs, int32_t frames, bool bypassed, const BlockSetting& setting);
+    void passForBaseline(float** inputs, float** outputs, int32_t frames, bool bypassed, const BlockSetting& setting);
+    void delayAhead(float** inputs, float** delayed, int32_t frames);
     struct DynamicsChunk;
-    void runDynamics(float** inputs, float** outputs, int32_t frames);
+    void runDynamics(const float* detected, float** inputs, float** outputs, int32_t frames);
     void drainDynamics(float** inputs, float** outputs, DynamicsChunk& last, bool rms);
     void applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count);
-    void measure(const float* signal, int32_t frames);
-    void weighAndFindTruePeak(const float* signal, int32_t frames);
-    void reportMeasurements();
+    void measure(const float* left, const float* right, int32_t frames, bool stereo);
+    void weighAndFindTruePeak(const float* signal, int32_t frames, CSingleChannelLKFS& weighting, CTruePeak& peak,
+                              float* weighted, float* sums);
+    void reportMeasurements(bool stereo);
 
     // Made at construction; their own members say which thread may use what
     // (the smoother's and detectors' coefficients and the window's length and
@@ -156,6 +184,10 @@ private:
     std::unique_ptr<CFloatingWindow> window;
     std::unique_ptr<CTruePeak> truePeak;
     std::unique_ptr<CStaticCurve> curve;
+    // The right channel's meters, run in stereo measurement only.
+    std::unique_ptr<CSingleChannelLKFS> kWeightingRight;
+    std::unique_ptr<CTruePeak> truePeakRight;
+    std::unique_ptr<CTruePeakCeiling> ceiling;
     // Held by their final types, so that the audio pass calls process directly.
     std::unique_ptr<CSimpleSmooth> smoother;
     std::unique_ptr<CSimplePeak> peakDetector;
@@ -168,10 +200,17 @@ private:
     std::atomic<float> makeUpGain{1.0f};
     std::atomic<float> values[kParameterIds]; // in storage order (slotOf)
     std::atomic<bool> overlapDue{false}; // changed without telling the host
+    std::atomic<DetectorInput> detectorInput{DetectorInput::left};
+    std::atomic<bool> stereoLoudness{false};
+    std::atomic<float> lookaheadMs{0.0f};
+    std::atomic<bool> ceilingOn{false};
+    std::atomic<float> ceilingDbtp{0.0f};
     // The host's configuration thread, while the audio does not run.
     char programName[25] = {};
     InstructionSet build = widestInstructionSet(); // the pass's build for this processor
     // Audio thread.
     CBlockBuffers buffers; // scratch and queues of the audio pass
+    CDelayLine lookaheadLines[2]; // the audio ahead of the curve's gain
     float measuredRate = 0.0f; // the rate the meters are designed for
+    bool ceilingRan = false;   // the ceiling ran in the last block
 };

@@ -44,8 +44,10 @@ inline constexpr SParameter kParameterRows[] = {
      kAll, kDynamics},
     {kControlSignal, "control_signal", "Ridici signal", "dB", K::kMeter, M::kMeter,
      kPeakScale.middle, kPeakScale.top, 0.0f, 60, kAll, kDynamics},
+    // The precision recomputes the selected Bezier segment under the curve's
+    // writer lock: set off the audio thread.
     {kPrecision, "precision", "Presnost aprox.", "-", K::kUserValue, M::kLinear, 1.0,
-     0.0, 0.0f, 0, kAll, kDynamics},
+     0.0, 0.0f, 0, kAll, kDynamics, 0.0f, true},
     {kRmsLevel, "rms_level", "Efektiv. hodnota", "dB", K::kMeter, M::kMeter,
      kRmsScale.middle, kRmsScale.top, 0.0f, 20, kAll, kDynamics},
     {kPeakLevel, "peak_level", "Spickova hodnota", "dB", K::kMeter, M::kMeter,

@@ -4,7 +4,7 @@
 #   scripts/package.sh     ->  build/package/quorvala_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --package
 
 build=build/package
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE= -DQV_TESTS=OFF >/dev/null

@@ -5,7 +5,7 @@
 # signal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "${QV_JOBS:-4}" --target editor_pictures qvhost quorvala -- --no-print-directory >/dev/null
 mkdir -p docs build/pictures

@@ -12,7 +12,7 @@ seed=${2:-1}
 case "$minutes$seed" in ''|*[!0-9]*) echo "usage: scripts/soak.sh [MINUTES] [SEED]" >&2; exit 2 ;; esac
 [ -x /usr/bin/time ] || { echo "soak.sh: needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 
-scripts/setup.sh
+scripts/setup.sh --test
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "${QV_JOBS:-4}" --target qvhost quorvala -- --no-print-directory >/dev/null
 dir=build/soak

@@ -9,7 +9,7 @@
 # QV_BUILDS="release asan tsan fuzz" selects the builds to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test
 
 jobs=$(nproc)
 builds=${QV_BUILDS:-"release asan tsan fuzz"}

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/EffectDescription.h"
-#include <vector>
+#include "tools/PresetDocuments.h"
 
 namespace {
 
@@ -32,34 +32,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: preset_data TABLE.cpp\n");
         return 2;
     }
-    std::vector<SEffectPreset> presets;
-    std::string error;
-    if (!effectPresets(presets, error)) {
-        std::fprintf(stderr, "preset_data: %s\n", error.c_str());
-        return 1;
-    }
     const SEffectDescription& d = effectDescription();
+    std::string error;
     std::string table = "const SHostPreset kHostPresets[] = {\n";
     std::string out = "// Written by preset_data from the effect's factory presets.\n"
                       "#include \"host/FactoryPresets.h\"\n\nnamespace {\n\n";
-    for (size_t p = 0; p < presets.size(); ++p) {
+    for (int32_t p = 0; p < d.presetCount; ++p) {
+        std::string document;
+        if (!effectWrittenDocument(d.presets[p], document, error)) {
+            std::fprintf(stderr, "preset_data: preset \"%s\": %s\n", d.presets[p].name, error.c_str());
+            return 1;
+        }
         // The values of the parameters a VST 2.4 host sets: the user's, not the meters.
         const std::string values = "kValues" + std::to_string(p);
         out += "const SHostPresetValue " + values + "[] = {";
         int count = 0;
-        for (const auto& [id, value] : presets[p].values) {
-            if (id >= uint32_t(d.parameterCount) || !(d.parameters[id].faces & kFaceVst2))
+        for (int32_t i = 0; i < d.parameterCount; ++i) {
+            const SParameter& row = d.parameters[i];
+            if (row.meter || !(row.faces & kFaceVst2))
                 continue;
             char text[64];
-            std::snprintf(text, sizeof text, "{%u, %#.9gf}, ", id, value);
+            std::snprintf(text, sizeof text, "{%u, %#.9gf}, ", row.id, d.presets[p].values[i]);
             out += text;
             ++count;
         }
         out += "};\n";
-        table += "    {" + quoted(presets[p].name) + ",\n     " + quoted(presets[p].document) + ",\n     " + values +
-                 ", " + std::to_string(count) + "},\n";
+        table += "    {" + quoted(d.presets[p].name) + ",\n     " + quoted(document) + ",\n     " + values + ", " +
+                 std::to_string(count) + "},\n";
     }
-    out += "\n} // namespace\n\n" + table + "};\nconst int kHostPresetCount = " + std::to_string(presets.size()) +
+    out += "\n} // namespace\n\n" + table + "};\nconst int kHostPresetCount = " + std::to_string(d.presetCount) +
            ";\n";
     FILE* file = std::fopen(argv[1], "w");
     if (!file || std::fputs(out.c_str(), file) < 0 || std::fclose(file) != 0) {

@@ -1,9 +1,11 @@
-// Side by side: our plug-in against LSP's Dynamic Processor Stereo (Debian's
-// lsp-plugins-vst), each loaded as a VST 2.4 module and its processReplacing
-// called directly on the same 48 kHz stereo noise in blocks of 512 frames,
-// with a host callback that only stores. The runs alternate between the two
-// plug-ins so that both see the same load on a shared machine; each figure
-// is the best run, in CPU nanoseconds of this thread per frame.
+// Our plug-in at every common rate, and LSP's Dynamic Processor Stereo
+// (Debian's lsp-plugins-vst) at 48 and 96 kHz beside it: each loaded as a
+// VST 2.4 module, one instance per rate, and its processReplacing called
+// directly on the same stereo noise in blocks of 512 frames, with a host
+// callback that only stores. One round runs every instance once, in an
+// order that rotates from round to round, so that all see the same load on a
+// shared machine; each figure is the best round, in CPU nanoseconds of this
+// thread per frame, and each of ours is also shown against ours at 48 kHz.
 //   bench_versus_lsp [--runs N] [OURS.so [THEIRS.so]]
 #include <time.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,10 +22,11 @@
 
 namespace {
 
-constexpr float kRate = 48000.0f;
 constexpr VstInt32 kBlock = 512;
-constexpr int32_t kFrames = 10 * 48000; // ten seconds a run
+constexpr int32_t kFrames = 4 * 48000; // a run: four seconds at 48 kHz, whatever the rate
 const char* const kTheirs = "/usr/lib/vst/lsp-plugins/dyna-processor-stereo.so";
+const float kOurRates[] = {22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
+const float kTheirRates[] = {48000, 96000};
 
 float lastAutomated; // all the callback does with a value
 
@@ -61,6 +65,14 @@ Signal noise()
     return s;
 }
 
+// One plug-in instance at one rate, and its best run.
+struct Instance {
+    std::string label;
+    float rate = 0;
+    CPluginModule module;
+    double best = 1e30;
+};
+
 // One run over the whole signal: CPU nanoseconds per frame.
 double run(const CPluginModule& module, Signal& s)
 {
@@ -74,19 +86,19 @@ double run(const CPluginModule& module, Signal& s)
     return (threadSeconds() - start) * 1e9 / kFrames;
 }
 
-bool load(CPluginModule& module, const std::string& path)
+bool load(Instance& instance, const std::string& path)
 {
     std::string error;
-    if (!module.load(path, &storingHost, error)) {
+    if (!instance.module.load(path, &storingHost, error)) {
         std::fprintf(stderr, "bench_versus_lsp: %s\n", error.c_str());
         return false;
     }
-    const AEffect* e = module.effect();
+    const AEffect* e = instance.module.effect();
     if (e->numInputs != 2 || e->numOutputs != 2 || !(e->flags & effFlagsCanReplacing)) {
         std::fprintf(stderr, "bench_versus_lsp: %s is not a stereo effect with processReplacing\n", path.c_str());
         return false;
     }
-    module.start(kRate, kBlock);
+    instance.module.start(instance.rate, kBlock);
     return true;
 }
 
@@ -122,24 +134,46 @@ int main(int argc, char** argv)
     if (paths.size() == 1)
         paths.push_back(kTheirs);
 
-    CPluginModule ours, theirs;
-    if (!load(ours, paths[0]) || !load(theirs, paths[1]))
-        return 1;
-    Signal signal = noise();
-    run(ours, signal); // warm-up: caches, lazily bound symbols, first-block work
-    run(theirs, signal);
-    double best[2] = {1e30, 1e30};
-    for (int r = 0; r < runs; ++r) {
-        best[0] = std::min(best[0], run(ours, signal));
-        best[1] = std::min(best[1], run(theirs, signal));
-    }
-    ours.stop();
-    theirs.stop();
+    // Ours first, then theirs: each module's instances share its library.
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (const float rate : kOurRates)
+        instances.push_back(std::make_unique<Instance>(Instance{"ours", rate}));
+    const size_t ourCount = instances.size();
+    for (const float rate : kTheirRates)
+        instances.push_back(std::make_unique<Instance>(Instance{"theirs", rate}));
+    for (size_t k = 0; k < instances.size(); ++k)
+        if (!load(*instances[k], paths[k < ourCount ? 0 : 1]))
+            return 1;
 
-    std::printf("48000 Hz stereo noise, blocks of %d, best of %d runs of %d s, CPU ns per frame:\n", kBlock, runs,
-                kFrames / 48000);
-    std::printf("  ours    %-40s %7.2f\n", paths[0].c_str(), best[0]);
-    std::printf("  theirs  %-40s %7.2f\n", paths[1].c_str(), best[1]);
-    std::printf("  ratio ours / theirs %.3f\n", best[0] / best[1]);
+    Signal signal = noise();
+    for (auto& instance : instances) // warm-up: caches, lazily bound symbols, first-block work
+        run(instance->module, signal);
+    for (int r = 0; r < runs; ++r)
+        for (size_t k = 0; k < instances.size(); ++k) {
+            Instance& instance = *instances[(k + size_t(r)) % instances.size()];
+            instance.best = std::min(instance.best, run(instance.module, signal));
+        }
+    for (auto& instance : instances)
+        instance->module.stop();
+
+    auto bestAt = [&](const char* label, float rate) {
+        for (const auto& instance : instances)
+            if (instance->label == label && instance->rate == rate)
+                return instance->best;
+        return 0.0;
+    };
+    const double ours48 = bestAt("ours", 48000);
+    std::printf("stereo noise, blocks of %d, best of %d rounds of %d frames, CPU ns per frame\n", kBlock, runs,
+                kFrames);
+    std::printf("  ours    %s\n  theirs  %s\n", paths[0].c_str(), paths[1].c_str());
+    std::printf("%8s %10s %10s %12s %12s\n", "rate", "ours", "theirs", "ours/48 kHz", "ours/theirs");
+    for (const float rate : kOurRates) {
+        const double ours = bestAt("ours", rate), theirs = bestAt("theirs", rate);
+        std::printf("%8.0f %10.2f", double(rate), ours);
+        if (theirs > 0)
+            std::printf(" %10.2f %12.3f %12.3f\n", theirs, ours / ours48, ours / theirs);
+        else
+            std::printf(" %10s %12.3f\n", "", ours / ours48);
+    }
     return 0;
 }

@@ -22,11 +22,10 @@
 #include <vector>
 
 #include "platform/vst3/Vst3Effect.h"
-#include "tests/platform/vst3/Vst3TestHost.h"
 
 namespace {
 
-using namespace vst3test;
+using namespace vst3;
 
 constexpr double kRate = 48000.0;
 constexpr int kFrames = 2 * 48000; // two seconds a run
@@ -48,20 +47,114 @@ std::vector<float> noise(unsigned seed)
     return v;
 }
 
-AEffect* innerEffect = nullptr; // the effect of the last instance made
+// A host's objects on its stack: no references to count.
+template <class I>
+class CHostObject : public I {
+public:
+    tresult queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return 2; }
+    uint32 release() override { return 1; }
+};
 
-// A new instance of the VST 3 face, as a component.
-IComponent* made()
-{
-    vst3::CVst3Effect* effect = vst3::CVst3Effect::create();
-    if (!effect)
-        std::abort();
-    innerEffect = effect->effect();
-    void* component = nullptr;
-    effect->queryInterface(IComponent::iid.bytes, &component);
-    effect->release();
-    return static_cast<IComponent*>(component);
-}
+// At most one point per parameter, room made once, as a host's audio thread has.
+class CQueue final : public CHostObject<IParamValueQueue> {
+public:
+    ParamID getParameterId() override { return id; }
+    int32 getPointCount() override { return points; }
+    tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) override
+    {
+        if (index != 0 || points == 0)
+            return kInvalidArgument;
+        sampleOffset = offset;
+        value = this->value;
+        return kResultOk;
+    }
+    tresult addPoint(int32 sampleOffset, ParamValue v, int32& index) override
+    {
+        offset = sampleOffset, value = v, points = 1, index = 0;
+        return kResultOk;
+    }
+    ParamID id = 0;
+    int32 points = 0, offset = 0;
+    ParamValue value = 0.0;
+};
+
+class CChanges final : public CHostObject<IParameterChanges> {
+public:
+    int32 getParameterCount() override { return used; }
+    IParamValueQueue* getParameterData(int32 index) override { return index >= 0 && index < used ? &room[index] : nullptr; }
+    IParamValueQueue* addParameterData(const ParamID& id, int32& index) override
+    {
+        for (index = 0; index < used; ++index)
+            if (room[index].id == id)
+                return &room[index];
+        if (used == kRoom)
+            return nullptr;
+        room[used] = CQueue{};
+        room[used].id = id;
+        return &room[index = used++];
+    }
+    void clear() { used = 0; }
+
+private:
+    static constexpr int32 kRoom = 64;
+    CQueue room[kRoom];
+    int32 used = 0;
+};
+
+// One instance of the VST 3 face as a host drives it, stereo at a block size.
+class CFace {
+public:
+    explicit CFace(int block) : effect(CVst3Effect::create()), in(2, std::vector<float>(size_t(block))),
+                                out(2, std::vector<float>(size_t(block)))
+    {
+        if (!effect)
+            std::abort();
+        effect->initialize(nullptr);
+        SpeakerArrangement stereo = kStereo;
+        effect->setBusArrangements(&stereo, 1, &stereo, 1);
+        ProcessSetup setup{kRealtime, kSample32, block, kRate};
+        if (effect->setupProcessing(setup) != kResultOk)
+            std::abort();
+        effect->setActive(1);
+        effect->setProcessing(1);
+    }
+    ~CFace()
+    {
+        effect->setProcessing(0);
+        effect->setActive(0);
+        effect->terminate();
+        effect->release();
+    }
+    void process(int frames, IParameterChanges* changes)
+    {
+        float* ins[2] = {in[0].data(), in[1].data()};
+        float* outs[2] = {out[0].data(), out[1].data()};
+        AudioBusBuffers inBus{}, outBus{};
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = ins;
+        outBus.channelBuffers32 = outs;
+        outputChanges.clear();
+        ProcessData data{};
+        data.processMode = kRealtime;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = frames;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = changes;
+        data.outputParameterChanges = &outputChanges;
+        effect->process(data);
+    }
+
+    CVst3Effect* effect;
+    std::vector<std::vector<float>> in, out;
+    CChanges outputChanges;
+};
 
 struct SFigures {
     double vst = 1e9, vst3 = 1e9; // best ns per frame
@@ -70,14 +163,14 @@ struct SFigures {
 SFigures measure(int block, int runs, bool changes)
 {
     const std::vector<float> left = noise(1), right = noise(2);
-    CVst3TestHost vst3(made(), kRate, block);
-    CVst3TestHost inner(made(), kRate, block);
-    AEffect* vst = innerEffect;
+    CFace vst3(block);
+    CFace inner(block);
+    AEffect* vst = inner.effect->effect();
     std::vector<float> in[2] = {std::vector<float>(size_t(block)), std::vector<float>(size_t(block))};
     std::vector<float> out[2] = {std::vector<float>(size_t(block)), std::vector<float>(size_t(block))};
     float* ins[2] = {in[0].data(), in[1].data()};
     float* outs[2] = {out[0].data(), out[1].data()};
-    CParamChanges gain;
+    CChanges gain;
     SFigures best;
     for (int r = 0; r < runs; ++r) {
         double start = threadSeconds();
@@ -92,11 +185,12 @@ SFigures measure(int block, int runs, bool changes)
 
         start = threadSeconds();
         for (int at = 0; at + block <= kFrames; at += block) {
-            std::memcpy(vst3.in(0), left.data() + at, sizeof(float) * size_t(block));
-            std::memcpy(vst3.in(1), right.data() + at, sizeof(float) * size_t(block));
+            std::memcpy(vst3.in[0].data(), left.data() + at, sizeof(float) * size_t(block));
+            std::memcpy(vst3.in[1].data(), right.data() + at, sizeof(float) * size_t(block));
             gain.clear();
+            int32 index = 0, point = 0;
             if (changes)
-                gain.add(2, block / 2, (at / block) % 2 ? 0.2 : 0.1);
+                gain.addParameterData(2, index)->addPoint(block / 2, (at / block) % 2 ? 0.2 : 0.1, point);
             vst3.process(block, &gain);
         }
         best.vst3 = std::min(best.vst3, (threadSeconds() - start) * 1e9 / kFrames);

@@ -48,6 +48,7 @@ CClapPlugin::CClapPlugin(const clap_host_t* host, const clap_plugin_descriptor_t
 
 CClapPlugin::~CClapPlugin()
 {
+    closing = true;
     editor.reset();
     if (fx)
         fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
@@ -87,10 +88,16 @@ bool CClapPlugin::activate(double rate, uint32_t maxFrames)
     fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, float(rate));
     fx->dispatcher(fx, effSetBlockSize, 0, VstIntPtr(maxBlock), nullptr, 0.0f);
     fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
+    active = true;
     return true;
 }
 
-void CClapPlugin::deactivate() { fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f); }
+void CClapPlugin::deactivate()
+{
+    active = false;
+    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
+    doMainThreadWork();
+}
 
 bool CClapPlugin::startProcessing()
 {
@@ -170,8 +177,15 @@ void CClapPlugin::apply(const clap_event_header_t& event)
     }
     const SParameter* p = describedParameter(description, change.param_id);
     const double units = p && !p->meter ? heldToRange(*p, change.value) : NAN;
-    if (!std::isnan(units))
-        fx->setParameter(fx, int32_t(p->id), normalisedFor(*p, float(units), sampleRate));
+    if (std::isnan(units))
+        return;
+    const float normalised = normalisedFor(*p, float(units), sampleRate);
+    if (p->setOffAudioThread && active.load()) { // on the audio thread: process, or flush while active
+        deferred.leave(int32_t(p->id), normalised);
+        clapHost->request_callback(clapHost);
+    } else {
+        fx->setParameter(fx, int32_t(p->id), normalised);
+    }
 }
 
 // Parts longer than the host's largest block, which a host should not send,
@@ -190,6 +204,8 @@ void CClapPlugin::run(float** in, float** out, uint32_t start, uint32_t frames)
 
 void CClapPlugin::flush(const clap_input_events_t* in, const clap_output_events_t* out)
 {
+    if (!active.load())
+        doMainThreadWork(); // inactive, flush is the main thread's
     CCalling calling(this, ERole::kProcess);
     sendQueued(out);
     uint32_t next = 0;
@@ -263,6 +279,7 @@ double CClapPlugin::shownValue(const SParameter& p) const
 
 bool CClapPlugin::value(clap_id id, double& value)
 {
+    setDeferred();
     if (id == clapBypassId(description)) {
         const int pending = pendingBypass.load(std::memory_order_relaxed);
         value = pending >= 0 ? pending : bypassed() ? 1.0 : 0.0;
@@ -286,8 +303,18 @@ void CClapPlugin::requestFlush() const
         hostParams->request_flush(clapHost);
 }
 
-void CClapPlugin::onMainThread()
+void CClapPlugin::onMainThread() { doMainThreadWork(); }
+
+void CClapPlugin::setDeferred()
 {
+    deferred.take(CDeferredParameters::kCapacity, [this](int32_t id, float v) { fx->setParameter(fx, id, v); });
+}
+
+void CClapPlugin::doMainThreadWork()
+{
+    if (closing)
+        return;
+    setDeferred();
     const int bypass = pendingBypass.exchange(-1, std::memory_order_relaxed);
     if (bypass >= 0)
         knownBypass = bypass == 1;
@@ -309,13 +336,18 @@ VstIntPtr CClapPlugin::editorCall(VstInt32 opcode, VstInt32 index, VstIntPtr val
     CCalling calling(this, ERole::kEditor);
     ++editorDepth;
     const VstIntPtr result = fx->dispatcher(fx, opcode, index, value, ptr, opt);
-    if (--editorDepth == 0 && openGestures) {
+    if (--editorDepth > 0)
+        return result;
+    if (openGestures) {
         for (int32_t i = 0; i < description.parameterCount; ++i)
             if (openGestures & bitOf(int32_t(description.parameters[i].id)))
                 toHost.push({kClapEventParamGestureEnd, clap_id(description.parameters[i].id), 0.0});
         openGestures = 0;
         requestFlush();
     }
+    // The editor's timer and fd calls come here: what a drag changed is told
+    // within the tick, whether or not the host answers request_callback.
+    doMainThreadWork();
     return result;
 }
 
@@ -340,6 +372,7 @@ core::SStateFormat CClapPlugin::stateFormat() const
 
 bool CClapPlugin::save(const clap_ostream_t* stream)
 {
+    doMainThreadWork(); // a change before the save is the host's to know first
     if (!stream || !stream->write)
         return false;
     const std::string bytes = saveEffectState(fx, hasEditorState, description, stateFormat(), sampleRate);
@@ -356,6 +389,7 @@ bool CClapPlugin::save(const clap_ostream_t* stream)
 
 bool CClapPlugin::load(const clap_istream_t* stream)
 {
+    doMainThreadWork(); // older than the state: the state's values win
     if (!stream || !stream->read)
         return false;
     const core::SStateFormat format = stateFormat();

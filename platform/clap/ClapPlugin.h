@@ -8,14 +8,20 @@
 // the audio thread; everything else on the main thread. Values cross only
 // through atomics and the event queue:
 //   - host parameter events reach the effect where they arrive (process or
-//     flush): the effect takes parameter values from any thread;
-//   - the bypass, the editor's switch, is set through the effect's
-//     editor-state calls, which belong to the main thread: an event only
-//     leaves the value to on_main_thread;
+//     flush), but for the parameters the effect is not to be set on the audio
+//     thread: those wait for the main thread;
+//   - the bypass event switches the effect at its sample; what the host
+//     last heard of it is the main thread's to record;
 //   - what the editor changes (inside our calls of it on the main thread)
 //     goes to the host through the queue, as gestures and values, handed out
 //     in the next process or flush;
 //   - the meters go out at the end of each block, only when changed.
+// The main thread's share (the waiting parameters, the bypass, telling the
+// host the state changed) is done at its next entry, whichever comes first:
+// on_main_thread after request_callback, but also the editor's timer and fd
+// calls, a flush while inactive and the state calls, since a host may never
+// answer request_callback (Qtractor 0.9.31's does nothing). Each piece of
+// it is taken from an atomic, so it is done once.
 // The effect's callback tells which of our calls it comes from by a
 // thread-local record of the caller.
 #include <atomic>
@@ -28,6 +34,7 @@
 #include "platform/vst/AEffect.h"
 #include "core/EffectDescription.h"
 #include "core/StateCodec.h"
+#include "platform/vst/DeferredParameters.h"
 
 class CClapGui;
 
@@ -89,6 +96,8 @@ private:
     bool bypassed() const;
     void requestFlush() const;
     core::SStateFormat stateFormat() const;
+    void doMainThreadWork();
+    void setDeferred(); // main thread: the parameter changes the audio thread left
 
     const clap_host_t* clapHost;
     const SEffectDescription& description;
@@ -96,6 +105,8 @@ private:
     bool hasEditorState = false;
     double sampleRate;
     uint32_t maxBlock = 4096;
+    std::atomic<bool> active{false}; // flush runs on the audio thread while set
+    bool closing = false;            // the host is destroying us: nothing more to tell it
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_state_t* hostState = nullptr;
     std::unique_ptr<CClapGui> editor;
@@ -108,6 +119,7 @@ private:
     // Any thread to the main thread.
     std::atomic<int> pendingBypass{-1}; // the host's latest bypass value, until the main thread records it
     std::atomic<bool> documentChanged{false};
+    CDeferredParameters deferred; // from the audio thread
     // Audio thread (or flush's).
     std::vector<float> sentMeters;  // by row of the description, what the host last heard
     std::vector<float> seenMeters;  // by row of the description, the effect's value behind it

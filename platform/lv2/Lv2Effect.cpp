@@ -77,9 +77,12 @@ CLv2Effect::~CLv2Effect()
 
 void CLv2Effect::mapUris(const LV2_Feature* const* features)
 {
-    for (int i = 0; features && features[i]; ++i)
+    for (int i = 0; features && features[i]; ++i) {
         if (!std::strcmp(features[i]->URI, LV2_URID__map))
             map = static_cast<const LV2_URID_Map*>(features[i]->data);
+        else if (!std::strcmp(features[i]->URI, LV2_WORKER__schedule))
+            worker = static_cast<const LV2_Worker_Schedule*>(features[i]->data);
+    }
     if (!map)
         return;
     urids.string = map->map(map->handle, LV2_ATOM__String);
@@ -102,21 +105,28 @@ void CLv2Effect::connect(uint32_t port, void* data)
 
 void CLv2Effect::activate()
 {
+    setWaitingValues();
     fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
     fx->dispatcher(fx, effStartProcess, 0, 0, nullptr, 0.0f);
 }
 
 void CLv2Effect::deactivate()
 {
+    setWaitingValues();
     fx->dispatcher(fx, effStopProcess, 0, 0, nullptr, 0.0f);
     fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
 }
 
 void CLv2Effect::run(uint32_t frames)
 {
+    leftInRun = false;
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
         if (controls[c] && !kLv2ControlPorts[c].meter)
             applyControl(c);
+    if (leftInRun && worker && worker->schedule_work) {
+        const char wake = 1;
+        worker->schedule_work(worker->handle, sizeof wake, &wake);
+    }
     for (float* channel : audio)
         if (!channel)
             return;
@@ -158,6 +168,7 @@ void CLv2Effect::writeNotifications()
 
 LV2_State_Status CLv2Effect::save(LV2_State_Store_Function store, LV2_State_Handle state)
 {
+    setWaitingValues();
     if (!editorState)
         return LV2_STATE_SUCCESS; // nothing beyond the ports
     if (!map)
@@ -178,6 +189,7 @@ LV2_State_Status CLv2Effect::save(LV2_State_Store_Function store, LV2_State_Hand
 // the editor state as it is; one the effect refuses changes nothing.
 LV2_State_Status CLv2Effect::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle state)
 {
+    setWaitingValues();
     if (!editorState)
         return LV2_STATE_SUCCESS;
     if (!map)
@@ -216,9 +228,23 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
     return static_cast<CLv2Effect*>(h)->restore(retrieve, state);
 }
 
+LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t, const void*)
+{
+    static_cast<CLv2Effect*>(h)->setWaitingValues();
+    return LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
+
 } // namespace
 
 const LV2_State_Interface CLv2Effect::stateInterface = {saveState, restoreState};
+const LV2_Worker_Interface CLv2Effect::workerInterface = {work, workResponse, nullptr};
+
+void CLv2Effect::setWaitingValues()
+{
+    waiting.take(fx->numParams, [this](int32_t index, float value) { fx->setParameter(fx, index, value); });
+}
 
 // A value that did not change since the last run is not sent again.
 void CLv2Effect::applyControl(uint32_t c)
@@ -227,12 +253,18 @@ void CLv2Effect::applyControl(uint32_t c)
     if (value == lastSeen[c] || std::isnan(value))
         return;
     lastSeen[c] = value;
-    takeHostValue(c, value);
+    setControl(c, value, true);
+}
+
+void CLv2Effect::takeHostValue(uint32_t c, float value)
+{
+    setWaitingValues(); // older than this value
+    setControl(c, value, false);
 }
 
 // Nothing is sent that the effect has already: the editor's own change
 // coming back from the host, or a meter the effect reported.
-void CLv2Effect::takeHostValue(uint32_t c, float value)
+void CLv2Effect::setControl(uint32_t c, float value, bool inRun)
 {
     if (c >= kLv2ControlPortCount || std::isnan(value))
         return;
@@ -242,7 +274,13 @@ void CLv2Effect::takeHostValue(uint32_t c, float value)
     const float units = port.meter ? lowest : std::fmin(lowest, port.maximum);
     if (units == portValue(c))
         return;
-    fx->setParameter(fx, int32_t(port.id), normalisedFor(port, units, sampleRate));
+    const float normalised = normalisedFor(port, units, sampleRate);
+    if (inRun && port.setOffAudioThread && port.id < uint32_t(CDeferredParameters::kCapacity)) {
+        waiting.leave(int32_t(port.id), normalised);
+        leftInRun = true;
+    } else {
+        fx->setParameter(fx, int32_t(port.id), normalised);
+    }
 }
 
 // The effect's stored meter is the last value it reported.

@@ -3,7 +3,10 @@
 // VST entry and driven as a host drives it. The LV2 ports map onto the
 // effect's audio and parameters; the effect's host callback is answered here.
 //
-// Threads: run() belongs to the audio thread. The editor (CLv2Ui) calls the
+// Threads: run() belongs to the audio thread. A port value of a parameter
+// that is not to be set on the audio thread waits there, and the host's
+// worker (when it offers one), the editor's idle, activation and the state
+// calls set it, none of them on the audio thread. The editor (CLv2Ui) calls the
 // effect from the UI thread, and the effect's automate calls made on that
 // thread go to the UI; the others (the meters, from run()) need no answer:
 // run() reads the meters from the effect. The host's port values that the
@@ -21,6 +24,8 @@
 #include "lv2/core/lv2.h"
 #include "lv2/state/state.h"
 #include "lv2/urid/urid.h"
+#include "lv2/worker/worker.h"
+#include "platform/vst/DeferredParameters.h"
 #include "platform/lv2/Lv2PluginData.h"
 #include "platform/vst/AEffect.h"
 
@@ -40,6 +45,8 @@ public:
     // set as the host's parameter change unless the effect has it already
     // (the editor's own change coming back); a meter is shown.
     void takeHostValue(uint32_t control, float value);
+    // Off the audio thread: the port values that run() left for it.
+    void setWaitingValues();
     // How many times run() was called: a UI tells from it whether the
     // effect runs.
     uint32_t runCount() const { return runs.load(std::memory_order_relaxed); }
@@ -52,12 +59,15 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle state);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle state);
     static const LV2_State_Interface stateInterface;
+    // The LV2 worker interface: its work sets the waiting values.
+    static const LV2_Worker_Interface workerInterface;
 
 private:
     explicit CLv2Effect(double rate);
     static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                           void* ptr, float opt);
     void applyControl(uint32_t control);
+    void setControl(uint32_t control, float value, bool inRun);
     void writeMeter(uint32_t control);
     // The effect's value of a port in its units, as the port shows it.
     float portValue(uint32_t control) const;
@@ -70,6 +80,9 @@ private:
     float* audio[kLv2AudioPorts] = {};
     std::unique_ptr<float*[]> controls; // per control port, the host's value
     std::unique_ptr<float[]> lastSeen; // per control port, its input value at the last run
+    CDeferredParameters waiting;       // by parameter index, from run()
+    bool leftInRun = false;            // run() left a value in this call
+    const LV2_Worker_Schedule* worker = nullptr;
     std::atomic<uint32_t> runs{0}; // written by the audio thread alone
     bool editorState = false; // the effect has Tervane's editor-state extension
     LV2_Atom_Sequence* notify = nullptr;

@@ -23,6 +23,8 @@ void deactivate(LV2_Handle h) { asEffect(h)->deactivate(); }
 void cleanup(LV2_Handle h) { delete asEffect(h); }
 const void* extensionData(const char* uri)
 {
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0)
+        return &CLv2Effect::workerInterface;
     return kLv2EditorState && std::strcmp(uri, LV2_STATE__interface) == 0 ? &CLv2Effect::stateInterface : nullptr;
 }
 

@@ -93,6 +93,7 @@ int CLv2Ui::idle()
     const uint32_t runs = instance->runCount();
     effectRuns = runs != runsAtIdle;
     runsAtIdle = runs;
+    instance->setWaitingValues(); // for a host without the worker
     dispatch(effEditIdle);
     XFlush(display);
     return 0; // the editor lives in the host's window and is closed by the host

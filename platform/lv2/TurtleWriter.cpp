@@ -1,6 +1,7 @@
 #include "platform/lv2/TurtleWriter.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -34,8 +35,9 @@ std::string quoted(const std::string& text)
     return s + "\"";
 }
 
-// The lv2 units for the effect's labels; others are declared in place.
-std::string unitFor(const std::string& label)
+// The lv2 units for the effect's labels; others are declared in place, and a
+// control without a unit ("-") says so with a unit that has no symbol.
+std::string unitFor(const std::string& label, const std::string& unitless)
 {
     if (label == "ms")
         return "units:ms";
@@ -44,7 +46,7 @@ std::string unitFor(const std::string& label)
     if (label == "%")
         return "units:pc";
     if (label.empty() || label == "-")
-        return "";
+        return "[ a units:Unit ; rdfs:label " + quoted(unitless) + " ; units:symbol \"\" ; units:render \"%f\" ]";
     return "[ a units:Unit ; rdfs:label " + quoted(label) + " ; units:symbol " + quoted(label) +
            " ; units:render " + quoted("%f " + label) + " ]";
 }
@@ -54,14 +56,14 @@ const char* const kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 // URI#preset-NAME, the label in lower case with a hyphen for each run of
 // other characters: "Komprese 2:1 od -20 dB" gives #preset-komprese-2-1-od-20-db.
@@ -79,11 +81,40 @@ std::string presetUri(const SLv2PluginData& d, const SLv2Preset& p)
     return d.uri + "#preset-" + slug;
 }
 
+// LV2 versions a plug-in by its URI (the major) and lv2:minorVersion,
+// lv2:microVersion: "1.2.0" gives 2 and 0. False unless three whole numbers.
+bool lv2VersionOf(const std::string& version, int& minor, int& micro)
+{
+    const char* at = version.data();
+    const char* const end = at + version.size();
+    int parts[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && (at == end || *at++ != '.'))
+            return false;
+        const auto [next, ec] = std::from_chars(at, end, parts[i]);
+        if (ec != std::errc() || parts[i] < 0)
+            return false;
+        at = next;
+    }
+    minor = parts[1];
+    micro = parts[2];
+    return at == end;
+}
+
 struct SAudioPortData {
     const char* direction;
     const SAudioPort& port;
+    const char* group;
     const char* designation;
 };
+
+// A stereo input or output group: hosts that take a plug-in as a stereo
+// filter (GStreamer) look for its main input and output groups.
+std::string group(const SLv2PluginData& d, const SAudioPort& g, const char* direction)
+{
+    return "<" + d.uri + "#" + g.symbol + ">\n    a pg:StereoGroup , pg:" + direction + "Group ;\n    lv2:symbol " +
+           quoted(g.symbol) + " ;\n    rdfs:label " + quoted(g.name) + " .\n\n";
+}
 
 std::string manifest(const SLv2PluginData& d)
 {
@@ -124,31 +155,43 @@ std::string presets(const SLv2PluginData& d)
     return t.str();
 }
 
-std::string pluginData(const SLv2PluginData& d)
+std::string pluginData(const SLv2PluginData& d, int minorVersion, int microVersion)
 {
     std::ostringstream t;
     t << kPrefixes;
+    // The vendor stands as the project's maintainer, with its mail and home
+    // page; the licence is described here, as doap:license asks.
     t << "<" << d.uri << "#project>\n    a doap:Project ;\n    doap:name " << quoted(d.name) << " ;\n"
-      << "    doap:maintainer [ a foaf:Organization ; foaf:name " << quoted(d.vendor) << " ] .\n\n";
+      << "    doap:homepage <" << d.homepage << "> ;\n    doap:license <" << d.uri << "#licence> ;\n"
+      << "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name " << quoted(d.vendor)
+      << " ;\n        foaf:mbox <mailto:" << d.mail << "> ;\n        foaf:homepage <" << d.homepage
+      << ">\n    ] .\n\n";
+    t << "<" << d.uri << "#licence>\n    rdfs:label " << quoted(d.licence) << " .\n\n";
+    t << group(d, d.inputGroup, "Input") << group(d, d.outputGroup, "Output");
     t << "<" << d.uri << ">\n    a lv2:" << d.category << " ;\n"
       << "    doap:name " << quoted(d.name) << " ;\n"
+      << "    doap:license <" << d.uri << "#licence> ;\n"
       << "    lv2:project <" << d.uri << "#project> ;\n"
-      << "    lv2:minorVersion " << d.minorVersion << " ;\n    lv2:microVersion " << d.microVersion << " ;\n"
-      << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n"
-      << (d.editorState ? "    lv2:extensionData state:interface ;\n" : "")
+      << "    lv2:minorVersion " << minorVersion << " ;\n    lv2:microVersion " << microVersion << " ;\n"
+      << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , work:schedule ;\n"
+      << "    lv2:extensionData work:interface" << (d.editorState ? " , state:interface" : "") << " ;\n"
+      << "    pg:mainInput <" << d.uri << "#" << d.inputGroup.symbol << "> ;\n"
+      << "    pg:mainOutput <" << d.uri << "#" << d.outputGroup.symbol << "> ;\n"
       << (d.editor ? "    ui:ui <" + d.uri + "#ui> ;\n" : std::string()) << "    lv2:port";
     int index = 0;
     const char* separator = " ";
+    const std::string in = "<" + d.uri + "#" + d.inputGroup.symbol + ">";
+    const std::string out = "<" + d.uri + "#" + d.outputGroup.symbol + ">";
     const SAudioPortData audioPorts[] = {
-        {"lv2:InputPort", d.inputs[0], "pg:left"},
-        {"lv2:InputPort", d.inputs[1], "pg:right"},
-        {"lv2:OutputPort", d.outputs[0], "pg:left"},
-        {"lv2:OutputPort", d.outputs[1], "pg:right"},
+        {"lv2:InputPort", d.inputs[0], in.c_str(), "pg:left"},
+        {"lv2:InputPort", d.inputs[1], in.c_str(), "pg:right"},
+        {"lv2:OutputPort", d.outputs[0], out.c_str(), "pg:left"},
+        {"lv2:OutputPort", d.outputs[1], out.c_str(), "pg:right"},
     };
     for (const SAudioPortData& p : audioPorts) {
         t << separator << "[\n        a lv2:AudioPort , " << p.direction << " ;\n        lv2:index " << index++
           << " ;\n        lv2:symbol " << quoted(p.port.symbol) << " ;\n        lv2:name " << quoted(p.port.name)
-          << " ;\n        lv2:designation " << p.designation << "\n    ]";
+          << " ;\n        pg:group " << p.group << " ;\n        lv2:designation " << p.designation << "\n    ]";
         separator = " , ";
     }
     for (const SLv2ControlPort& p : d.ports) {
@@ -157,7 +200,7 @@ std::string pluginData(const SLv2PluginData& d)
           << " ;\n        lv2:name " << quoted(p.name) << " ;\n        lv2:default " << number(p.defaultValue, 9)
           << " ;\n        lv2:minimum " << number(p.minimum, 9) << " ;\n        lv2:maximum "
           << number(p.maximum, 9);
-        const std::string unit = unitFor(p.unit);
+        const std::string unit = unitFor(p.unit, d.unitless);
         if (!unit.empty())
             t << " ;\n        units:unit " << unit;
         t << "\n    ]";
@@ -195,7 +238,8 @@ std::string portTable(const SLv2PluginData& d)
           << ", EParameterKind::" << kKinds[int(p.kind)] << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
           << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.defaultNormalised, 9) << "f, "
           << number(p.top, 9) << "f, " << int(p.faces) << ", " << int(p.group) << ", "
-          << number(p.legacyNormalised, 9) << "f, " << (p.meter ? "true" : "false") << ", "
+          << number(p.legacyNormalised, 9) << "f, " << (p.setOffAudioThread ? "true" : "false") << ", "
+          << (p.meter ? "true" : "false") << ", "
           << number(p.minimum, 9) << "f, " << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f},\n";
     t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n"
       << "const bool kLv2EditorState = " << (d.editorState ? "true" : "false") << ";\n";
@@ -219,8 +263,13 @@ bool writeFile(const std::string& path, const std::string& text, std::string& er
 bool writeLv2Bundle(const SLv2PluginData& data, const std::string& bundleDir, const std::string& portTablePath,
                     std::string& error)
 {
+    int minor = 0, micro = 0;
+    if (!lv2VersionOf(data.version, minor, micro)) {
+        error = "version \"" + data.version + "\" is no major.minor.micro";
+        return false;
+    }
     return writeFile(bundleDir + "/manifest.ttl", manifest(data), error) &&
            writeFile(bundleDir + "/presets.ttl", presets(data), error) &&
-           writeFile(bundleDir + "/" + data.binary + ".ttl", pluginData(data), error) &&
+           writeFile(bundleDir + "/" + data.binary + ".ttl", pluginData(data, minor, micro), error) &&
            writeFile(portTablePath, portTable(data), error);
 }

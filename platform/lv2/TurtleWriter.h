@@ -20,11 +20,16 @@ struct SLv2PluginData {
     std::string uri;
     std::string name;     // the effect's name
     std::string vendor;
+    std::string version;  // major.minor.micro: the major is the URI's, minor and micro are LV2's
+    std::string mail;     // the vendor's address and home page
+    std::string homepage;
+    std::string licence;  // the licence statement, in words
     std::string binary;   // NAME: NAME.so and NAME.ttl in the bundle
     std::string category; // an lv2core plug-in class, such as "DynamicsPlugin"
-    int minorVersion = 0, microVersion = 0;
     SAudioPort inputs[2], outputs[2]; // left, right
+    SAudioPort inputGroup, outputGroup; // the stereo pairs' symbols and labels
     std::vector<SLv2ControlPort> ports; // inputs first, then outputs
+    std::string unitless; // the label of the unit of a control that has none
     // The effect keeps an editor state (Tervane's extension): the LV2 state
     // interface saves it under URI#editorState, and an atom output after the
     // control ports tells the host of the user's changes.
@@ -38,6 +43,7 @@ struct SLv2PluginData {
 constexpr char kLv2EditorStateKey[] = "#editorState";
 constexpr char kLv2NotifySymbol[] = "notify";
 
-// False with a reason when a file cannot be written.
+// False with a reason when the version is no major.minor.micro or a file
+// cannot be written.
 bool writeLv2Bundle(const SLv2PluginData& data, const std::string& bundleDir, const std::string& portTable,
                     std::string& error);

@@ -1,5 +1,7 @@
 #include "platform/vst/EffectState.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -82,8 +84,12 @@ std::string saveEffectState(AEffect* fx, bool hasDocument, const SEffectDescript
                             const core::SStateFormat& format, double rate)
 {
     std::vector<double> plain;
-    for (const SParameter* p : keyedParameters(d, format))
-        plain.push_back(plainOf(*p, fx->getParameter(fx, int32_t(p->id)), rate));
+    // Held to the range a load takes: the effect may keep a value beyond it
+    // (the editor records a segment's precision outside 1 to 20 dB so).
+    for (const SParameter* p : keyedParameters(d, format)) {
+        const float v = fx->getParameter(fx, int32_t(p->id));
+        plain.push_back(plainOf(*p, std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f), rate));
+    }
     std::string document;
     if (!readEffectDocument(fx, hasDocument, document))
         return {};

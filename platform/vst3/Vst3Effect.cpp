@@ -25,6 +25,13 @@ constexpr int32 kMaxParameters = 64; // the size of the per-parameter arrays
 constexpr int32 kMaxQueues = 64;     // the input changes one block reads
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The program a normalised value of the program-change parameter names.
+int32 programFor(ParamValue value, int32 count)
+{
+    const double clamped = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+    return count > 1 ? int32(std::lround(clamped * (count - 1))) : 0;
+}
 float toEffect(ParamValue v) { return float(std::clamp(v, 0.0, 1.0)); }
 
 // The stream's bytes from its position on, read until it gives no more (a
@@ -119,6 +126,8 @@ tresult CVst3Effect::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IComponent*>(this);
     else if (sameUid(iid, IAudioProcessor::iid))
         *obj = static_cast<IAudioProcessor*>(this);
+    else if (sameUid(iid, IProcessContextRequirements::iid))
+        *obj = static_cast<IProcessContextRequirements*>(this);
     else if (sameUid(iid, IEditController::iid))
         *obj = static_cast<IEditController*>(this);
     else
@@ -174,6 +183,7 @@ tresult CVst3Effect::activateBus(MediaType type, BusDirection dir, int32 index, 
 
 tresult CVst3Effect::setActive(TBool state)
 {
+    setDeferred();
     const bool on = state != 0;
     if (on == active)
         return kResultOk;
@@ -274,12 +284,22 @@ void CVst3Effect::applyChange(ParamID id, float value)
     if (id == kBypassId) {
         if ((value >= 0.5f) != bypassed.load())
             setBypass(value >= 0.5f);
-    } else if (userParameter(id)) {
-        if (!sameBits(value, fx->getParameter(fx, int32(id))))
+    } else if (const SParameter* p = userParameter(id)) {
+        if (p->setOffAudioThread)
+            deferred.leave(int32(id), value);
+        else if (!sameBits(value, fx->getParameter(fx, int32(id))))
             fx->setParameter(fx, int32(id), value);
         heardBy(int32(id), value);
         valuesTouched = true;
     }
+}
+
+void CVst3Effect::setDeferred()
+{
+    deferred.take(kMaxParameters, [this](int32 index, float value) {
+        if (!sameBits(value, fx->getParameter(fx, index)))
+            fx->setParameter(fx, index, value);
+    });
 }
 
 void CVst3Effect::runPart(ProcessData& data, int32 start, int32 frames)
@@ -326,6 +346,8 @@ void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
         const int32 i = int32(p->id);
         if (!all && !p->meter)
             continue;
+        if (deferred.waiting(i))
+            continue; // the host's value, not yet the effect's
         const float stored = fx->getParameter(fx, i);
         const float value = std::isnan(stored) ? 0.0f : toEffect(stored);
         if (sameBits(value, heard[i].load(std::memory_order_relaxed)))
@@ -351,14 +373,22 @@ const SParameter* CVst3Effect::userParameter(ParamID id) const
     return p && !p->meter ? p : nullptr;
 }
 
-int32 CVst3Effect::getParameterCount() { return int32(shown.size()) + 1; }
+int32 CVst3Effect::getParameterCount() { return int32(shown.size()) + (description.presetCount > 0 ? 2 : 1); }
 
 tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
-    if (paramIndex < 0 || paramIndex > int32(shown.size()))
+    if (paramIndex < 0 || paramIndex >= getParameterCount())
         return kInvalidArgument;
     info = ParameterInfo{};
     info.unitId = kRootUnitId;
+    if (paramIndex == int32(shown.size()) + 1) {
+        info.id = kProgramId;
+        copyText(info.title, 128, "Predvolba");
+        copyText(info.shortTitle, 128, "Predvolba");
+        info.stepCount = description.presetCount - 1;
+        info.flags = ParameterInfo::kIsProgramChange | ParameterInfo::kIsList;
+        return kResultOk;
+    }
     if (paramIndex == int32(shown.size())) {
         info.id = kBypassId;
         copyText(info.title, 128, description.bypass.name);
@@ -387,6 +417,10 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
         copyText(string, 128, valueNormalized >= 0.5 ? "On" : "Off");
         return kResultOk;
     }
+    if (id == kProgramId && description.presetCount > 0) {
+        copyText(string, 128, description.presets[programFor(valueNormalized, description.presetCount)].name);
+        return kResultOk;
+    }
     const SParameter* p = anyParameter(id);
     if (!p)
         return kInvalidArgument;
@@ -395,9 +429,9 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
     if (sameBits(value, toEffect(fx->getParameter(fx, int32(id))))) {
         fx->dispatcher(fx, effGetParamDisplay, int32(id), 0, text, 0.0f);
     } else {
-        const float units = unitsFor(*p, value, rate);
-        if (units == -HUGE_VALF)
-            std::strcpy(text, "-oo");
+        const float units = unitsIn(*p, value);
+        if (p->meter && units <= p->minimum)
+            std::strcpy(text, "-oo"); // silence, as the effect shows it
         else
             AudioEffect::float2string(units, text, kVstMaxParamStrLen);
     }
@@ -434,22 +468,33 @@ ParamValue CVst3Effect::normalizedParamToPlain(ParamID id, ParamValue valueNorma
     const SParameter* p = anyParameter(id);
     if (!p || std::isnan(valueNormalized))
         return valueNormalized;
-    return unitsFor(*p, toEffect(valueNormalized), rate);
+    return unitsIn(*p, toEffect(valueNormalized));
 }
 
 ParamValue CVst3Effect::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    const SParameter* p = userParameter(id);
+    const SParameter* p = anyParameter(id);
     if (!p || std::isnan(plainValue))
         return id == kBypassId ? (plainValue >= 0.5 ? 1.0 : 0.0) : 0.0;
     const float units = float(std::clamp(plainValue, double(p->minimum), double(p->maximum)));
     return toEffect(normalisedFor(*p, units, rate));
 }
 
+// A meter's silence (minus infinity in dB) is its finite floor: hosts take
+// the plain value of 0 as the range's start, and some cannot show infinity.
+float CVst3Effect::unitsIn(const SParameter& p, float normalised) const
+{
+    const float units = unitsFor(p, normalised, rate);
+    return p.meter ? std::fmax(units, p.minimum) : units;
+}
+
 ParamValue CVst3Effect::getParamNormalized(ParamID id)
 {
+    setDeferred();
     if (id == kBypassId)
         return bypassed ? 1.0 : 0.0;
+    if (id == kProgramId)
+        return description.presetCount > 1 ? double(program) / (description.presetCount - 1) : 0.0;
     if (!anyParameter(id))
         return 0.0;
     const float value = fx->getParameter(fx, int32(id));
@@ -463,9 +508,14 @@ tresult CVst3Effect::setParamNormalized(ParamID id, ParamValue value)
 {
     if (std::isnan(value))
         return kInvalidArgument;
+    setDeferred();
     if (id == kBypassId) {
         if ((value >= 0.5) != bypassed.load())
             setBypass(value >= 0.5);
+        return kResultOk;
+    }
+    if (id == kProgramId && description.presetCount > 0) {
+        loadProgram(value);
         return kResultOk;
     }
     if (!anyParameter(id))
@@ -477,6 +527,26 @@ tresult CVst3Effect::setParamNormalized(ParamID id, ParamValue value)
     heardBy(int32(id), toEffect(value));
     valuesTouched = true;
     return kResultOk;
+}
+
+// A program the host chooses (on its UI thread, which is where it calls the
+// controller) is a factory preset: its curve and its values in place of the
+// user's. The host hears of the new values from the next block, as of a
+// value the effect changed itself, and of the changed document at once.
+void CVst3Effect::loadProgram(ParamValue value)
+{
+    const int32 chosen = programFor(value, description.presetCount);
+    const SPresetDescription& preset = description.presets[chosen];
+    if (!applyEffectDocument(fx, extension, preset.document ? preset.document : ""))
+        return;
+    for (const SParameter* p : shown)
+        if (!p->meter)
+            fx->setParameter(fx, int32(p->id), preset.values[p - description.parameters]);
+    program = chosen;
+    valuesTouched = true;
+    followBypass();
+    if (handler2)
+        handler2->setDirty(1);
 }
 
 tresult CVst3Effect::setComponentHandler(IComponentHandler* newHandler)
@@ -521,6 +591,7 @@ tresult CVst3Effect::getState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
+    setDeferred();
     const std::string bytes = saveEffectState(fx, extension, description, stateFormat(), rate.load());
     return !bytes.empty() && writeAll(stream, bytes) ? kResultOk : kResultFalse;
 }
@@ -529,6 +600,7 @@ tresult CVst3Effect::setState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
+    setDeferred(); // older than the state: the state's values win
     const core::SStateFormat format = stateFormat();
     std::string bytes, why;
     if (!readAll(stream, core::largestState(format), bytes) ||
@@ -552,8 +624,10 @@ VstIntPtr CVst3Effect::dispatchFromUi(VstInt32 opcode, VstInt32 index, VstIntPtr
     valuesTouched = true;
     --uiDepth;
     callingUi = previous;
-    if (uiDepth == 0)
+    if (uiDepth == 0) {
+        setDeferred();
         finishUiCall();
+    }
     return result;
 }
 

@@ -7,8 +7,11 @@
 // editor-state extension, as is the state's document.
 //
 // Threads: process() belongs to the audio thread and allocates, locks and
-// calls nothing but the effect's audio pass and parameter setters. The rest
-// is the host's UI thread. The effect's automate calls made on that thread
+// calls nothing but the effect's audio pass and parameter setters; a change
+// of a parameter that is not to be set there waits, without the audio thread
+// waiting, for the next call on the UI thread (the view's idle, the
+// controller's parameter calls, a state call), which sets it. The rest is
+// the host's UI thread. The effect's automate calls made on that thread
 // while the view drives the editor (a fader drag) go out as begin, perform
 // and end edit; its other calls (the meters from the audio pass, a
 // configuration call's own reports) are not expected and need no answer:
@@ -24,6 +27,7 @@
 #include "platform/vst/AEffect.h"
 #include "core/EffectDescription.h"
 #include "core/StateCodec.h"
+#include "platform/vst/DeferredParameters.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 namespace vst3 {
@@ -32,8 +36,14 @@ class CVst3View;
 
 // The host's bypass parameter ('byps'), after the effect's own.
 constexpr ParamID kBypassId = 0x62797073;
+// The factory presets as the host's program list ('prgm'): a program-change
+// parameter whose steps are named after them, last of all.
+constexpr ParamID kProgramId = 0x7072676d;
 
-class CVst3Effect final : public IComponent, public IAudioProcessor, public IEditController {
+class CVst3Effect final : public IComponent,
+                          public IAudioProcessor,
+                          public IProcessContextRequirements,
+                          public IEditController {
 public:
     // One reference, the caller's; null when the effect cannot be created.
     static CVst3Effect* create();
@@ -67,6 +77,10 @@ public:
     tresult setProcessing(TBool) override { return kResultOk; }
     tresult process(ProcessData& data) override;
     uint32 getTailSamples() override { return 0; }
+
+    // IProcessContextRequirements: the effect reads the sample rate alone,
+    // which the setup gives, so no field of the process context.
+    uint32 getProcessContextRequirements() override { return 0; }
 
     // IEditController. Its setState and getState are the component's (one
     // signature, one slot of each half): the controller keeps nothing of its
@@ -105,7 +119,9 @@ private:
     bool hasExtension() const { return extension; }
     const SParameter* userParameter(ParamID id) const;
     const SParameter* anyParameter(ParamID id) const;
+    float unitsIn(const SParameter& p, float normalised) const;
     void applyChange(ParamID id, float value); // audio thread
+    void setDeferred(); // UI thread: the changes process() left
     void runPart(ProcessData& data, int32 start, int32 frames);
     void reportChanges(IParameterChanges* changes, int32 frames);
     void heardBy(int32 index, float value) { heard[index].store(value, std::memory_order_relaxed); }
@@ -114,6 +130,7 @@ private:
     void followBypass();
     core::SStateFormat stateFormat() const;
     void setBypass(bool on);
+    void loadProgram(ParamValue value);
 
     const SEffectDescription& description;
     std::vector<const SParameter*> shown; // the rows this face shows, in id order
@@ -126,6 +143,7 @@ private:
     int32 maxBlock = 4096; // until the host tells its largest block
     bool active = false;
     std::atomic<bool> bypassed{false};
+    int32 program = 0; // the factory preset last loaded
     // Per parameter, the value the host has: what it set or was told last.
     // Written after the effect's value, so that a block in between sends the
     // new value once more at worst.
@@ -136,6 +154,7 @@ private:
     bool editing[64] = {}; // per parameter, an edit begun in the current UI call
     int uiDepth = 0;
     std::atomic<bool> documentChanged{false};
+    CDeferredParameters deferred; // from process() to the UI thread
     CVst3View* openView = nullptr;
 };
 

@@ -308,6 +308,14 @@ public:
     static constexpr SUid iid = makeUid(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
 };
 
+// Since VST 3.7 a processor names the process-context fields it reads; the
+// validator requires the answer.
+class IProcessContextRequirements : public FUnknown {
+public:
+    virtual uint32 getProcessContextRequirements() = 0;
+    static constexpr SUid iid = makeUid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+};
+
 class IComponentHandler : public FUnknown {
 public:
     virtual tresult beginEdit(ParamID id) = 0;

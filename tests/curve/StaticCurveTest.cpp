@@ -91,7 +91,9 @@ TEST_F(StaticCurve, RunsOfLevelsGetTheGainsOfSingleLookups) {
     } runs[] = {{-25, -5}, {-50, -40}, {-45, -15}, {-70, -50}, {-10, 6}, {-20, -20}, {700, 770}};
     for (bool baseline : {false, true}) {
         if (baseline) curve->useBuild(InstructionSet::baseline);
+        for (const BelowCurve below : {BelowCurve::cut40dB, BelowCurve::firstPointGain})
         for (const auto& run : runs) {
+            curve->setBelowCurve(below);
             for (int32_t n : {64, 12, 7}) {
                 std::vector<float> levels(static_cast<size_t>(n));
                 for (int32_t k = 0; k < n; ++k)
@@ -101,10 +103,24 @@ TEST_F(StaticCurve, RunsOfLevelsGetTheGainsOfSingleLookups) {
                 curve->gainsFor(levels.data(), n, gains.data());
                 for (int32_t k = 0; k < n; ++k)
                     ASSERT_EQ(gains[size_t(k)], curve->gainFor(levels[size_t(k)]))
-                        << run.fromDb << " dB, " << n << " at " << k << (baseline ? ", baseline" : "");
+                        << run.fromDb << " dB, " << n << " at " << k << (baseline ? ", baseline" : "")
+                        << (below == BelowCurve::firstPointGain ? ", first point's gain below" : "");
             }
         }
     }
+}
+
+TEST_F(StaticCurve, BelowTheFirstPointTheGainIsTheCutOrTheFirstPointsGainAsChosen) {
+    EXPECT_EQ(curve->getBelowCurve(), BelowCurve::cut40dB);
+    curve->setBelowCurve(BelowCurve::firstPointGain);
+    const float below[] = {0.0f, std::numeric_limits<float>::denorm_min(), levelAt(-80), levelAt(-60)};
+    for (const float level : below) EXPECT_EQ(curve->gainFor(level), 1.0f) << level; // the identity stays one
+    drag(0, 100, 320); // first point to -50 dB out: +10 dB there and below
+    ASSERT_AT(level(0), -60, -50);
+    for (const float level : below) EXPECT_NEAR(curve->gainFor(level), std::pow(10.0f, 0.5f), 2e-6f) << level;
+    EXPECT_NEAR(curve->gainFor(levelJustAbove(-60)), std::pow(10.0f, 0.5f), 2e-5f); // continuous into the curve
+    curve->setBelowCurve(BelowCurve::cut40dB);
+    for (const float level : below) EXPECT_EQ(curve->gainFor(level), 0.01f) << level;
 }
 
 TEST_F(StaticCurve, UndefinedLevelsKeepTheLastGain) {

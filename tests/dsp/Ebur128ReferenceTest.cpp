@@ -1,5 +1,6 @@
 #include "dsp/FloatingWindow.h"
 #include "dsp/SingleChannelLKFS.h"
+#include "dsp/StereoLoudness.h"
 #include "dsp/TruePeak.h"
 
 #include <ebur128.h>
@@ -83,7 +84,10 @@ std::vector<float> burst(double rate)
 struct Ebur128
 {
     ebur128_state* state;
-    Ebur128(double rate, int mode) : state(ebur128_init(1, static_cast<unsigned long>(rate), mode)) {}
+    Ebur128(double rate, int mode, unsigned channels = 1)
+        : state(ebur128_init(channels, static_cast<unsigned long>(rate), mode))
+    {
+    }
     ~Ebur128() { ebur128_destroy(&state); }
 };
 
@@ -114,6 +118,50 @@ std::pair<std::vector<double>, std::vector<double>> loudness(const std::vector<f
     for (size_t at = 0; at + hop <= x.size(); at += hop)
     {
         ebur128_add_frames_float(reference.state, x.data() + at, hop);
+        double lufs = 0.0;
+        if (at + hop >= length && ebur128_loudness_momentary(reference.state, &lufs) == EBUR128_SUCCESS)
+            theirs.push_back(lufs);
+    }
+    return {ours, theirs};
+}
+
+// The same over two channels: ours K-weights each, combines their power
+// and windows it; libebur128 sums the channels' mean squares.
+std::pair<std::vector<double>, std::vector<double>> stereoLoudness(const std::vector<float>& left,
+                                                                   const std::vector<float>& right, float rate)
+{
+    const uint32_t length = static_cast<uint32_t>(0.4 * rate);
+    CSingleChannelLKFS filters[2] = {CSingleChannelLKFS(0, rate), CSingleChannelLKFS(0, rate)};
+    CFloatingWindow window(length, 0.75f);
+    std::vector<float> blocks[2], combined, out;
+    for (size_t at = 0; at < left.size(); at += kBlock)
+    {
+        const size_t end = std::min(left.size(), at + kBlock);
+        blocks[0].assign(left.begin() + at, left.begin() + end);
+        blocks[1].assign(right.begin() + at, right.begin() + end);
+        const int32_t n = static_cast<int32_t>(end - at);
+        for (int c = 0; c < 2; ++c)
+        {
+            filters[c].applyShelfStage(n, blocks[c].data());
+            filters[c].applyHighPassStage(n, blocks[c].data());
+        }
+        combined.resize(size_t(n));
+        combinePower(blocks[0].data(), blocks[1].data(), n, combined.data());
+        window.feed(combined.data(), n, length, out);
+    }
+    std::vector<double> ours;
+    for (float q : out)
+        ours.push_back(10.0 * std::log10(q) - 0.691);
+
+    Ebur128 reference(rate, EBUR128_MODE_M, 2);
+    std::vector<float> frames;
+    for (size_t i = 0; i < left.size(); ++i)
+        frames.insert(frames.end(), {left[i], right[i]});
+    const size_t hop = window.getHop();
+    std::vector<double> theirs;
+    for (size_t at = 0; at + hop <= left.size(); at += hop)
+    {
+        ebur128_add_frames_float(reference.state, frames.data() + 2 * at, hop);
         double lufs = 0.0;
         if (at + hop >= length && ebur128_loudness_momentary(reference.state, &lufs) == EBUR128_SUCCESS)
             theirs.push_back(lufs);
@@ -218,5 +266,47 @@ TEST(Ebur128Reference, TruePeakWithinTolerancePerRate)
             EXPECT_LE(deviation, r.high) << signal.name << " at " << r.rate;
         }
         std::cout << "worst true-peak deviation at " << r.rate << " Hz: " << worst << " dB\n";
+    }
+}
+
+// Tech 3341 case 1: a 1 kHz sine at -23 dBFS in both channels reads -23.0
+// LUFS over both, -26.0 over the left alone; and both channels of the
+// reference signals, paired with others, agree with libebur128's momentary
+// loudness within 0.01 LU.
+TEST(Ebur128Reference, StereoLoudnessSumsBothChannelsWithin001LU)
+{
+    for (float rate : {48000.0f, 44100.0f, 96000.0f})
+    {
+        const std::vector<float> case1 = sine(rate, 1000, std::pow(10.0, -23.0 / 20.0));
+        const auto [stereo, unused] = stereoLoudness(case1, case1, rate);
+        const auto [left, unusedToo] = loudness(case1, rate);
+        EXPECT_NEAR(stereo.back(), -23.0, 0.05) << rate;
+        EXPECT_NEAR(left.back(), -26.0, 0.05) << rate;
+        EXPECT_NEAR(stereo.back() - left.back(), 10.0 * std::log10(2.0), 1e-4) << rate;
+
+        const std::vector<std::pair<std::string, std::function<std::vector<float>(double)>>> pairs[] = {
+            {{"997 Hz -20 dB", [](double r) { return sine(r, 997, 0.1); }}, {"noise", [](double r) { return noise(r, 0.5); }}},
+            {{"5 kHz -6 dB", [](double r) { return sine(r, 5000, 0.5); }}, {"100 Hz -6 dB", [](double r) { return sine(r, 100, 0.5); }}},
+            {{"tone bursts", [](double r) { return burst(r); }}, {"silence", [](double r) { return std::vector<float>(size_t(3 * r), 0.0f); }}},
+            {{"10 kHz -12 dB", [](double r) { return sine(r, 10000, 0.25); }}, {"tone bursts", [](double r) { return burst(r); }}},
+        };
+        double worst = 0.0;
+        for (const auto& pair : pairs)
+        {
+            const auto [ours, theirs] = stereoLoudness(pair[0].second(rate), pair[1].second(rate), rate);
+            ASSERT_EQ(ours.size(), theirs.size()) << pair[0].first << " with " << pair[1].first << " at " << rate;
+            for (size_t k = 0; k < ours.size(); ++k)
+            {
+                if (std::isinf(theirs[k]))
+                {
+                    EXPECT_EQ(ours[k], theirs[k]) << pair[0].first << " window " << k << " at " << rate;
+                    continue;
+                }
+                worst = std::fmax(worst, std::fabs(ours[k] - theirs[k]));
+                EXPECT_NEAR(ours[k], theirs[k], 0.01) << pair[0].first << " with " << pair[1].first << " window " << k
+                                                       << " at " << rate;
+            }
+        }
+        std::cout << "worst stereo loudness deviation at " << rate << " Hz: " << worst << " LU\n";
     }
 }

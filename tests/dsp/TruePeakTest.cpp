@@ -14,16 +14,9 @@ namespace
 {
 const double kPi = std::acos(-1.0);
 
-// The factor-4 path exactly as written down: a 14-value deque of the
-// zero-stuffed signal and 15 taps summed from the newest value. CTruePeak
-// skips the zeros and must give the same bits.
-struct LiteralFactor4
+// The scan for held peaks exactly as written down.
+struct LiteralScan
 {
-    const float taps[15] = {0.0082340855f, 0.035580166f, 0.09597338f, 0.19622126f, 0.32778901f,
-                            0.46414912f,   0.56814194f,  0.60713416f, 0.56814194f, 0.46414912f,
-                            0.32778901f,   0.19622126f,  0.09597338f, 0.035580166f, 0.0082340855f};
-    std::deque<float> history = std::deque<float>(14, 0.0f);
-    float state = 0.0f;
     float slopeSign = -1.0f, held = 0.0f, carried = 0.0f;
     std::vector<int32_t> positions;
 
@@ -51,6 +44,18 @@ struct LiteralFactor4
         carried = v.back();
         return v;
     }
+};
+
+// The factor-4 path exactly as written down: a 14-value deque of the
+// zero-stuffed signal and 15 taps summed from the newest value. CTruePeak
+// skips the zeros and must give the same bits.
+struct LiteralFactor4 : LiteralScan
+{
+    const float taps[15] = {0.0082340855f, 0.035580166f, 0.09597338f, 0.19622126f, 0.32778901f,
+                            0.46414912f,   0.56814194f,  0.60713416f, 0.56814194f, 0.46414912f,
+                            0.32778901f,   0.19622126f,  0.09597338f, 0.035580166f, 0.0082340855f};
+    std::deque<float> history = std::deque<float>(14, 0.0f);
+    float state = 0.0f;
 
     std::vector<float> block(std::vector<float> x)
     {
@@ -70,6 +75,43 @@ struct LiteralFactor4
             history.push_front(v);
             float y = 0.0f;
             for (int k = 0; k < 15; ++k)
+                y += taps[k] * history[k];
+            history.pop_back();
+            v = y;
+        }
+        return out;
+    }
+};
+
+// Another factor as written down: the zero-stuffed signal through the
+// filter designed for it, padding zeros included, summed from the newest
+// value, with no pre-filter. CTruePeak skips the zeros, works on eight
+// values at once and must give the same bits.
+struct LiteralInterpolation : LiteralScan
+{
+    int32_t factor;
+    std::vector<float> taps;
+    std::deque<float> history;
+
+    explicit LiteralInterpolation(int32_t f) : factor(f)
+    {
+        CInterpolator designed;
+        designed.design(f);
+        for (int32_t k = 0; k < designed.tapCount(); ++k)
+            taps.push_back(designed.tap(k));
+        history.assign(taps.size() - 1, 0.0f);
+    }
+
+    std::vector<float> block(const std::vector<float>& x)
+    {
+        std::vector<float> out(factor * x.size(), 0.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            out[factor * i] = x[i];
+        for (float& v : out)
+        {
+            history.push_front(v);
+            float y = 0.0f;
+            for (size_t k = 0; k < taps.size(); ++k)
                 y += taps[k] * history[k];
             history.pop_back();
             v = y;
@@ -152,6 +194,41 @@ TEST(TruePeak, Factor4IsThePublishedSchemeBitForBit)
             ASSERT_EQ(peak.getSlopeSign(), literal.slopeSign);
         }
     }
+    });
+}
+
+TEST(TruePeak, EveryOtherFactorIsTheZeroStuffedSumBitForBit)
+{
+    // Random blocks (the lanes' groups, chunks of 64 inputs and a block's
+    // last inputs), empty ones, and a stretch of repeated values, at every
+    // factor that runs in lanes, in each build.
+    forEachBuild([&](InstructionSet build) {
+        for (const float rate : {192000.0f, 96000.0f, 64000.0f, 32000.0f, 22050.0f, 16000.0f})
+        {
+            const unsigned seed = 6160;
+            std::mt19937 random(seed);
+            std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+            std::uniform_int_distribution<int> size(0, 300);
+            CTruePeak peak(rate);
+            peak.useBuild(build);
+            ASSERT_TRUE(CInterpolator::hasLanesFor(peak.getOversamplingFactor())) << rate;
+            LiteralInterpolation literal(peak.getOversamplingFactor());
+            std::vector<float> oversampled;
+            std::vector<int32_t> positions;
+            for (int b = 0; b < 30; ++b)
+            {
+                std::vector<float> x(size(random));
+                for (float& s : x)
+                    s = b == 7 ? 0.25f : sample(random) * (1.0f - b / 30.0f);
+                const std::vector<float> expected = literal.findPeaks(literal.block(x));
+                positions.clear();
+                peak.processBlock(x.data(), static_cast<int32_t>(x.size()), rate, oversampled, positions);
+                ASSERT_EQ(oversampled, expected) << rate << " Hz, block " << b << ", seed " << seed;
+                ASSERT_EQ(positions, literal.positions) << rate << " Hz, block " << b << ", seed " << seed;
+                literal.positions.clear();
+                ASSERT_EQ(peak.getHeldPeak(), literal.held) << rate << " Hz, block " << b;
+            }
+        }
     });
 }
 

@@ -15,7 +15,7 @@ CMyHorizontalFader fader(float value) { return CMyHorizontalFader(0, value, kBlu
 
 TEST(Fader, KnobSitsAtTheValuesPositionAndFollowsTheTrackMiddle) {
     struct Case { float value; int32_t left; } cases[] = {
-        {0.0f, 100}, {1.0f, 390}, {0.5f, 245}, {1.2f, 448}, {-0.1f, 71},
+        {0.0f, 100}, {1.0f, 390}, {0.5f, 245}, {1.2f, 390}, {-0.1f, 100}, // on the track beyond 0..1
     };
     for (auto c : cases) {
         auto f = fader(c.value);
@@ -28,9 +28,13 @@ TEST(Fader, KnobSitsAtTheValuesPositionAndFollowsTheTrackMiddle) {
 
 TEST(Fader, UpdateKnobMovesToANewValueAndSurvivesNonFiniteValues) {
     auto f = fader(0.0f);
-    f.setValue(1.2f); // a value set through the editor is not clamped
+    f.setValue(1.2f); // a value set through the editor is kept, its knob stays on the track
     f.updateKnob();
-    EXPECT_EQ(f.getKnobRect(), CRect(448, 414, 458, 430));
+    EXPECT_EQ(f.getValue(), 1.2f);
+    EXPECT_EQ(f.getKnobRect(), CRect(390, 414, 400, 430));
+    f.setValue(-0.5f);
+    f.updateKnob();
+    EXPECT_EQ(f.getKnobRect(), CRect(100, 414, 110, 430));
     f.setValue(0.5f);
     f.updateKnob();
     EXPECT_EQ(f.getKnobRect(), CRect(245, 414, 255, 430));
@@ -38,6 +42,8 @@ TEST(Fader, UpdateKnobMovesToANewValueAndSurvivesNonFiniteValues) {
         f.setValue(bad);
         f.updateKnob(); // defined behaviour only: no overflowing conversion
         EXPECT_EQ(f.getKnobRect().width(), 10);
+        EXPECT_GE(f.getKnobRect().left, 100);
+        EXPECT_LE(f.getKnobRect().right, 400);
     }
 }
 

@@ -2,6 +2,7 @@
 // the window reaches the audio pass, and the audio pass's meters reach the
 // window.
 #include "tests/editor/MetersEditorFixture.h"
+#include "plugin/FactoryPresets.h"
 #include <cmath>
 #include <thread>
 
@@ -35,6 +36,20 @@ TEST_F(PluginEditor, MetersOfTheAudioPassShowAtTheNextIdle) {
         EXPECT_GT(knobLeft(meter), 100) << meter;
     }
     EXPECT_FALSE(view()->isDirty()); // and drawn
+}
+
+// A loud input drives the meters past the top of their scales: the knobs
+// wait at the end of their tracks, clear of the digits they show.
+TEST_F(PluginEditor, MetersBeyondTheirScaleKeepTheKnobOnTheTrack) {
+    host.setParameter(kGain, 1.0f); // +20 dB
+    host.run(noise(0.9, 48000, 7), noise(0.9, 48000, 8));
+    editor->idle();
+    for (int32_t meter : {kControlSignal, kRmsLevel, kLoudness, kTruePeak}) {
+        const CMyHorizontalFader* fader = editor->getFader(meter);
+        EXPECT_LE(fader->getKnobRect().right, fader->getTrackRect().right) << meter;
+        EXPECT_LE(fader->getKnobRect().right, editor->getTextRect(3 * meter + 1).left) << meter;
+    }
+    EXPECT_GT(meters.getParameter(kTruePeak), 1.0f) << "the true peak is past its scale";
 }
 
 TEST_F(PluginEditor, ValuesAHostThreadSetsShowAtTheNextIdle) {
@@ -181,4 +196,33 @@ TEST_F(PluginEditor, ADocumentAHostSetsShowsAtTheNextIdle) {
     drag(CPoint(400, 145), {CPoint(400, 170)});
     EXPECT_EQ(pixelOf(6).y, 170.0f);
     EXPECT_NE(meters.getEditorState().find("line 0 -20\n"), std::string::npos);
+}
+
+// A factory preset from the menu replaces the curve, the detector and the
+// bypass, and sets each user parameter as the user's edit: the host records
+// them and hears of the new document once.
+TEST_F(PluginEditor, AFactoryPresetFromTheMenuIsTheUsersEditOfCurveAndParameters) {
+    click(CPoint(480, 400)); // bypass
+    click(CPoint(50, 554));  // peak detector
+    host.setParameter(2, 0.5f);
+    host.record.clear();
+    menu(CPoint(100, 370), {4, 2});
+    const SFactoryPreset& preset = kFactoryPresets[2];
+    ASSERT_STREQ(preset.name, "Komprese 4:1 od -20 dB");
+    std::string error;
+    EXPECT_EQ(meters.getEditorState(), presetDocument(preset, error));
+    for (int32_t row : {kAttack, kRelease, kGain, kPrecision, kWindowLength, kWindowOverlap}) {
+        EXPECT_EQ(meters.getParameter(row), presetValue(preset, row)) << row;
+        EXPECT_GE(host.record.count[row], 1) << row; // the length re-sends the overlap too
+    }
+    EXPECT_EQ(host.record.editorStateNotices, 1);
+    editor->idle();
+    EXPECT_STREQ(editor->getText(41), "Off");
+    EXPECT_EQ(editor->getText(1), host.display(kAttack));
+    EXPECT_EQ(editor->getText(7), host.display(kGain));
+
+    host.record.clear();
+    menu(CPoint(100, 370), {4});  // the submenu dismissed
+    EXPECT_EQ(host.record.total, 0);
+    EXPECT_EQ(host.record.editorStateNotices, 0);
 }

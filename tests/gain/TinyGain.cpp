@@ -29,6 +29,9 @@ constexpr SParameter kBypass{1, "bypass", "Bypass", "-", EParameterKind::kSwitch
 
 const char* const kFeatures[] = {"audio-effect", "utility", "stereo", nullptr};
 
+const float kHalfValues[] = {0.25f, 0.0f};
+const SPresetDescription kPresets[] = {{"Half", "", kHalfValues}};
+
 class CTinyGain final : public AudioEffectX {
 public:
     // The VST 2.4 face shows the level only; the others count every id.
@@ -86,6 +89,12 @@ const SEffectDescription& effectDescription()
         "urn:tervane:tests:tinygain",
         "tinygain",
         "AmplifierPlugin",
+        "tests@tervane.example",
+        "https://tervane.example/tests/",
+        "A test effect, never shipped.",
+        {"in", "In"},
+        {"out", "Out"},
+        "none",
         "com.tervane.tests.tinygain",
         kFeatures,
         {'T', 'e', 'r', 'v', 'a', 'n', 'e', 'T', 'i', 'n', 'y', 'G', 'a', 'i', 'n', '1'},
@@ -101,14 +110,10 @@ const SEffectDescription& effectDescription()
         derived(kBypass, 44100.0),
         44100.0,
         false,
+        kPresets,
+        1,
     };
     return description;
-}
-
-bool effectPresets(std::vector<SEffectPreset>& presets, std::string&)
-{
-    presets = {{"Half", {{0, 0.25f}, {2, 0.0f}}, ""}};
-    return true;
 }
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster, uint8_t face)

@@ -117,7 +117,7 @@ TEST(TinyGain, theVst3FaceShowsItsParameterThenTheBypassAndItsGain)
 {
     vst3test::CVst3TestHost host(48000.0, 64);
     ASSERT_NE(host.controller, nullptr);
-    EXPECT_EQ(host.controller->getParameterCount(), 3);
+    EXPECT_EQ(host.controller->getParameterCount(), 4); // and the bypass, the program of its preset
     vst3::ParameterInfo info{};
     ASSERT_EQ(host.controller->getParameterInfo(0, info), vst3::kResultOk);
     EXPECT_EQ(vst3::utf8Of(info.title, 128), "Level");

@@ -126,7 +126,7 @@ TEST_F(QvhostEditor, AnAutomatedGainMovesItsFaderInTheOpenWindow) {
 // Debian's LSP Delay Compensator knows its editor size only once the editor is open.
 TEST_F(QvhostEditor, AThirdPartyEditorThatIsSizedLateOpensInAWindowOfItsSize) {
     const std::string lsp = "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so";
-    if (access(lsp.c_str(), R_OK) != 0) GTEST_SKIP() << lsp << " is not installed (scripts/setup.sh installs it)";
+    if (access(lsp.c_str(), R_OK) != 0) GTEST_SKIP() << lsp << " is not installed (scripts/setup.sh --test installs it)";
 #if defined(__SANITIZE_ADDRESS__)
     // Its fonts outlive its close, so the sanitized qvhost's cache release at exit would trip over them.
     GTEST_SKIP() << "a foreign editor's leaks are not ours to check";

@@ -39,7 +39,7 @@ SLoudnessLine loudnessLine(const std::string& summary, const std::string& captio
     const size_t at = summary.find("  " + caption + " ");
     if (at != std::string::npos)
         std::sscanf(summary.c_str() + at + 2 + caption.size(),
-                    " %lf LUFS integrated, LRA %lf LU, max momentary %lf LUFS, max short-term %lf LUFS, true peak %lf dBTP",
+                    " %lf LUFS integrated (the file, all channels, gated), LRA %lf LU, max momentary %lf LUFS, max short-term %lf LUFS, true peak %lf dBTP",
                     &l.integrated, &l.range, &l.momentary, &l.shortTerm, &l.truePeak);
     return l;
 }
@@ -112,8 +112,8 @@ TEST(QvhostLoudness, SilenceAndTheJsonSummary) {
     host.writeSound("in.wav", SSound{1, 48000, std::vector<float>(48000, 0.0f)});
     SRunResult r = host.run({QV_TEST_GAIN_PATH, host.path("in.wav"), host.path("out.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("  loudness in   -inf LUFS integrated, LRA 0.00 LU, max momentary -inf LUFS, max short-term "
-                         "-inf LUFS, true peak -inf dBTP\n"),
+    EXPECT_NE(r.out.find("  loudness in   -inf LUFS integrated (the file, all channels, gated), LRA 0.00 LU, "
+                         "max momentary -inf LUFS, max short-term -inf LUFS, true peak -inf dBTP\n"),
               std::string::npos) << r.out;
 
     host.writeSound("in.wav", sineSegments({{-23, 5}}));

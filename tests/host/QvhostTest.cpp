@@ -175,11 +175,24 @@ TEST_F(Qvhost, OutputContainerFollowsTheExtension) {
     }
 }
 
-TEST_F(Qvhost, IntegerOutputClipsAtFullScale) {
+// The summary is of the file as written: its peaks and loudness are of the
+// clipped samples, and one warning counts them and says what keeps them.
+TEST_F(Qvhost, IntegerOutputClipsAtFullScaleAndTheSummarySaysSo) {
     host.writeSound("in.wav", SSound{1, 48000, {0.9f, -0.9f, 0.5f}});
-    ASSERT_EQ(host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--bits", "16", "--param", "0=1"}).exitCode, 0);
+    const SRunResult r = host.run({kGain, host.path("in.wav"), host.path("out.wav"), "--bits", "16", "--param", "0=1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     const float top = 32767 / 32768.0f;  // beyond it the samples would wrap to the other sign
     EXPECT_EQ(host.readSound("out.wav").samples, (std::vector<float>{top, -1, top}));
+    EXPECT_EQ(summaryLine(r.out, "output peak"), "0.00 dBFS") << r.out;
+    EXPECT_EQ(summaryLine(r.out, "clipped"), "2 samples at full scale, as the file holds them") << r.out;
+    EXPECT_EQ(r.err, "qvhost: warning: 2 samples of " + host.path("out.wav") +
+                         " were beyond full scale and clipped; a .wav or .aif with --bits 32 (float) keeps them\n");
+
+    const SRunResult kept = host.run({kGain, host.path("in.wav"), host.path("float.wav"), "--param", "0=1", "--json"});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(kept.err, "");
+    EXPECT_NE(kept.out.find("\"clippedSamples\": 0,"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("\"peak\": [5.10545]"), std::string::npos) << kept.out;
 }
 
 TEST_F(Qvhost, ParametersGoByNameAndByTheirUnit) {
@@ -353,7 +366,9 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
 
     const SErrorCase cases[] = {
         {"missing plug-in", {"$D/none.so", "--info"}, 1, "cannot open plug-in $D/none.so: No such file"},
-        {"plug-in is a folder", {"$D/folder.so", "--info"}, 1, "cannot load plug-in $D/folder.so"},
+        {"plug-in is a folder", {"$D/folder.so", "--info"}, 1, "plug-in $D/folder.so is a folder (a VST 3 or LV2 bundle?)"},
+        {"a CLAP module", {QV_QUORVALA_CLAP_PATH, "$D/in.wav", "$D/out.wav"}, 1,
+         QV_QUORVALA_CLAP_PATH " is a CLAP plug-in; qvhost runs VST 2.4 plug-ins"},
         {"not a library", {"$D/text.so", "--info"}, 1, "cannot load plug-in $D/text.so"},
         {"no entry symbol", {QV_NO_ENTRY_PATH, "--info"}, 1, "has no entry point (VSTPluginMain or main)"},
         {"wrong magic", {QV_WRONG_MAGIC_PATH, "--info"}, 1, "wrong magic"},
@@ -399,9 +414,16 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
         {"param not finite", {"$G", "$D/in.wav", "$D/out.wav", "--param", "0=nan"}, 2, "bad --param"},
         {"negative param index", {"$G", "$D/in.wav", "$D/out.wav", "--param", "-1=0.5"}, 2, "bad --param"},
         {"automate without a range", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=0.5"}, 2,
-         "bad --automate '0=0.5' (INDEX=FROM:TO or NAME=FROM:TO, normalised values 0 to 1)"},
+         "bad --automate '0=0.5' (INDEX=FROM:TO or NAME=FROM:TO, each a normalised value, 0 to 1, or one with its unit)"},
         {"automate beyond 0..1", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=0:1.5"}, 2, "bad --automate"},
         {"automate not a number", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=x:1"}, 2, "bad --automate"},
+        {"automate in another unit", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "0=0ms:1dB"}, 1,
+         "--automate 0=0ms:1dB: parameter 0 (Gain) is in dB, not ms\n"},
+        {"automate beyond the unit's range", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "Gain=0dB:12dB"}, 1,
+         "--automate Gain=0dB:12dB: parameter 0 (Gain) reaches"},
+        {"output a folder", {"$G", "$D/in.wav", "$D"}, 2, "$D is a folder; give the output file's name, e.g. $D/out.wav"},
+        {"plug-in and input swapped", {"$D/in.wav", "$G", "$D/out.wav"}, 1,
+         "not a sound file (the order is qvhost PLUGIN.so IN.wav OUT.wav)"},
         {"automate twice", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "1=0:1", "--automate", "1=1:0"}, 2,
          "--automate 1 is given twice"},
         {"automate beyond the plug-in", {"$G", "$D/in.wav", "$D/out.wav", "--automate", "2=0:1"}, 1,

@@ -93,6 +93,16 @@ TEST_F(Package, InstallPutsThePluginAndQvhostUnderThePrefix) {
     ASSERT_EQ(install.exitCode, 0) << install.out;
     EXPECT_EQ(lines(sh("cd '" + dir + "/p' && find . -type f | sort | cut -c3-").out), kShippedFiles);
     expectWorking(dir + "/p", "/lib");
+
+    // The README's uninstall steps: the manifest's files, then the folders
+    // of our own that they leave empty.
+    const std::string p = dir + "/p";
+    SCommand remove = sh("xargs rm < '" + kBuild + "/install_manifest.txt' && rmdir '" + p +
+                         "/lib/lv2/quorvala.lv2' '" + p + "/lib/vst3/quorvala.vst3/Contents/x86_64-linux' '" + p +
+                         "/lib/vst3/quorvala.vst3/Contents' '" + p + "/lib/vst3/quorvala.vst3' '" + p +
+                         "/share/doc/quorvala'");
+    EXPECT_EQ(remove.exitCode, 0) << remove.out;
+    EXPECT_EQ(sh("find '" + p + "' -name '*quorvala*' -o -type f").out, "") << "left behind";
 }
 
 // The package, made once for the tests that read it.

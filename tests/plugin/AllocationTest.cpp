@@ -46,6 +46,15 @@ const Setting kSettings[] = {
          h.setParameter(kWindowLength, 1.0f);
          h.setParameter(kWindowOverlap, 1.0f);
      }},
+    {"linked detection, stereo meters, lookahead and ceiling", [](TestHost& h) {
+         CAudioPassOptions options;
+         options.detectorInput = DetectorInput::linkedMax;
+         options.stereoLoudness = true;
+         options.lookaheadMs = 10.0f;
+         options.ceilingOn = true;
+         options.ceilingDbtp = -6.0f;
+         h.plugin().setPassOptions(options);
+     }},
 };
 
 TEST(RealTime, noAllocationAfterTheFirstBlockOfASize)

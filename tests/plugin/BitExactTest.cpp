@@ -94,6 +94,8 @@ struct Case {
     bool nanInjected;
     bool doublePrecision;
     uint64_t expected; // 0: no recorded hash
+    CAudioPassOptions options{}; // the design's unless a case says otherwise
+    bool sidechain = false;      // a sidechain signal of its own
 };
 
 // A curve that compresses: the joint at -30 dB input dragged down to about
@@ -167,6 +169,7 @@ CMeters& setUp(const Case& c, audioMasterCallback host)
         shapeCompressor(plugin);
     for (const auto& [index, value] : c.parameters)
         effect->setParameter(effect, index, value);
+    plugin.setPassOptions(c.options);
     return plugin;
 }
 
@@ -185,7 +188,7 @@ PassResult runPlugin(const Case& c, InstructionSet build)
     plugin.useBuild(build);
     AEffect* effect = plugin.getAeffect();
 
-    const std::vector<float> left = inputOf(c, 7), right = inputOf(c, 11);
+    const std::vector<float> left = inputOf(c, 7), right = inputOf(c, 11), side = inputOf(c, 13);
     const size_t frames = left.size();
     PassResult run;
     run.left.resize(frames);
@@ -209,7 +212,11 @@ PassResult runPlugin(const Case& c, InstructionSet build)
         } else {
             float* inputs[2] = {const_cast<float*>(left.data()) + done, const_cast<float*>(right.data()) + done};
             float* outputs[2] = {run.left.data() + done, run.right.data() + done};
-            effect->processReplacing(effect, inputs, outputs, n);
+            const float* sidechain[2] = {side.data() + done, right.data() + done};
+            if (c.sidechain)
+                plugin.processWithSidechain(inputs, sidechain, outputs, n);
+            else
+                effect->processReplacing(effect, inputs, outputs, n);
         }
         processing = false;
         done += size_t(n);
@@ -234,8 +241,9 @@ PassResult runReference(const Case& c)
     CReferencePass reference(c.rate, c.peakMode, *twin.getCurve());
     for (const auto& [index, value] : c.parameters)
         reference.setParameter(index, value);
+    reference.setOptions(c.options);
 
-    const std::vector<float> left = inputOf(c, 7), right = inputOf(c, 11);
+    const std::vector<float> left = inputOf(c, 7), right = inputOf(c, 11), side = inputOf(c, 13);
     const size_t frames = left.size();
     PassResult run;
     run.left.resize(frames);
@@ -244,7 +252,8 @@ PassResult runReference(const Case& c)
     for (const int n : blocksOf(c, frames)) {
         const float* inputs[2] = {left.data() + done, right.data() + done};
         float* outputs[2] = {run.left.data() + done, run.right.data() + done};
-        reference.process(inputs, outputs, n, bypassedAt(c, done, frames), run.reports);
+        const float* sidechain[2] = {side.data() + done, right.data() + done};
+        reference.process(inputs, outputs, n, bypassedAt(c, done, frames), run.reports, c.sidechain ? sidechain : nullptr);
         done += size_t(n);
     }
     close(twin);
@@ -286,6 +295,10 @@ const Case cases[] = {
      {{kGain, 0.1f}, {kWindowOverlap, 1.0f}}, true, true, false, 0x8e43e76dca2bd7d2ull},
     {"peak mode, identity, 32 kHz, double precision", 32000.0f, {1000}, true, false, {{kAttack, 0.0f}}, false,
      false, true, 0x6f9c1e2dde83d24bull},
+    {"rms mode, compressor, 22.05 kHz, odd blocks, bad samples", 22050.0f, {700, 3, 129}, false, true,
+     {{kRelease, 0.1f}, {kWindowOverlap, 0.3f}}, false, true, false, 0xe83c6b500fe2d5c5ull},
+    {"peak mode, identity, 192 kHz, bypass, blocks of 480", 192000.0f, {480}, true, false, {{kGain, 0.7f}},
+     true, false, false, 0x84ba68b1150b8e4aull},
 };
 
 // Block sizes a host may send, seeded: empty blocks, single frames, odd
@@ -305,7 +318,61 @@ const Case randomCases[] = {
      {{kAttack, 0.02f}, {kWindowLength, 0.01f}, {kWindowOverlap, 1.0f}}, true, true, false, 0},
     {"peak mode, identity, 88.2 kHz, random blocks (seed 32)", 88200.0f, randomBlocks(32), true, false,
      {{kGain, 0.5f}, {kRelease, 0.3f}}, false, false, false, 0},
+    {"rms mode, compressor, 32 kHz, random blocks (seed 33)", 32000.0f, randomBlocks(33), false, true, {},
+     false, true, false, 0},
 };
+
+CAudioPassOptions optionsOf(DetectorInput detector, bool stereo, float lookaheadMs, bool ceilingOn, float ceilingDbtp,
+                            BelowCurve below)
+{
+    CAudioPassOptions o;
+    o.detectorInput = detector;
+    o.stereoLoudness = stereo;
+    o.lookaheadMs = lookaheadMs;
+    o.ceilingOn = ceilingOn;
+    o.ceilingDbtp = ceilingDbtp;
+    o.belowCurve = below;
+    return o;
+}
+
+// The choices beyond the design: each detector input, a sidechain and its
+// absence, stereo meters, lookahead with and without the ceiling, the first
+// point's gain below the curve; with bypass, bad samples and odd blocks.
+const Case optionCases[] = {
+    {"linked detection, stereo meters, lookahead 3 ms, 48 kHz, odd blocks", 48000.0f, {333, 1, 64, 4096, 17}, false,
+     true, {{kGain, 0.3f}}, false, false, false, 0,
+     optionsOf(DetectorInput::linkedMax, true, 3.0f, false, 0.0f, BelowCurve::cut40dB)},
+    {"sidechain, ceiling -3 dBTP, lookahead 1.5 ms, 44.1 kHz, bypass and bad samples", 44100.0f, {256, 4096, 3}, true,
+     true, {{kGain, 0.6f}}, true, true, false, 0,
+     optionsOf(DetectorInput::sidechain, false, 1.5f, true, -3.0f, BelowCurve::cut40dB), true},
+    {"mid detection, ceiling -6 dBTP, first point's gain below, 96 kHz, double precision", 96000.0f, {1000}, false,
+     false, {{kGain, 0.4f}}, false, false, true, 0,
+     optionsOf(DetectorInput::mid, true, 0.0f, true, -6.0f, BelowCurve::firstPointGain)},
+    {"side detection, right, stereo, 32 kHz", 32000.0f, {512}, true, true, {}, true, false, false, 0,
+     optionsOf(DetectorInput::side, true, 10.0f, false, 0.0f, BelowCurve::firstPointGain)},
+    {"right detection, ceiling 0 dBTP, 48 kHz", 48000.0f, {128}, false, false, {{kGain, 1.0f}}, false, false, false, 0,
+     optionsOf(DetectorInput::right, false, 0.0f, true, 0.0f, BelowCurve::cut40dB)},
+};
+
+const Case randomOptionCases[] = {
+    {"sidechain choice without one, ceiling -1 dBTP, lookahead 5 ms, 48 kHz, random blocks (seed 33)", 48000.0f,
+     randomBlocks(33), false, true, {{kGain, 0.5f}}, true, true, false, 0,
+     optionsOf(DetectorInput::sidechain, true, 5.0f, true, -1.0f, BelowCurve::firstPointGain)},
+};
+
+TEST(BitExact, everyBuildGivesThePlainModelsResultsWithTheChoicesBeyondTheDesign)
+{
+    std::vector<const Case*> all;
+    for (const Case& c : optionCases)
+        all.push_back(&c);
+    for (const Case& c : randomOptionCases)
+        all.push_back(&c);
+    for (const Case* c : all) {
+        SCOPED_TRACE(c->name);
+        const PassResult reference = runReference(*c);
+        forEachBuild([&](InstructionSet build) { expectTheModelsResults(runPlugin(*c, build), reference); });
+    }
+}
 
 TEST(BitExact, everyBuildGivesThePlainModelsSamplesAndReportsAndTheRecordedHashes)
 {

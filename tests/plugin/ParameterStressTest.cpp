@@ -94,6 +94,18 @@ TEST(ParameterStress, parametersChangeWhileTheAudioPassRuns)
         case 1: meters->selectRmsDetector(); break;
         case 2: meters->setBypass(!meters->isBypassed()); break;
         case 3: effect->setParameter(effect, kPrecision, unit(random) - 2.0f); break;
+        case 4: {
+            // The choices beyond the design, as a face's parameters set them.
+            CAudioPassOptions options;
+            options.detectorInput = DetectorInput(random() % 6);
+            options.stereoLoudness = random() % 2;
+            options.lookaheadMs = 12.0f * unit(random) - 1.0f;
+            options.ceilingOn = random() % 2;
+            options.ceilingDbtp = -22.0f * unit(random);
+            options.belowCurve = random() % 2 ? BelowCurve::cut40dB : BelowCurve::firstPointGain;
+            meters->setPassOptions(options);
+            break;
+        }
         default: break;
         }
         ++changes;

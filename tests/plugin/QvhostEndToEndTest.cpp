@@ -394,6 +394,59 @@ TEST_F(QuorvalaInQvhost, aBadCurveOrPresetFailsClearlyAndWritesNothing)
     }
 }
 
+// The summary says which preset or curve ran and lists the saved curve with
+// the files written; a preset's name matches without its diacritics.
+TEST_F(QuorvalaInQvhost, theSummaryNamesThePresetOrCurveThatRanAndTheSavedCurve)
+{
+    const SSound in = stereo(tone(1000.0, 0.1, 4800), tone(1000.0, 0.1, 4800));
+    const struct {
+        std::vector<std::string> args;
+        std::string line, json;
+    } cases[] = {
+        {{"--preset", "Brána -45 dB"}, "  preset        Brana -45 dB\n", "\"preset\": \"Brana -45 dB\""},
+        {{"--preset", "EXPANDÉR"}, "  preset        Expander 1:2 pod -40 dB\n", "\"preset\": \"Expander 1:2 pod -40 dB\""},
+        {{"--curve", "-60:-60,-20:-20,0:-15"}, "  curve         -60:-60,-20:-20,0:-15\n",
+         "\"curve\": \"-60:-60,-20:-20,0:-15\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--save-curve", host.path("saved.txt")});
+        const SRunResult text = process(in, args);
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("  saved curve   " + host.path("saved.txt") + "\n"), std::string::npos) << text.out;
+        args.push_back("--json");
+        const SRunResult json = process(in, args);
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find("\"savedCurve\": \"" + host.path("saved.txt") + "\""), std::string::npos) << json.out;
+    }
+}
+
+// --automate takes values in units as --param does.
+TEST_F(QuorvalaInQvhost, automationLanesTakeValuesInTheParametersUnits)
+{
+    const SRunResult r = process(stereo(tone(1000.0, 0.1, 4800), tone(1000.0, 0.1, 4800)),
+                                 {"--automate", "Zesileni=6dB:20dB"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("  automated     2 Zesileni from 0.110585 to 1\n"), std::string::npos) << r.out;
+}
+
+// The smoother starts at gain 0 (by design), so every run fades in over the
+// attack time, even through the identity: half way after 2 ms at the default
+// 5 ms, within 0.02 dB after 20 ms, the input itself from 50 ms on.
+TEST_F(QuorvalaInQvhost, theFirstMillisecondsAreFadedInEvenThroughTheIdentity)
+{
+    const SRunResult r = process(SSound{1, 48000, std::vector<float>(4800, 0.5f)}, {"--preset", "Identita"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const SSound out = host.readSound("out.wav");
+    ASSERT_EQ(out.frames(), 4800);
+    EXPECT_LT(out.samples[0], 0.05f * 0.5f);
+    EXPECT_NEAR(out.samples[96] / 0.5f, 0.5f, 0.05f);
+    EXPECT_GT(20.0 * std::log10(out.samples[960] / 0.5f), -0.02);
+    EXPECT_NEAR(out.samples[2400] / 0.5f, 1.0f, 1e-4f);
+}
+
 TEST_F(QuorvalaInQvhost, theFactoryPresetsAreListed)
 {
     const SRunResult r = host.run({"--list-presets"});

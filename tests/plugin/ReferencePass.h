@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/DelayLine.h"
 #include "dsp/FloatingWindow.h"
 #include "dsp/SimpleFilter.h"
 #include "dsp/SingleChannelLKFS.h"
 #include "dsp/TruePeak.h"
+#include "dsp/TruePeakCeiling.h"
+#include "plugin/AudioPassOptions.h"
 #include "plugin/Parameters.h"
 
 class CStaticCurve;
@@ -31,15 +34,23 @@ public:
     CReferencePass(float rate, bool peakMode, CStaticCurve& curve);
     // The host's setParameter of a user parameter.
     void setParameter(int32_t index, float value);
+    // The choices beyond the design, as the plug-in's setPassOptions.
+    void setOptions(const CAudioPassOptions& options);
     // One block of n frames: the outputs, and the meter reports the host
-    // hears at its end appended to `reports`.
-    void process(const float* const inputs[2], float* const outputs[2], int32_t n, bool bypassed, Reports& reports);
+    // hears at its end appended to `reports`. A sidechain, when given, has
+    // two channels (the second may be null).
+    void process(const float* const inputs[2], float* const outputs[2], int32_t n, bool bypassed, Reports& reports,
+                 const float* const* sidechain = nullptr);
 
 private:
     void applyWindowLength(float value);
     void applyOverlap(float value);
     void report(int32_t index, float value, Reports& reports);
-    float measure(float x, int32_t frame); // one frame of the measured channel: its K-weighted value
+    // One frame of a measured channel: its K-weighted value.
+    float measure(float x, int32_t frame, CSingleChannelLKFS& weighting, CTruePeak& peak);
+    // One frame of the gain stage: the outputs, and the gain and level the meters show.
+    void dynamics(float left, float right, const float* side[2], float& outLeft, float& outRight, float& gain,
+                  float& level);
 
     float rate;
     bool rms;
@@ -50,6 +61,12 @@ private:
     float makeUpGain = 1.0f;
     CSingleChannelLKFS kWeighting{0, 44100.0f};
     CTruePeak truePeak{44100.0f};
+    CSingleChannelLKFS kWeightingRight{0, 44100.0f};
+    CTruePeak truePeakRight{44100.0f};
+    CAudioPassOptions options;
+    CDelayLine lookaheadLines[2];
+    CTruePeakCeiling ceiling;
+    bool ceilingRan = false;
     std::unique_ptr<CFloatingWindow> window;
     float storedOverlap = 0.0f;
     float lastReported[kNumParameters] = {}; // what the host last heard of each meter

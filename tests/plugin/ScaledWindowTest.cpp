@@ -87,7 +87,7 @@ double worstTile(cairo_surface_t* small, cairo_surface_t* large, int factor) {
 class ScaledWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (x11.display.empty()) GTEST_SKIP() << "Xvfb did not start (scripts/setup.sh installs it)";
+        if (x11.display.empty()) GTEST_SKIP() << "Xvfb did not start (scripts/setup.sh --test installs it)";
     }
     // qvhost's editor on our server with the environment and arguments given.
     SRunResult editor(const std::string& env, std::vector<std::string> args) {

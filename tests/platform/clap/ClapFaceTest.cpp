@@ -11,6 +11,7 @@
 #include "core/EffectDescription.h"
 #include "core/StateCodec.h"
 #include "platform/vst/EffectState.h"
+#include "platform/clap/ClapPlugin.h"
 #include "tests/platform/clap/ClapTestHost.h"
 #include "tests/platform/clap/VstFace.h"
 
@@ -49,11 +50,12 @@ TEST_F(ClapFace, describesItselfAsAStereoEffectWithoutLatency)
     EXPECT_STREQ(d->id, "com.tervane.quorvala");
     EXPECT_STREQ(d->name, "Quorvala");
     EXPECT_STREQ(d->vendor, "Tervane");
-    EXPECT_STREQ(d->version, "1.0.0");
+    EXPECT_STREQ(d->version, QV_VERSION);
     std::vector<std::string> features;
     for (const char* const* f = d->features; *f; ++f)
         features.push_back(*f);
-    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "compressor", "analyzer", "stereo"}));
+    // The kind first and no "analyzer": Carla files a plug-in with it under utilities.
+    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "compressor", "stereo"}));
 
     for (bool input : {true, false}) {
         ASSERT_EQ(host.audioPorts->count(host.plugin, input), 1u);
@@ -255,6 +257,21 @@ TEST_F(ClapState, aStateLoadedIntoANewInstanceSavesTheSameBytes)
         EXPECT_EQ(other.value(id), host.value(id)) << "parameter " << id;
 }
 
+// The editor records the precision of a segment that a document gave
+// beyond 1 to 20 dB as a value outside 0 to 1, which a load refuses: the
+// state holds it within the range, so that the project opens again.
+TEST_F(ClapState, aValueTheEffectKeepsBeyondTheRangeIsSavedWithinIt)
+{
+    AEffect* fx = CClapPlugin::from(host.plugin)->effect();
+    fx->setParameter(fx, kPrecision, (50.0f - 20.0f) / -19.0f - 2.0f); // the editor selecting a 50 dB segment
+    ASSERT_LT(fx->getParameter(fx, kPrecision), 0.0f);
+    CClapTestHost other;
+    ASSERT_TRUE(other.create());
+    ASSERT_TRUE(other.activate(kRate, 1024));
+    EXPECT_TRUE(other.load(host.save()));
+    EXPECT_EQ(other.value(kPrecision), 0.0);
+}
+
 // The codec's own test names every refusal; here the face changes nothing on one.
 TEST_F(ClapState, aBadStateIsRefusedAndChangesNothing)
 {
@@ -280,6 +297,8 @@ TEST_F(ClapState, aBadStateIsRefusedAndChangesNothing)
         {"another effect", core::encodeState(otherEffect, std::vector<double>(format.keys.size(), 0.0), "")},
         {"a gain far out of range", withValue("gain", 1e30)},
         {"a NaN value", withValue("attack", NAN)},
+        {"a gain below its range", withValue("gain", -1.0)},
+        {"a gain just above its range", withValue("gain", 20.001)},
         {"cut short", good.substr(0, good.size() - 1)},
         {"cut in the header", good.substr(0, 10)},
         {"a byte after its end", good + "x"},

@@ -154,6 +154,29 @@ TEST_F(ClapGui, aFaderDragGoesToTheHostAsAGestureWithValues)
     EXPECT_GT(host.flushesRequested, 0);
 }
 
+// Qtractor 0.9.31's request_callback does nothing, as this host's does
+// until a test runs the callbacks: a point dragged on the curve still marks
+// the host's project as modified, within the editor's own timer tick.
+TEST_F(ClapGui, aCurveDragMarksTheProjectModifiedWithoutTheCallback)
+{
+    open();
+    loop(3);
+    ASSERT_EQ(host.dirtyMarks, 0);
+    // The curve's middle point, at -30 dB in and out, lifted by 10 dB.
+    int dragged = -1;
+    std::thread user([&dragged] {
+        dragged = std::system("xdotool mousemove --sync 250 219 sleep 0.2 mousedown 1 sleep 0.2 mousemove 250 194 "
+                              "sleep 0.2 mousemove 250 169 sleep 0.2 mouseup 1 >/dev/null");
+    });
+    for (int i = 0; i < 60; ++i)
+        loop(1);
+    user.join();
+    ASSERT_EQ(dragged, 0) << "xdotool did not drag";
+    host.fireTimers();
+    EXPECT_GT(host.callbacksRequested, 0) << "the plug-in asked for the callback, which never came";
+    EXPECT_GE(host.dirtyMarks, 1);
+}
+
 // The window then looks as the VST editor does when qvhost sets the gain.
 TEST_F(ClapGui, aValueTheHostSetsReachesTheOpenWindow)
 {

@@ -1,15 +1,20 @@
 // The host's audio thread processes with parameter and bypass events while
 // its main thread reads values and texts, saves and loads the state and runs
-// the callbacks the plug-in asks for. Run under ThreadSanitizer; seeded, and
-// the seed is printed on failure.
+// the callbacks the plug-in asks for; and a precision event never makes the
+// audio thread wait for the curve the main thread edits. Run under
+// ThreadSanitizer; seeded, and the seed is printed on failure.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <random>
 #include <thread>
 
+#include "platform/clap/ClapPlugin.h"
 #include "tests/platform/clap/ClapTestHost.h"
+#include "tests/platform/vst/HeldCurve.h"
 
 namespace {
 
@@ -49,6 +54,70 @@ TEST(ClapStress, processAndTheMainThreadsCallsMeetSafely)
     audio.join();
     for (clap_id meter : {3u, 5u, 9u, 10u})
         EXPECT_FALSE(std::isnan(host.value(meter)));
+}
+
+constexpr clap_id kPrecision = 4;
+
+AEffect* effectOf(const CClapTestHost& host) { return CClapPlugin::from(host.plugin)->effect(); }
+
+// The precision recomputes the selected segment under the curve's writer
+// lock. A block with a precision event while the user drags (the main
+// thread holds the lock) ends without the lock; the effect takes the value
+// on the main thread, at its next entry even when the host never runs the
+// callback it was asked for.
+TEST(ClapStress, aPrecisionEventNeverMakesTheAudioThreadWaitForTheCurve)
+{
+    CClapTestHost host;
+    ASSERT_TRUE(host.create());
+    ASSERT_TRUE(host.activate(48000.0, 256));
+    AEffect* fx = effectOf(host);
+    const float before = fx->getParameter(fx, int32_t(kPrecision));
+    std::future<void> block;
+    bool ended = false;
+    {
+        CHeldCurve held(fx);
+        block = std::async(std::launch::async, [&host] { host.process(256, {{10, kPrecision, 0.75}}); });
+        // A watch for a block stuck on the lock, not a measure of speed.
+        ended = block.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    }
+    block.wait();
+    ASSERT_TRUE(ended) << "the block waited for the curve's lock";
+    EXPECT_EQ(fx->getParameter(fx, int32_t(kPrecision)), before) << "the audio thread left the change";
+    EXPECT_GT(host.callbacksRequested, 0);
+    host.save(); // a main-thread entry, with no callback run
+    EXPECT_EQ(fx->getParameter(fx, int32_t(kPrecision)), 0.75f);
+    EXPECT_DOUBLE_EQ(host.value(kPrecision), double(0.75f));
+}
+
+// Precision events in every block while the main thread reads, saves and
+// runs callbacks: the effect ends with the last one.
+TEST(ClapStress, precisionEventsReachTheEffectOnTheMainThread)
+{
+    CClapTestHost host;
+    ASSERT_TRUE(host.create());
+    ASSERT_TRUE(host.activate(48000.0, 256));
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        host.sent.reserve(1 << 16);
+        for (int block = 0; block < 1000; ++block) {
+            host.sent.clear();
+            host.process(256, {{uint32_t(block % 256), kPrecision, double(block % 10) / 10.0}});
+        }
+        done = true;
+    });
+    char text[64];
+    for (int n = 0; !done; ++n) {
+        host.params->value_to_text(host.plugin, kPrecision, host.value(kPrecision), text, sizeof text);
+        if (n % 3 == 0)
+            host.runCallbacks();
+        if (n % 50 == 0) {
+            EXPECT_FALSE(host.save().empty());
+        }
+    }
+    audio.join();
+    host.runCallbacks();
+    AEffect* fx = effectOf(host);
+    EXPECT_FLOAT_EQ(fx->getParameter(fx, int32_t(kPrecision)), 0.9f);
 }
 
 } // namespace

@@ -22,12 +22,15 @@ CLv2TestHost::CLv2TestHost(double rate, int maxFrames)
         return;
     }
     const LV2_Feature mapping{LV2_URID__map, &mapFeature};
-    const LV2_Feature* features[] = {&mapping, nullptr};
+    const LV2_Feature scheduling{LV2_WORKER__schedule, &scheduleFeature};
+    const LV2_Feature* features[] = {&mapping, &scheduling, nullptr};
     handle = descriptor->instantiate(descriptor, rate, "", features);
     if (!handle) {
         ADD_FAILURE() << "the plug-in did not instantiate";
         return;
     }
+    if (descriptor->extension_data)
+        worker = static_cast<const LV2_Worker_Interface*>(descriptor->extension_data(LV2_WORKER__interface));
     for (uint32_t p = 0; p < kLv2AudioPorts; ++p)
         descriptor->connect_port(handle, p, audio[p].data());
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c) {
@@ -65,6 +68,20 @@ void CLv2TestHost::run(int frames)
     auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(notifyBuffer.data());
     sequence->atom = {uint32_t(notifyBuffer.size() * sizeof(uint64_t) - sizeof(LV2_Atom)), 0};
     descriptor->run(handle, uint32_t(frames));
+    if (workAfterRun)
+        work();
+}
+
+void CLv2TestHost::work()
+{
+    if (workScheduled.exchange(0) == 0)
+        return;
+    if (!worker || !worker->work) {
+        ADD_FAILURE() << "work was scheduled, but the plug-in has no worker interface";
+        return;
+    }
+    const auto respond = [](LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; };
+    worker->work(handle, respond, nullptr, 0, nullptr);
 }
 
 LV2_URID CLv2TestHost::map(const std::string& uri)

@@ -1,7 +1,9 @@
 // The bundle from outside, through LV2's reference tools and a real host:
-// lv2ls finds it, sord_validate accepts its data against the LV2 schemas,
-// lv2info shows its ports, lv2apply gives the very samples qvhost gives with
-// the VST build one frame per block, and jalv shows the editor the VST shows;
+// lv2ls finds it, sord_validate accepts its data against LV2's vocabulary,
+// sordi reads its version and units, lv2info shows its ports and groups,
+// lv2apply gives the very samples qvhost gives with the VST build one frame
+// per block, GStreamer takes it as a filter with the same samples, and jalv
+// shows the editor the VST shows;
 // a curve drawn in jalv is saved with its state and shows again in a fresh
 // jalv, and Ardour keeps a factory preset's curve with its session.
 // A missing tool skips its test with the package that brings it.
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -40,7 +43,7 @@ bool haveTool(const std::string& name)
 }
 
 #define REQUIRE_TOOL(name, package) \
-    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh installs it)"
+    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh --test installs it)"
 
 // Output and exit code of a shell command; stderr joins stdout.
 std::string shell(const std::string& command, int* code = nullptr)
@@ -75,18 +78,116 @@ TEST_F(Lv2Tools, lv2lsListsThePlugin)
     EXPECT_NE(shell("lv2ls").find(kUri + "\n"), std::string::npos);
 }
 
-TEST_F(Lv2Tools, sordValidateFindsNoErrorAgainstTheLv2Schemas)
+const std::string kBundleData =
+    "'" QV_LV2_BUNDLE "/manifest.ttl' '" QV_LV2_BUNDLE "/quorvala.ttl' '" QV_LV2_BUNDLE "/presets.ttl'";
+
+// Against LV2's own vocabulary (lv2-dev's data) only: another vendor's bundle
+// on the machine, right or wrong, is no business of ours.
+TEST_F(Lv2Tools, sordValidateFindsNoErrorAgainstTheLv2Vocabulary)
 {
     REQUIRE_TOOL("sord_validate", "sordi");
-    const std::string out = shell("sord_validate $(find /usr/lib/lv2 -name '*.ttl') '" QV_LV2_BUNDLE
-                                  "/manifest.ttl' '" QV_LV2_BUNDLE "/quorvala.ttl' '" QV_LV2_BUNDLE "/presets.ttl'");
+    REQUIRE_TOOL("dpkg", "dpkg");
+    const std::string vocabulary = shell("dpkg -L lv2-dev | grep '\\.ttl$' | tr '\\n' ' '");
+    if (vocabulary.find("/lv2core.ttl") == std::string::npos)
+        GTEST_SKIP() << "LV2's vocabulary is missing (Debian package lv2-dev, scripts/setup.sh installs it)";
+    const std::string out = shell("sord_validate " + vocabulary + kBundleData);
     EXPECT_NE(out.find("Found 0 errors"), std::string::npos) << out;
+}
+
+// The bundle's data as N-Triples, as LV2's RDF library reads it.
+std::vector<std::string> triplesOf(const std::string& file)
+{
+    std::vector<std::string> triples;
+    std::istringstream lines(shell("sordi -o ntriples '" QV_LV2_BUNDLE "/" + file + "' 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);)
+        triples.push_back(line);
+    return triples;
+}
+
+bool hasTriple(const std::vector<std::string>& triples, const std::string& triple)
+{
+    return std::find(triples.begin(), triples.end(), triple + " .") != triples.end();
+}
+
+const std::string kLv2 = "<http://lv2plug.in/ns/lv2core#";
+const std::string kInteger = "^^<http://www.w3.org/2001/XMLSchema#integer>";
+
+// A release: the product's version, minor and micro, where LV2 reads it (an
+// even minor above 0, else hosts take it for a development version).
+TEST_F(Lv2Tools, theBundleCarriesTheProductsReleasedVersion)
+{
+    REQUIRE_TOOL("sordi", "sordi");
+    int major = 0, minor = 0, micro = 0;
+    ASSERT_EQ(std::sscanf(QV_VERSION, "%d.%d.%d", &major, &minor, &micro), 3);
+    EXPECT_TRUE(minor > 0 && minor % 2 == 0) << QV_VERSION " is no release for LV2";
+    const std::vector<std::string> t = triplesOf("quorvala.ttl");
+    const std::string plugin = "<" + kUri + "> ";
+    EXPECT_TRUE(hasTriple(t, plugin + kLv2 + "minorVersion> \"" + std::to_string(minor) + "\"" + kInteger));
+    EXPECT_TRUE(hasTriple(t, plugin + kLv2 + "microVersion> \"" + std::to_string(micro) + "\"" + kInteger));
+}
+
+// The objects of a subject's predicate in N-Triples: "<s> <p> o ."
+std::vector<std::string> objectsOf(const std::vector<std::string>& triples, const std::string& subject,
+                                   const std::string& predicate)
+{
+    std::vector<std::string> objects;
+    const std::string start = subject + " " + predicate + " ";
+    for (const std::string& t : triples)
+        if (t.rfind(start, 0) == 0 && t.size() >= start.size() + 2)
+            objects.push_back(t.substr(start.size(), t.size() - start.size() - 2));
+    return objects;
+}
+
+// Every control port says its unit; precision, which has none, says so.
+TEST_F(Lv2Tools, everyControlPortHasAUnit)
+{
+    REQUIRE_TOOL("sordi", "sordi");
+    const std::vector<std::string> t = triplesOf("quorvala.ttl");
+    const std::string portPredicate = kLv2 + "port>";
+    const std::string unitPredicate = "<http://lv2plug.in/ns/extensions/units#unit>";
+    std::map<std::string, std::vector<std::string>> unitOf; // a control port's symbol: its units
+    for (const std::string& port : objectsOf(t, "<" + kUri + ">", portPredicate)) {
+        const std::vector<std::string> types =
+            objectsOf(t, port, "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>");
+        if (std::find(types.begin(), types.end(), kLv2 + "ControlPort>") == types.end())
+            continue;
+        for (const std::string& symbol : objectsOf(t, port, kLv2 + "symbol>"))
+            unitOf[symbol] = objectsOf(t, port, unitPredicate);
+    }
+    ASSERT_EQ(unitOf.size(), 11u);
+    for (const auto& [symbol, units] : unitOf)
+        EXPECT_EQ(units.size(), 1u) << symbol;
+    EXPECT_EQ(unitOf["\"attack\""], std::vector<std::string>{"<http://lv2plug.in/ns/extensions/units#ms>"});
+    ASSERT_EQ(unitOf["\"precision\""].size(), 1u);
+    EXPECT_EQ(objectsOf(t, unitOf["\"precision\""][0], "<http://www.w3.org/2000/01/rdf-schema#label>"),
+              std::vector<std::string>{"\"bez jednotky\""});
+}
+
+// What lint asks of a released plug-in: who maintains it, where, and under
+// which licence (the project's own: all rights reserved).
+TEST_F(Lv2Tools, theBundleNamesItsMaintainerHomePageAndLicence)
+{
+    REQUIRE_TOOL("lv2info", "lilv-utils");
+    REQUIRE_TOOL("sordi", "sordi");
+    const std::string info = shell("lv2info " + kUri);
+    EXPECT_NE(info.find("\tAuthor Email:      mailto:packages@tervane.example\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\tAuthor Homepage:   https://tervane.example/\n"), std::string::npos) << info;
+    const std::vector<std::string> t = triplesOf("quorvala.ttl");
+    const std::vector<std::string> licence =
+        objectsOf(t, "<" + kUri + ">", "<http://usefulinc.com/ns/doap#license>");
+    ASSERT_EQ(licence.size(), 1u);
+    const std::vector<std::string> words = objectsOf(t, licence[0], "<http://www.w3.org/2000/01/rdf-schema#label>");
+    ASSERT_EQ(words.size(), 1u);
+    // LICENSE's statement, but for its first line (the product's name).
+    std::istringstream lines(shell("tail -n +2 '" QV_LICENSE "'"));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(words[0].find(line), std::string::npos) << "\"" << line << "\" is not in " << words[0];
 }
 
 // lv2info's "Port N:" blocks: each port's types and name.
 struct SPortSeen {
     bool audio = false, control = false, input = false, output = false;
-    std::string name;
+    std::string name, group;
 };
 
 std::vector<SPortSeen> portsOf(const std::string& info)
@@ -105,11 +206,13 @@ std::vector<SPortSeen> portsOf(const std::string& info)
         p.output |= line.find("lv2core#OutputPort") != std::string::npos;
         if (const size_t at = line.find("Name:"); at != std::string::npos && line.find("\t\tName:") == 0)
             p.name = line.substr(line.find_first_not_of(" \t", at + 5));
+        if (line.find("\t\tGroup:") == 0)
+            p.group = line.substr(line.find_first_not_of(" \t", 8));
     }
     return ports;
 }
 
-TEST_F(Lv2Tools, lv2infoShowsTwoAudioPortsEachWayAndTheParameterPorts)
+TEST_F(Lv2Tools, lv2infoShowsTwoAudioPortsEachWayInStereoGroupsAndTheParameterPorts)
 {
     REQUIRE_TOOL("lv2info", "lilv-utils");
     int code = 0;
@@ -120,6 +223,9 @@ TEST_F(Lv2Tools, lv2infoShowsTwoAudioPortsEachWayAndTheParameterPorts)
     for (const SPortSeen& p : ports) {
         audioIn += p.audio && p.input;
         audioOut += p.audio && p.output;
+        if (p.audio) {
+            EXPECT_EQ(p.group, kUri + (p.input ? "#in" : "#out")) << p.name;
+        }
         if (p.control)
             (p.input ? controlIn : controlOut).push_back(p.name);
     }
@@ -129,6 +235,25 @@ TEST_F(Lv2Tools, lv2infoShowsTwoAudioPortsEachWayAndTheParameterPorts)
                                                    "Delka okna", "Prekryti oken"}));
     EXPECT_EQ(controlOut, (std::vector<std::string>{"Ridici signal", "Efektiv. hodnota", "Spickova hodnota",
                                                     "Uroven hlasitosti", "Spickova hodnota"}));
+}
+
+// A scratch file's stereo samples against those qvhost gives running the VST
+// over in.wav with `options` (and a normalised --param when one is given).
+void expectTheVstsSamples(CQvhostRunner& host, const std::string& file, const std::vector<std::string>& options,
+                          const std::string& param, const std::string& what)
+{
+    std::vector<std::string> args{QUORVALA_PATH, host.path("in.wav"), host.path("vst.wav")};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!param.empty())
+        args.insert(args.end(), {"--param", param});
+    ASSERT_EQ(host.run(args).exitCode, 0);
+    const SSound got = host.readSound(file), vst = host.readSound("vst.wav");
+    ASSERT_EQ(got.channels, 2) << what;
+    ASSERT_EQ(got.samples.size(), vst.samples.size()) << what;
+    size_t differing = 0;
+    for (size_t i = 0; i < vst.samples.size(); ++i)
+        differing += got.samples[i] != vst.samples[i];
+    EXPECT_EQ(differing, 0u) << what;
 }
 
 // lv2apply runs one frame per run: qvhost gives the VST blocks of one frame.
@@ -148,17 +273,48 @@ TEST_F(Lv2Tools, lv2applyGivesTheSamplesQvhostGivesTheVstOneFrameABlock)
         const std::string out = shell("lv2apply -i '" + host.path("in.wav") + "' -o '" + host.path("lv2.wav") +
                                       "' " + c.control + " " + kUri, &code);
         ASSERT_EQ(code, 0) << out;
-        std::vector<std::string> args{QUORVALA_PATH, host.path("in.wav"), host.path("vst.wav"), "--block", "1"};
-        if (!c.param.empty())
-            args.insert(args.end(), {"--param", c.param});
-        ASSERT_EQ(host.run(args).exitCode, 0);
-        const SSound lv2 = host.readSound("lv2.wav"), vst = host.readSound("vst.wav");
-        ASSERT_EQ(lv2.channels, 2);
-        ASSERT_EQ(lv2.samples.size(), vst.samples.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < lv2.samples.size(); ++i)
-            differing += lv2.samples[i] != vst.samples[i];
-        EXPECT_EQ(differing, 0u) << "with " << (c.control.empty() ? "defaults" : c.control);
+        expectTheVstsSamples(host, "lv2.wav", {"--block", "1"}, c.param,
+                             "with " + (c.control.empty() ? "defaults" : c.control));
+    }
+}
+
+// GStreamer's lv2 element takes a plug-in with one stereo input and output
+// group as an audio filter: its controls as properties, its presets, and the
+// samples qvhost gives with the VST.
+TEST_F(Lv2Tools, gstreamerTakesThePluginAsAStereoFilterWithTheVstsSamples)
+{
+    REQUIRE_TOOL("gst-launch-1.0", "gstreamer1.0-tools");
+    REQUIRE_TOOL("gst-inspect-1.0", "gstreamer1.0-tools");
+    // A registry of the test's own, and only our bundle to scan.
+    const std::string gst = "GST_REGISTRY='" + host.path("gst-registry.bin") + "' LV2_PATH='" + host.path("lv2") + "' ";
+    if (shell(gst + "gst-inspect-1.0 lv2").find("libgstlv2.so") == std::string::npos)
+        GTEST_SKIP() << "GStreamer's lv2 element is missing (Debian package gstreamer1.0-plugins-bad)";
+    const std::string element = "urn-tervane-quorvala";
+    const std::string inspected = shell(gst + "gst-inspect-1.0 " + element);
+    EXPECT_NE(inspected.find("+----GstAudioFilter"), std::string::npos) << inspected;
+    for (const char* property : {"attack ", "release ", "gain ", "precision ", "window-length ", "overlap ",
+                                 "control-signal ", "rms-level ", "peak-level ", "loudness ", "true-peak "})
+        EXPECT_NE(inspected.find("\n  " + std::string(property)), std::string::npos) << property;
+    for (const char* preset : {"Identita", "Komprese 2:1 od -20 dB", "Komprese 4:1 od -20 dB", "Limiter -1 dB",
+                               "Expander 1:2 pod -40 dB", "Brana -45 dB"})
+        EXPECT_NE(inspected.find("\n  \"" + std::string(preset) + "\"\n"), std::string::npos) << preset;
+
+    ASSERT_EQ(host.run({"--demo", "2", host.path("in.wav")}).exitCode, 0);
+    struct {
+        std::string property; // GStreamer's, in the port's unit
+        std::string param;    // qvhost's, the same value normalised
+    } cases[] = {
+        {"", ""},
+        {"gain=14.8072538", "2=0.5"},
+    };
+    for (const auto& c : cases) {
+        int code = 0;
+        const std::string out = shell(gst + "gst-launch-1.0 -q filesrc location='" + host.path("in.wav") +
+                                          "' ! wavparse ! audioconvert ! audio/x-raw,format=F32LE ! " + element + " " +
+                                          c.property + " ! wavenc ! filesink location='" + host.path("gst.wav") + "'",
+                                      &code);
+        ASSERT_EQ(code, 0) << out;
+        expectTheVstsSamples(host, "gst.wav", {}, c.param, "with " + (c.property.empty() ? "defaults" : c.property));
     }
 }
 

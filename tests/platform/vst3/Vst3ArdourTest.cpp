@@ -3,7 +3,7 @@
 // 3, saves, opens again and exports the same audio. Then in Ardour's window
 // (Vst3ArdourGui, a test of its own for the X pointer): the editor as the VST
 // shows it, a point dragged in it kept with the session, automation moving
-// its fader. Skipped where Ardour is not installed (scripts/setup.sh
+// its fader. Skipped where Ardour is not installed (scripts/setup.sh --test
 // installs it).
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         if (std::system(("test -x " + kArdour + "/luasession -a -x " + kArdour + "/ardour-vst3-scanner").c_str()) != 0)
-            GTEST_SKIP() << "Ardour 7 is not installed (scripts/setup.sh installs it)";
+            GTEST_SKIP() << "Ardour 7 is not installed (scripts/setup.sh --test installs it)";
         // The copy of the bundle is made old: Ardour takes a scan made in the
         // same second as the bundle for out of date.
         // A home of its own: Ardour's plug-in cache and configuration (new, so
@@ -99,7 +99,7 @@ TEST_F(Vst3Ardour, itsScannerReportsTheClassVendorCategoryAndBuses)
 {
     ASSERT_EQ(ardour(kArdour + "/ardour-vst3-scanner -f -v " + quoted(qvhost.path("vst3/quorvala.vst3"))), 0) << log;
     for (const char* expected : {"name=\"Quorvala\"", "vendor=\"Tervane\"", "category=\"Fx|Dynamics\"",
-                                 "version=\"1.0.0\"", "n_inputs=\"2\"", "n_outputs=\"2\"", "n_aux_inputs=\"0\"",
+                                 "version=\"" QV_VERSION "\"", "n_inputs=\"2\"", "n_outputs=\"2\"", "n_aux_inputs=\"0\"",
                                  "n_midi_inputs=\"0\""})
         EXPECT_NE(log.find(expected), std::string::npos) << expected << " in\n" << log;
 }
@@ -140,6 +140,27 @@ TEST_F(Vst3Ardour, aSessionPlaysTheToneAsTheVstFaceAndKeepsItsSettings)
     EXPECT_NEAR(settledLevel(exported("reopened-twice")), gained, 0.01) << "and after a second save";
 }
 
+// Ardour's preset menu lists the factory presets by name (from the program
+// parameter), and one chosen there shapes the sound as its curve says: a
+// -45 dB RMS tone through "Expander 1:2 pod -40 dB" comes out at -50 dB.
+TEST_F(Vst3Ardour, itsPresetMenuListsAndLoadsTheFactoryPresets)
+{
+    ASSERT_EQ(ardour(kArdour + "/ardour-vst3-scanner -q " + quoted(qvhost.path("vst3/quorvala.vst3"))), 0) << log;
+    ASSERT_EQ(lua("make-session.lua"), 0) << log;
+    ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=plain QV_TONE_DB=-42"), 0) << log;
+    const char* const names[] = {"Identita", "Komprese 2:1 od -20 dB", "Komprese 4:1 od -20 dB", "Limiter -1 dB",
+                                 "Expander 1:2 pod -40 dB", "Brana -45 dB"};
+    std::string list;
+    for (const char* name : names)
+        list += std::string(list.empty() ? "" : "|") + name;
+    ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=expander QV_TONE_DB=-42 QV_PRESET_NAMES='" + list + "'" +
+                                            " QV_FACTORY_PRESET='Expander 1:2 pod -40 dB'"), 0) << log;
+    for (const char* name : names)
+        EXPECT_NE(log.find(std::string("preset: ") + name + "\n"), std::string::npos) << name << " in\n" << log;
+    EXPECT_NEAR(settledLevel(exported("plain")), -45.03, 0.1);
+    EXPECT_NEAR(settledLevel(exported("expander")), -50.0, 0.1);
+}
+
 // Ardour's window under the test's X server, on a JACK dummy server of the
 // test's own, in the same home as above. Its configuration is prepared: JACK
 // as the engine that starts at once, the first-run wizard done.
@@ -154,7 +175,7 @@ protected:
             GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
         for (const char* tool : {"xdotool", "jackd", "jack_wait", "ardour"})
             if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
-                GTEST_SKIP() << tool << " is missing (scripts/setup.sh installs it)";
+                GTEST_SKIP() << tool << " is missing (scripts/setup.sh --test installs it)";
         const std::string server = "qv_vst3_test_" + std::to_string(getpid());
         env += " JACK_DEFAULT_SERVER=" + server + " JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1";
         jack.reset(new CChild({"sh", "-c", "exec env " + env + " jackd --no-realtime -n " + server +

@@ -47,6 +47,7 @@ TEST(Vst3Interface, identifiersAreTheDocumentedOnesInReadingOrder)
     EXPECT_EQ(hexOf(IRunLoop::iid), "18C3536697764F1A9C5B83857A871389");
     EXPECT_EQ(hexOf(IEventHandler::iid), "561E65C913A0496F813A2C35654D7983");
     EXPECT_EQ(hexOf(ITimerHandler::iid), "10BDD94F41424774821FAD8FECA72CA9");
+    EXPECT_EQ(hexOf(IProcessContextRequirements::iid), "2A654303EF764E3D95B5FE83730EF6D0");
 }
 
 // Slot numbers of the methods our hosts and we call, as a host compiled
@@ -76,6 +77,7 @@ TEST(Vst3Interface, methodsSitInTheDocumentedSlots)
     EXPECT_EQ(slotOf(&IRunLoop::unregisterTimer), 6u);
     EXPECT_EQ(slotOf(&IParamValueQueue::addPoint), 6u);
     EXPECT_EQ(slotOf(&IBStream::tell), 6u);
+    EXPECT_EQ(slotOf(&IProcessContextRequirements::getProcessContextRequirements), 3u);
 }
 
 class Vst3Factory : public ::testing::Test {
@@ -102,7 +104,7 @@ TEST_F(Vst3Factory, offersOneAudioEffectClassOfTheDescription)
     EXPECT_STREQ(two.category, "Audio Module Class");
     EXPECT_STREQ(two.name, "Quorvala");
     EXPECT_STREQ(two.vendor, "Tervane");
-    EXPECT_STREQ(two.version, "1.0.0");
+    EXPECT_STREQ(two.version, QV_VERSION);
     EXPECT_STREQ(two.subCategories, "Fx|Dynamics");
     PClassInfoW wide{};
     ASSERT_EQ(f3->getClassInfoUnicode(0, &wide), kResultOk);
@@ -145,6 +147,7 @@ TEST(Vst3Component, isOneStereoEffectThatIsItsOwnController)
     EXPECT_EQ(host.processor->canProcessSampleSize(kSample64), kResultTrue);
     EXPECT_EQ(host.processor->canProcessSampleSize(7), kResultFalse);
     EXPECT_EQ(host.processor->getLatencySamples(), 0u);
+    EXPECT_EQ(host.contextRequirements, 0u) << "the sample rate comes with the setup: no context field is needed";
     ProcessSetup bad{kRealtime, kSample32, 0, 48000.0};
     EXPECT_EQ(host.processor->setupProcessing(bad), kResultFalse);
     bad = {kRealtime, kSample32, 512, -1.0};

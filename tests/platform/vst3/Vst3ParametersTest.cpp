@@ -24,12 +24,12 @@ std::string narrow(const TChar* text)
     return out;
 }
 
-TEST(Vst3Parameters, areTheDescriptionsParametersAndTheBypass)
+TEST(Vst3Parameters, areTheDescriptionsParametersTheBypassAndThePrograms)
 {
     CVst3TestHost host;
     const SEffectDescription& d = effectDescription();
     const int32 shown = parametersIn(d, kFaceVst3);
-    ASSERT_EQ(host.controller->getParameterCount(), shown + 1);
+    ASSERT_EQ(host.controller->getParameterCount(), shown + 2); // the bypass, the program
     for (int32 i = 0, index = 0; i < d.parameterCount; ++i) {
         const SParameter& p = d.parameters[i];
         if (!(p.faces & kFaceVst3))
@@ -53,7 +53,12 @@ TEST(Vst3Parameters, areTheDescriptionsParametersAndTheBypass)
     EXPECT_EQ(bypass.id, vst3::kBypassId);
     EXPECT_EQ(bypass.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass);
     EXPECT_EQ(bypass.stepCount, 1);
-    EXPECT_EQ(host.controller->getParameterInfo(shown + 1, bypass), kInvalidArgument);
+    ParameterInfo program{};
+    ASSERT_EQ(host.controller->getParameterInfo(shown + 1, program), kResultOk);
+    EXPECT_EQ(program.id, vst3::kProgramId);
+    EXPECT_EQ(program.flags, ParameterInfo::kIsProgramChange | ParameterInfo::kIsList);
+    EXPECT_EQ(program.stepCount, d.presetCount - 1);
+    EXPECT_EQ(host.controller->getParameterInfo(shown + 2, bypass), kInvalidArgument);
     EXPECT_EQ(host.controller->getParameterInfo(-1, bypass), kInvalidArgument);
 }
 
@@ -81,6 +86,32 @@ TEST(Vst3Parameters, displayTheTextsOfTheVstFace)
     }
     EXPECT_EQ(host.display(vst3::kBypassId, 0.0), "Off");
     EXPECT_EQ(host.display(vst3::kBypassId, 1.0), "On");
+}
+
+// Carla takes the plain value of 0 as the range's start and shows nothing
+// for a parameter whose start is minus infinity: the meters start at the
+// finite floor that the LV2 and CLAP faces give them.
+TEST(Vst3Parameters, metersHaveAFiniteFloorInEveryConversion)
+{
+    CVst3TestHost host;
+    const SEffectDescription& d = effectDescription();
+    for (int32 i = 0; i < d.parameterCount; ++i) {
+        const SParameter& p = d.parameters[i];
+        if (!p.meter)
+            continue;
+        ASSERT_EQ(p.minimum, -120.0f) << p.symbol;
+        EXPECT_EQ(host.controller->normalizedParamToPlain(ParamID(i), 0.0), -120.0) << p.symbol;
+        for (double v : {1e-30, 1e-7, 0.001, 0.5, 1.0}) {
+            const double plain = host.controller->normalizedParamToPlain(ParamID(i), v);
+            EXPECT_TRUE(std::isfinite(plain)) << p.symbol << " at " << v;
+            EXPECT_GE(plain, -120.0) << p.symbol << " at " << v;
+        }
+        EXPECT_EQ(host.controller->plainParamToNormalized(ParamID(i), -120.0), 0.0) << p.symbol;
+        EXPECT_EQ(host.controller->plainParamToNormalized(ParamID(i), -HUGE_VAL), 0.0) << p.symbol;
+        const double half = host.controller->normalizedParamToPlain(ParamID(i), 0.5);
+        EXPECT_NEAR(host.controller->plainParamToNormalized(ParamID(i), half), 0.5, 1e-6) << p.symbol;
+        EXPECT_EQ(host.display(ParamID(i), 1e-30), "-oo") << p.symbol;
+    }
 }
 
 // A value typed in units lands where the effect shows those units.
@@ -192,6 +223,46 @@ TEST(Vst3Parameters, bypassFollowsTheHost)
     changes.add(vst3::kBypassId, 0, 0.0);
     host.process(64, &changes);
     EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 0.0);
+}
+
+// The host lists the factory presets by the program parameter's step names
+// (as Ardour does without a unit's program list) and loads one by setting
+// it: the preset's curve and values replace the user's, the host hears of
+// the values from the next block and of the document at once.
+TEST(Vst3Parameters, theProgramParameterNamesAndLoadsTheFactoryPresets)
+{
+    CVst3TestHost host;
+    const SEffectDescription& d = effectDescription();
+    ASSERT_EQ(d.presetCount, 6);
+    const double step = 1.0 / (d.presetCount - 1);
+    for (int32 p = 0; p < d.presetCount; ++p)
+        EXPECT_EQ(host.display(vst3::kProgramId, p * step), d.presets[p].name);
+    EXPECT_EQ(host.display(vst3::kProgramId, 2.0), d.presets[d.presetCount - 1].name) << "past the end";
+
+    host.controller->setParamNormalized(vst3::kBypassId, 1.0);
+    host.controller->setParamNormalized(2, 0.5);
+    host.process(64);
+    host.handler.edits.clear();
+    ASSERT_EQ(host.controller->setParamNormalized(vst3::kProgramId, 2 * step), kResultOk);
+    EXPECT_NEAR(host.controller->getParamNormalized(vst3::kProgramId), 2 * step, 1e-12);
+    const SPresetDescription& preset = d.presets[2];
+    for (int32 i = 0; i < d.parameterCount; ++i)
+        if (!d.parameters[i].meter)
+            EXPECT_EQ(host.controller->getParamNormalized(ParamID(i)), double(preset.values[i])) << i;
+    EXPECT_EQ(host.controller->getParamNormalized(vst3::kBypassId), 0.0) << "the preset runs";
+    EXPECT_NE(host.state().find("line -20 -20\nline 0 -15\n"), std::string::npos) << "its curve is kept";
+    const bool dirty = std::any_of(host.handler.edits.begin(), host.handler.edits.end(),
+                                   [](const SEdit& e) { return e.kind == 'd'; });
+    EXPECT_TRUE(dirty);
+
+    host.process(64);
+    bool gainSent = false;
+    for (const CParamQueue& q : host.outputChanges.queues())
+        if (q.id == 2)
+            gainSent = q.points.back().second == double(preset.values[2]);
+    EXPECT_TRUE(gainSent) << "the preset's gain reaches the host";
+    for (const SEdit& e : host.handler.edits)
+        EXPECT_NE(e.kind, 'r') << "no restart";
 }
 
 } // namespace

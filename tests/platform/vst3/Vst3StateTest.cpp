@@ -85,7 +85,8 @@ TEST(Vst3State, refusesStreamsThatAreNotOursAndChangesNothing)
     std::string otherTag = good;
     otherTag[0] = 'X';
     const std::string cases[] = {"", good.substr(0, 3), good.substr(0, good.size() - 1), good + "x", otherTag,
-                                 stateOf("", {{"gain", 1e30}}), stateOf("", {{"attack", NAN}})};
+                                 stateOf("", {{"gain", 1e30}}), stateOf("", {{"attack", NAN}}),
+                                 stateOf("", {{"gain", -1.0}}), stateOf("", {{"gain", 20.001}})};
     CVst3TestHost other;
     other.controller->setParamNormalized(2, 0.1);
     const std::string before = other.state();
@@ -94,6 +95,21 @@ TEST(Vst3State, refusesStreamsThatAreNotOursAndChangesNothing)
         EXPECT_EQ(other.state(), before);
     }
     EXPECT_EQ(host.component->setState(nullptr), kInvalidArgument);
+}
+
+// The editor records the precision of a segment that a document gave
+// beyond 1 to 20 dB as a value outside 0 to 1, which a load refuses: the
+// state holds it within the range, so that the project opens again.
+TEST(Vst3State, aValueTheEffectKeepsBeyondTheRangeIsSavedWithinIt)
+{
+    vst3::CVst3Effect* effect = vst3::CVst3Effect::create();
+    CVst3TestHost host(effect, 44100.0, 512);
+    AEffect* fx = effect->effect();
+    fx->setParameter(fx, 4, (50.0f - 20.0f) / -19.0f - 2.0f); // the editor selecting a 50 dB segment
+    ASSERT_LT(fx->getParameter(fx, 4), 0.0f);
+    CVst3TestHost other;
+    EXPECT_EQ(other.setState(host.state()), kResultOk);
+    EXPECT_EQ(other.controller->getParamNormalized(4), 0.0);
 }
 
 // A state of the user parameters of a new instance and a document.

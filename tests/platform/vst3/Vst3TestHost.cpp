@@ -177,6 +177,16 @@ void CVst3TestHost::start(double rate, int maxFrames)
         return;
     }
     controller->setComponentHandler(&handler);
+    // As the validator and hosts since VST 3.7 do: the processor says which
+    // process-context fields it needs.
+    void* requirements = nullptr;
+    if (component->queryInterface(IProcessContextRequirements::iid.bytes, &requirements) != kResultOk ||
+        !requirements) {
+        ADD_FAILURE() << "the processor does not say which process context it needs";
+    } else {
+        contextRequirements = static_cast<IProcessContextRequirements*>(requirements)->getProcessContextRequirements();
+        static_cast<IProcessContextRequirements*>(requirements)->release();
+    }
     SpeakerArrangement stereo = kStereo;
     processor->setBusArrangements(&stereo, 1, &stereo, 1);
     ProcessSetup setup{kRealtime, sampleSize, maxFrames, rate};

@@ -123,6 +123,7 @@ public:
     CRecordingHandler handler;
     CParamChanges outputChanges;
     int32 sampleSize;
+    uint32 contextRequirements = ~0u; // the processor's answer, when it gave one
 
 private:
     void start(double rate, int maxFrames);

@@ -4,8 +4,9 @@
 // has opened the sequencer). From a session file naming the plug-in on a
 // track that plays a tone: the tone comes out unchanged at the defaults,
 // the editor opens from the track's plug-in list and shows what the VST
-// editor shows, a point dragged in it changes the sound, and the session
-// saved and reopened keeps the curve and the sound.
+// editor shows, a point dragged in it changes the sound and makes the
+// session modified, and the session saved with File/Save and reopened keeps
+// the curve and the sound.
 // Qtractor has no window manager there: it is driven with the pointer at the
 // places its default layout puts its controls on a 1280 x 1024 screen.
 // gtest first: Xlib's macros (None) would break its declarations.
@@ -52,7 +53,7 @@ std::string shell(const std::string& command)
 bool haveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null").c_str()) == 0; }
 
 #define REQUIRE_TOOL(name, package) \
-    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh installs it)"
+    if (!haveTool(name)) GTEST_SKIP() << name " is missing (Debian package " package ", scripts/setup.sh --test installs it)"
 
 template <class Condition>
 bool waitFor(Condition condition, int seconds)
@@ -308,25 +309,20 @@ protected:
         pause(500); // its first idles draw it
         return editor;
     }
-    // File, Save As, the name Qtractor offers (a new one beside the session
-    // file, or the same, which it asks to replace). The session saved.
-    std::string saveSession()
+    // File, Save: the session file itself, as a user keeps working. Qtractor
+    // enables it only once the session is modified, so a plug-in that never
+    // marks its state changed leaves the file as it was. Whether the file
+    // was written.
+    bool saveSession()
     {
-        const std::string before = shell("ls -t '" + runner.folder() + "'/*.qtr | head -1; stat -c %Y.%s '" + session + "'");
-        auto saved = [&] {
-            return shell("ls -t '" + runner.folder() + "'/*.qtr | head -1; stat -c %Y.%s '" + session + "'") != before;
-        };
+        const std::string before = shell("stat -c %Y.%s '" + session + "'");
+        auto saved = [&] { return shell("stat -c %Y.%s '" + session + "'") != before; };
+        pause(1100); // a second on, for the file's modification time to tell
         click(20, 8);
         pause(700);
-        click(63, 121);
-        pause(1500);
-        click(762, 496);
-        if (!waitFor(saved, 2))
-            click(470, 323);
-        waitFor(saved, 5);
-        pause(500);
-        std::string newest = shell("ls -t '" + runner.folder() + "'/*.qtr | head -1");
-        return newest.substr(0, newest.find('\n'));
+        saveWindow(display, DefaultRootWindow(display), runner.path("file-menu.png"));
+        click(63, 98);
+        return waitFor(saved, 5);
     }
 
     CQvhostRunner runner;
@@ -372,7 +368,7 @@ TEST_F(Qtractor, playsTheToneShowsTheEditorAndKeepsTheCurveWithTheSession)
     const double dragged = play("dragged.wav");
     EXPECT_GT(dragged, toneDb + 1.0) << "the lifted curve raises the tone";
 
-    session = saveSession();
+    ASSERT_TRUE(saveSession()) << "File/Save wrote nothing: the session never became modified";
     std::ostringstream saved;
     saved << std::ifstream(session).rdbuf();
     EXPECT_NE(saved.str().find("<config key=\"state\">"), std::string::npos) << "the plug-in's state is in the session";

@@ -1,0 +1,259 @@
+#include "dsp/TruePeak.h"
+#include "dsp/TruePeakCeiling.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+// The ceiling against libebur128's true peak of what leaves it: the
+// reference nobody here wrote, with an oversampler of its own.
+namespace
+{
+const double kPi = std::acos(-1.0);
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// Fades in and out over 20 ms: a tone that starts at full swing rings in
+// every band-limited interpolator and truly peaks higher than its crest.
+void fade(std::vector<float>& x, double rate)
+{
+    const size_t n = std::min(x.size() / 2, size_t(0.02 * rate));
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float w = static_cast<float>(0.5 - 0.5 * std::cos(kPi * double(i) / double(n)));
+        x[i] *= w;
+        x[x.size() - 1 - i] *= w;
+    }
+}
+
+Stereo sine(double rate, double frequency, double db, double phaseDegrees)
+{
+    Stereo s;
+    s.left.resize(size_t(rate)); // a second
+    const double amplitude = std::pow(10.0, db / 20.0);
+    for (size_t i = 0; i < s.left.size(); ++i)
+        s.left[i] = float(amplitude * std::sin(2.0 * kPi * frequency * double(i) / rate + phaseDegrees * kPi / 180.0));
+    fade(s.left, rate);
+    s.right = s.left;
+    return s;
+}
+
+// Paul Kellet's refined pink filter over seeded white noise, at an RMS
+// level in dB; the right channel is other noise.
+Stereo pinkNoise(double rate, double db)
+{
+    Stereo s;
+    for (uint32_t seed : {1u, 2u})
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> white(-1.0, 1.0);
+        std::vector<double> y(size_t(2 * rate));
+        double b[7] = {};
+        double power = 0.0;
+        for (double& v : y)
+        {
+            const double w = white(random);
+            b[0] = 0.99886 * b[0] + w * 0.0555179;
+            b[1] = 0.99332 * b[1] + w * 0.0750759;
+            b[2] = 0.96900 * b[2] + w * 0.1538520;
+            b[3] = 0.86650 * b[3] + w * 0.3104856;
+            b[4] = 0.55000 * b[4] + w * 0.5329522;
+            b[5] = -0.7616 * b[5] - w * 0.0168980;
+            v = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362;
+            b[6] = w * 0.115926;
+            power += v * v;
+        }
+        const double scale = std::pow(10.0, db / 20.0) / std::sqrt(power / double(y.size()));
+        std::vector<float>& out = seed == 1 ? s.left : s.right;
+        for (double v : y)
+            out.push_back(float(v * scale));
+    }
+    return s;
+}
+
+// Clicks, drum-like decaying bursts and their overlaps, up to +6 dBFS.
+Stereo transients(double rate)
+{
+    Stereo s;
+    s.left.assign(size_t(2 * rate), 0.0f);
+    s.right = s.left;
+    std::mt19937 random(3341);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (size_t start = 0; start < s.left.size(); start += size_t(rate * (0.005 + 0.03 * unit(random))))
+    {
+        const double frequency = 200.0 + 8000.0 * unit(random), amplitude = 2.0 * unit(random);
+        const double decay = 0.0005 + 0.01 * unit(random), pan = unit(random);
+        for (size_t i = start; i < s.left.size() && i < start + size_t(0.1 * rate); ++i)
+        {
+            const double t = double(i - start) / rate;
+            const double v = amplitude * std::exp(-t / decay) * std::sin(2.0 * kPi * frequency * t + 1.0);
+            s.left[i] += float(v * pan);
+            s.right[i] += float(v * (1.0 - pan));
+        }
+    }
+    return s;
+}
+
+double truePeakDb(const Stereo& s, double rate)
+{
+    ebur128_state* state = ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> frames;
+    for (size_t i = 0; i < s.left.size(); ++i)
+        frames.insert(frames.end(), {s.left[i], s.right[i]});
+    ebur128_add_frames_float(state, frames.data(), s.left.size());
+    double peak = 0.0;
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        double p = 0.0;
+        ebur128_true_peak(state, c, &p);
+        peak = std::fmax(peak, p);
+    }
+    ebur128_destroy(&state);
+    return 20.0 * std::log10(peak);
+}
+
+// Our own meter's reading, as the plug-in shows it.
+double meterDb(const Stereo& s, double rate)
+{
+    double peak = 0.0;
+    for (const std::vector<float>* channel : {&s.left, &s.right})
+    {
+        CTruePeak meter{float(rate)};
+        std::vector<float> block, oversampled;
+        std::vector<int32_t> positions;
+        for (size_t at = 0; at < channel->size(); at += 512)
+        {
+            block.assign(channel->begin() + at, channel->begin() + std::min(channel->size(), at + 512));
+            meter.processBlock(block.data(), int32_t(block.size()), float(rate), oversampled, positions);
+            for (size_t k = 1; k < oversampled.size(); ++k)
+                peak = std::fmax(peak, oversampled[k]);
+        }
+    }
+    return 20.0 * std::log10(peak);
+}
+
+// Through the ceiling in blocks of 512, with the lookahead's tail flushed out.
+Stereo limited(const Stereo& in, double rate, float ceilingDb)
+{
+    CTruePeakCeiling ceiling{float(rate)};
+    ceiling.setCeiling(ceilingDb);
+    Stereo out = in;
+    const size_t tail = size_t(ceiling.lookahead());
+    out.left.resize(in.left.size() + tail, 0.0f);
+    out.right.resize(in.right.size() + tail, 0.0f);
+    for (size_t at = 0; at < out.left.size(); at += 512)
+    {
+        const int32_t n = int32_t(std::min<size_t>(512, out.left.size() - at));
+        ceiling.process(out.left.data() + at, out.right.data() + at, n);
+    }
+    return out;
+}
+
+struct Signal
+{
+    std::string name;
+    std::function<Stereo(double rate)> make;
+};
+
+std::vector<Signal> signals()
+{
+    std::vector<Signal> all;
+    const struct
+    {
+        double frequency, phase;
+    } tech3341[] = {{12000, 0}, {12000, 45}, {8000, 60}, {6000, 67.5}};
+    for (const auto& t : tech3341)
+        all.push_back({"Tech 3341 " + std::to_string(int(t.frequency)) + " Hz at " + std::to_string(t.phase) + " degrees",
+                       [t](double r) { return sine(r, t.frequency, -6.0206, t.phase); }});
+    for (double f : {1000.0, 5000.0, 10000.0, 19000.0})
+        all.push_back({"0 dBFS sine at " + std::to_string(int(f)) + " Hz", [f](double r) { return sine(r, f, 0.0, 30.0); }});
+    all.push_back({"pink noise at +12 dB", [](double r) { return pinkNoise(r, 12.0); }});
+    all.push_back({"dense transients", [](double r) { return transients(r); }});
+    return all;
+}
+
+// libebur128's reading and our meter's: the ceiling plus a tenth of a
+// decibel, and the ceiling itself (to single-precision rounding).
+TEST(TruePeakCeiling, OutputTruePeakStaysWithinATenthOfADecibelOfTheCeilingOnEveryMeter)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+        for (float ceilingDb : {-1.0f, -10.0f})
+        {
+            double worst = -100.0;
+            for (const Signal& signal : signals())
+            {
+                const Stereo out = limited(signal.make(rate), rate, ceilingDb);
+                const double peak = truePeakDb(out, rate);
+                worst = std::fmax(worst, peak - ceilingDb);
+                EXPECT_LE(peak, ceilingDb + 0.1) << signal.name << " at " << rate << " Hz, ceiling " << ceilingDb;
+                EXPECT_LE(meterDb(out, rate), ceilingDb + 0.001) << signal.name << " at " << rate << " Hz, ceiling " << ceilingDb;
+            }
+            std::printf("ceiling %.0f dBTP at %.0f Hz: worst output true peak %+.3f dB over it\n", ceilingDb, rate,
+                        worst);
+        }
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// What never passes the ceiling leaves delayed by the lookahead, bit for
+// bit; after a loud stretch the gain comes back to exactly 1.
+TEST(TruePeakCeiling, SignalUnderTheCeilingPassesBitForBitAndTheGainReturnsToOne)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        Stereo in = sine(rate, 12000, -6.0206, 45); // Tech 3341: -6.0 dBTP
+        const Stereo quiet = in;
+        in.left.insert(in.left.begin(), quiet.left.begin(), quiet.left.end()); // then loud, then quiet again
+        for (size_t i = 0; i < quiet.left.size(); ++i)
+            in.left[i] *= 4.0f;
+        in.left.insert(in.left.end(), quiet.left.begin(), quiet.left.end());
+        in.right = in.left;
+        CTruePeakCeiling ceiling{float(rate)};
+        ceiling.setCeiling(-1.0f);
+        const size_t delay = size_t(ceiling.lookahead());
+        Stereo out = in;
+        for (size_t at = 0; at < in.left.size(); at += 300)
+        {
+            const int32_t n = int32_t(std::min<size_t>(300, in.left.size() - at));
+            ceiling.process(out.left.data() + at, out.right.data() + at, n);
+        }
+        EXPECT_EQ(ceiling.getGain(), 1.0f);
+        const size_t settled = 2 * quiet.left.size() + size_t(0.5 * rate);
+        for (size_t i = settled; i < in.left.size(); ++i)
+            ASSERT_TRUE(sameBits(out.left[i], in.left[i - delay]) && sameBits(out.right[i], in.right[i - delay])) << i;
+
+        CTruePeakCeiling untouched{float(rate)};
+        untouched.setCeiling(-1.0f);
+        Stereo through = quiet;
+        untouched.process(through.left.data(), through.right.data(), int32_t(through.left.size()));
+        for (size_t i = 0; i < through.left.size(); ++i)
+            ASSERT_TRUE(sameBits(through.left[i], i < delay ? 0.0f : quiet.left[i - delay])) << i;
+    }
+}
+
+// At least 1 ms, in whole samples, and never less than the interpolator's
+// reach needs.
+TEST(TruePeakCeiling, LookaheadIsAMillisecondOrWhatTheInterpolatorNeeds)
+{
+    const struct
+    {
+        float rate;
+        int32_t samples;
+    } cases[] = {{44100, 44}, {48000, 48}, {88200, 88}, {96000, 96}, {192000, 192}, {8000, 30}, {NAN, 6}, {-1, 6}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CTruePeakCeiling::lookaheadFor(c.rate), c.samples) << c.rate;
+        EXPECT_EQ(CTruePeakCeiling{c.rate}.lookahead(), c.samples) << c.rate;
+    }
+}
+} // namespace
