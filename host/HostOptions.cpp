@@ -110,7 +110,7 @@ bool parseAutomation(const char* text, SAutomationLane& lane) {
     const std::string ends[2] = {std::string(equals + 1, colon), colon + 1};
     for (int k = 0; k < 2; ++k) {
         SParamRequest& end = lane.ends[k];
-        if (!parseParam((lane.name + "=" + ends[k]).c_str(), end) ||
+        if (!parseParam((lane.name + "=" + ends[k]).c_str(), end) || end.isText ||
             (end.unit.empty() && (end.number < 0.0 || end.number > 1.0)))
             return false;
     }

@@ -29,9 +29,11 @@ std::string checkRecord(const AEffect* e) {
 
 // A module of another plug-in format, by its entry point: what it is and
 // where its VST 2.4 face is; "" for none of them.
+const char* const kClap = "a CLAP plug-in";
+
 std::string otherFormat(void* library) {
     if (dlsym(library, "clap_entry"))
-        return "a CLAP plug-in";
+        return kClap;
     if (dlsym(library, "GetPluginFactory"))
         return "a VST 3 plug-in";
     if (dlsym(library, "lv2_descriptor"))
@@ -72,8 +74,12 @@ bool CPluginModule::load(const std::string& path, audioMasterCallback host, std:
         entry = reinterpret_cast<Entry>(dlsym(library, "main"));
     if (!entry) {
         const std::string format = otherFormat(library);
-        error = format.empty() ? "plug-in " + path + " has no entry point (VSTPluginMain or main)"
-                               : path + " is " + format + "; " + kVstOnly;
+        if (format.empty())
+            error = "plug-in " + path + " has no entry point (VSTPluginMain or main)";
+        else if (format == kClap)
+            error = path + " is " + format + "; qvhost runs one as CLAP when its file name ends in .clap";
+        else
+            error = path + " is " + format + "; " + kVstOnly;
         return false;
     }
     AEffect* created = entry(host);

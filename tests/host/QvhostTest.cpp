@@ -2,6 +2,7 @@
 // parameters, the meters file, the host call order, and every error.
 #include "QvhostRunner.h"
 
+#include <cstdlib>
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -363,12 +364,13 @@ TEST_F(Qvhost, BadInputGivesOneClearLineAndAnErrorExit) {
     host.writeText("cut.wav", wav.substr(0, 20));
     mkdir(host.path("folder.so").c_str(), 0755);
     mkdir(host.path("folder.wav").c_str(), 0755);
+    ASSERT_EQ(std::system(("cp '" QV_QUORVALA_CLAP_PATH "' '" + host.path("clap-module.so") + "'").c_str()), 0);
 
     const SErrorCase cases[] = {
         {"missing plug-in", {"$D/none.so", "--info"}, 1, "cannot open plug-in $D/none.so: No such file"},
         {"plug-in is a folder", {"$D/folder.so", "--info"}, 1, "plug-in $D/folder.so is a folder (a VST 3 or LV2 bundle?)"},
-        {"a CLAP module", {QV_QUORVALA_CLAP_PATH, "$D/in.wav", "$D/out.wav"}, 1,
-         QV_QUORVALA_CLAP_PATH " is a CLAP plug-in; qvhost runs VST 2.4 plug-ins"},
+        {"a CLAP module not named .clap", {"$D/clap-module.so", "$D/in.wav", "$D/out.wav"}, 1,
+         "$D/clap-module.so is a CLAP plug-in; qvhost runs one as CLAP when its file name ends in .clap"},
         {"not a library", {"$D/text.so", "--info"}, 1, "cannot load plug-in $D/text.so"},
         {"no entry symbol", {QV_NO_ENTRY_PATH, "--info"}, 1, "has no entry point (VSTPluginMain or main)"},
         {"wrong magic", {QV_WRONG_MAGIC_PATH, "--info"}, 1, "wrong magic"},
