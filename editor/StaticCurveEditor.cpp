@@ -5,6 +5,7 @@
 #include "platform/gui/Frame.h"
 #include "platform/gui/OptionMenu.h"
 #include "platform/vst/AudioEffect.h"
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -25,11 +26,25 @@ void fetchText(char (&slot)[N], Fetch fetch) {
 }
 } // namespace
 
-CStaticCurveEditor::CStaticCurveEditor(AudioEffect* effect, CDynamicsSwitches* switches)
+CStaticCurveEditor::CStaticCurveEditor(AudioEffect* effect, CDynamicsSwitches* switches, const SParameter* table,
+                                       int32_t count)
     : AEffGUIEditor(effect), switches(switches) {
+    // Each section's rows together, in the table's order within it.
+    rows.assign(table, table + (count > 0 ? count : 0));
+    std::stable_sort(rows.begin(), rows.end(), [](const SParameter& a, const SParameter& b) { return a.group < b.group; });
+    slots.rows = int32_t(rows.size());
+    for (int32_t row = 0; row < slots.rows; ++row) {
+        const size_t id = rows[size_t(row)].id;
+        if (rowOfIndex.size() <= id) rowOfIndex.resize(id + 1, -1);
+        rowOfIndex[id] = row;
+    }
+    faders.resize(rows.size());
+    rowTexts.resize(rows.size());
+    textRects.resize(size_t(slots.count()));
+    texts.resize(size_t(slots.count()));
+    pendingRows = std::make_unique<PendingRow[]>(rows.size());
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = kHeight;
     rect.right = kWidth;
     computeLayoutMetrics();
     buildLayout();
@@ -62,62 +77,73 @@ void CStaticCurveEditor::buildLayout() {
     const int32_t width = rect.right - rect.left;
     int32_t rowTop = m.plotTop + (m.plotRight - m.plotLeft) + 44;
     int32_t rowBottom = rowTop + 16;
-    for (int32_t i = 0; i < kRows; ++i) {
-        if (i == kWindowLength) { rowTop += 26; rowBottom += 26; } // room for the loudness heading
+    // The first row's top in each of the two sections: their headings sit above.
+    int32_t sectionTop[2] = {rowTop, rowTop + 22 * slots.rows + 26};
+    for (int32_t i = 0; i < slots.rows; ++i) {
+        const SParameter& row = rows[size_t(i)];
+        if (i > 0 && row.group != rows[size_t(i) - 1].group) { // room for the section's heading
+            rowTop += 26;
+            rowBottom += 26;
+        }
         int32_t y = rowTop + 22 * i, y2 = rowBottom + 22 * i;
-        textRects[3 * i] = CRect(0, y, m.plotLeft, y2);
-        textRects[3 * i + 1] = CRect(m.plotRight, y, width - 40, y2);
-        textRects[3 * i + 2] = CRect(width - 40, y, width, y2);
-        fetchText(names[i], [&](char* s) { effect->getParameterName(i, s); });
-        fetchText(values[i], [&](char* s) { effect->getParameterDisplay(i, s); });
-        fetchText(units[i], [&](char* s) { effect->getParameterLabel(i, s); });
-        texts[3 * i] = names[i];
-        texts[3 * i + 1] = values[i];
-        texts[3 * i + 2] = units[i];
-        faders[i] = new CMyHorizontalFader(i, effect->getParameter(i), kTrackBlue, kDragGreen,
-                                           CRect(m.plotLeft, y, m.plotRight, y2));
+        if (i > 0 && row.group != rows[size_t(i) - 1].group) sectionTop[1] = y;
+        textRects[size_t(slots.name(i))] = CRect(0, y, m.plotLeft, y2);
+        textRects[size_t(slots.value(i))] = CRect(m.plotRight, y, width - 40, y2);
+        textRects[size_t(slots.unit(i))] = CRect(width - 40, y, width, y2);
+        RowTexts& t = rowTexts[size_t(i)];
+        std::snprintf(t.name, sizeof t.name, "%s", row.name);
+        std::snprintf(t.unit, sizeof t.unit, "%s", row.unit);
+        fetchText(t.value, [&](char* s) { effect->getParameterDisplay(int32_t(row.id), s); });
+        texts[size_t(slots.name(i))] = t.name;
+        texts[size_t(slots.value(i))] = t.value;
+        texts[size_t(slots.unit(i))] = t.unit;
+        faders[size_t(i)] = new CMyHorizontalFader(int32_t(row.id), effect->getParameter(int32_t(row.id)), kTrackBlue,
+                                                   kDragGreen, CRect(m.plotLeft, y, m.plotRight, y2));
     }
+    // The window ends a little below the last row.
+    rect.bottom = rect.top + (slots.rows > 0 ? rowBottom + 22 * (slots.rows - 1) : rowBottom) + 6;
 
-    texts[33] = "X_RMS, X_PEAK";
-    texts[34] = "[dB]";
-    texts[35] = "Y";
-    texts[36] = "[dB]";
-    texts[37] = "Dynamicky procesor";
-    texts[38] = "Mereni urovne hlasitosti a skutecne spickove hodnoty dle ITU-R BS.1770-1";
-    texts[39] = "Prevodni charakteristika dynamickeho procesoru";
-    texts[40] = "Bypass";
-    texts[41] = "Off";
+    auto caption = [&](ECaption c) -> size_t { return size_t(slots.caption(c)); };
+    texts[caption(kInputAxisName)] = "X_RMS, X_PEAK";
+    texts[caption(kInputAxisUnit)] = "[dB]";
+    texts[caption(kOutputAxisName)] = "Y";
+    texts[caption(kOutputAxisUnit)] = "[dB]";
+    texts[caption(kDynamicsHeading)] = "Dynamicky procesor";
+    texts[caption(kLoudnessHeading)] = "Mereni urovne hlasitosti a skutecne spickove hodnoty dle ITU-R BS.1770-1";
+    texts[caption(kTitle)] = "Prevodni charakteristika dynamickeho procesoru";
+    texts[caption(kBypassName)] = "Bypass";
+    texts[caption(kBypassState)] = "Off";
 
     int32_t cx = m.plotLeft + m.cellWidth * m.divisions / 2;
     int32_t cy = static_cast<int32_t>(m.plotTop - 2.5 * m.xLabelGap);
-    textRects[33] = CRect(cx - 62, cy - 10, cx + 38, cy + 10);
-    textRects[34] = CRect(cx + 38, cy - 10, cx + 62, cy + 10);
+    textRects[caption(kInputAxisName)] = CRect(cx - 62, cy - 10, cx + 38, cy + 10);
+    textRects[caption(kInputAxisUnit)] = CRect(cx + 38, cy - 10, cx + 62, cy + 10);
     cx = (m.yLabelGap + m.plotLeft + m.cellWidth * m.divisions + width) / 2;
     cy = m.plotTop + m.cellWidth * m.divisions / 2;
-    textRects[35] = CRect(cx - 18, cy - 10, cx - 6, cy + 10);
-    textRects[36] = CRect(cx - 6, cy - 10, cx + 18, cy + 10);
-    const int32_t r = rowTop;
-    textRects[37] = CRect(rect.left, r - 48, rect.right, r - 32);
-    textRects[40] = CRect(m.plotRight, r - 48, width - 40, r - 32);
-    textRects[41] = CRect(width - 40, r - 48, width, r - 32);
-    textRects[38] = CRect(rect.left, r + 132, rect.right, r + 148);
-    textRects[39] = CRect(rect.left, rect.top, rect.right, rect.top + 16);
+    textRects[caption(kOutputAxisName)] = CRect(cx - 18, cy - 10, cx - 6, cy + 10);
+    textRects[caption(kOutputAxisUnit)] = CRect(cx - 6, cy - 10, cx + 18, cy + 10);
+    const int32_t dynamics = sectionTop[0] - 22, loudness = sectionTop[1] - 22;
+    textRects[caption(kDynamicsHeading)] = CRect(rect.left, dynamics, rect.right, dynamics + 16);
+    textRects[caption(kBypassName)] = CRect(m.plotRight, dynamics, width - 40, dynamics + 16);
+    textRects[caption(kBypassState)] = CRect(width - 40, dynamics, width, dynamics + 16);
+    textRects[caption(kLoudnessHeading)] = CRect(rect.left, loudness, rect.right, loudness + 16);
+    textRects[caption(kTitle)] = CRect(rect.left, rect.top, rect.right, rect.top + 16);
 }
 
 bool CStaticCurveEditor::open(void* parentWindow) {
     if (frame) close(); // a host that opens twice gets one window, not a leaked one
     AEffGUIEditor::open(parentWindow);
-    for (PendingRow& row : pendingRows) row.dirty.store(false, std::memory_order_relaxed);
+    for (int32_t row = 0; row < slots.rows; ++row) pendingRows[row].dirty.store(false, std::memory_order_relaxed);
     // Open for flags before the rows are read: a value the host sets while
     // they are read is shown at the first idle instead of being lost.
     windowOpen.store(true, std::memory_order_release);
-    frame = new CFrame(CRect(0, 0, kWidth, kHeight), parentWindow, this);
+    frame = new CFrame(CRect(0, 0, kWidth, getHeight()), parentWindow, this);
     frame->setBackgroundColor(kWhiteCColor);
     frame->setTransparency(false);
     // The host sets the parameters after construction (a saved project, its
     // sample rate) and automates them while the window is closed: show what
     // the plug-in runs with, not what it had when the editor was built.
-    for (int32_t row = 0; row < kRows; ++row) refreshRow(row, effect->getParameter(row));
+    for (int32_t row = 0; row < slots.rows; ++row) refreshRow(row, effect->getParameter(int32_t(rows[size_t(row)].id)));
     stateChanged.store(false, std::memory_order_relaxed);
     showBypassState();
     buildViews();
@@ -127,8 +153,8 @@ bool CStaticCurveEditor::open(void* parentWindow) {
 void CStaticCurveEditor::buildViews() {
     frame->removeAll(true);
     auto* view = new CStaticCurveView(frame->getViewSize(), metrics);
-    view->setModel(faders, curve, textRects, texts);
-    contextMenu = new COptionMenu(CRect(kWidth, kHeight, kWidth, kHeight), this, 0);
+    view->setModel(*this, curve);
+    contextMenu = new COptionMenu(CRect(kWidth, getHeight(), kWidth, getHeight()), this, 0);
     frame->addView(view);
     frame->addView(contextMenu);
 
@@ -188,31 +214,39 @@ void CStaticCurveEditor::applyPendingRows() {
         view->followEditorState();
         any = true;
     }
-    for (int32_t row = 0; row < kRows; ++row) {
-        const bool meter = isMeter(row);
-        if (!meter && faders[row]->isDragging()) continue; // stays flagged for after the release
+    for (int32_t row = 0; row < slots.rows; ++row) {
+        const bool meter = isMeterRow(row);
+        if (!meter && faders[size_t(row)]->isDragging()) continue; // stays flagged for after the release
         if (!pendingRows[row].dirty.exchange(false, std::memory_order_acquire)) continue;
-        refreshRow(row, meter ? pendingRows[row].value.load(std::memory_order_relaxed) : effect->getParameter(row));
+        refreshRow(row, meter ? pendingRows[row].value.load(std::memory_order_relaxed)
+                              : effect->getParameter(int32_t(rows[size_t(row)].id)));
         any = true;
     }
     if (any) view->setDirty(true);
 }
 
-void CStaticCurveEditor::showBypassState() { texts[41] = switches->isBypassed() ? "On" : "Off"; }
+void CStaticCurveEditor::showBypassState() {
+    texts[size_t(slots.caption(kBypassState))] = switches->isBypassed() ? "On" : "Off";
+}
 
 void CStaticCurveEditor::refreshRow(int32_t row, float faderValue) {
-    fetchText(values[row], [&](char* s) { effect->getParameterDisplay(row, s); });
-    faders[row]->setValue(faderValue);
-    faders[row]->updateKnob();
+    fetchText(rowTexts[size_t(row)].value, [&](char* s) { effect->getParameterDisplay(int32_t(rows[size_t(row)].id), s); });
+    faders[size_t(row)]->setValue(faderValue);
+    faders[size_t(row)]->updateKnob();
+}
+
+void CStaticCurveEditor::refreshParameter(int32_t index, float faderValue) {
+    if (const int32_t row = rowOf(index); row >= 0) refreshRow(row, faderValue);
 }
 
 void CStaticCurveEditor::setParameter(int32_t index, float value) {
-    if (index < 0 || index >= kRows) return;
-    if (isMeter(index)) {
+    const int32_t row = rowOf(index);
+    if (row < 0) return;
+    if (isMeterRow(row)) {
         // Audio thread: store and flag only; the next idle shows it.
         if (!windowOpen.load(std::memory_order_acquire)) return;
-        pendingRows[index].value.store(value, std::memory_order_relaxed);
-        pendingRows[index].dirty.store(true, std::memory_order_release);
+        pendingRows[row].value.store(value, std::memory_order_relaxed);
+        pendingRows[row].dirty.store(true, std::memory_order_release);
         return;
     }
     CStaticCurveView* view = getView();
@@ -221,34 +255,36 @@ void CStaticCurveEditor::setParameter(int32_t index, float value) {
     case kGain:
         if (value >= 0.0f) effect->setParameterAutomated(index, value);
         else value = effect->getParameter(index); // display only
-        refreshRow(index, value);
+        refreshParameter(index, value);
         break;
     case kPrecision:
         effect->setParameter(index, value); // a negative value records, the curve keeps its precision
-        refreshRow(index, value >= 0.0f ? value : value + 2.0f);
+        refreshParameter(index, value >= 0.0f ? value : value + 2.0f);
         view->setDirty(true);
         break;
     case kWindowLength:
         effect->setParameterAutomated(index, value);
-        refreshRow(kWindowLength, effect->getParameter(kWindowLength));
-        refreshRow(kWindowOverlap, effect->getParameter(kWindowOverlap));
+        refreshParameter(kWindowLength, effect->getParameter(kWindowLength));
+        refreshParameter(kWindowOverlap, effect->getParameter(kWindowOverlap));
         break;
     case kWindowOverlap:
         effect->setParameterAutomated(index, value);
-        refreshRow(kWindowOverlap, effect->getParameter(kWindowOverlap));
+        refreshParameter(kWindowOverlap, effect->getParameter(kWindowOverlap));
         break;
     default: // attack, release
         effect->setParameterAutomated(index, value);
-        refreshRow(index, value);
+        refreshParameter(index, value);
         break;
     }
 }
 
 void CStaticCurveEditor::parameterChanged(int32_t index) {
-    if (index < 0 || index >= kRows || isMeter(index)) return;
+    const int32_t row = rowOf(index);
+    if (row < 0 || isMeterRow(row)) return;
     if (!windowOpen.load(std::memory_order_acquire)) return; // the next open reads every row
-    pendingRows[index].dirty.store(true, std::memory_order_release);
-    if (index == kWindowLength) pendingRows[kWindowOverlap].dirty.store(true, std::memory_order_release); // the length re-snaps the overlap
+    pendingRows[row].dirty.store(true, std::memory_order_release);
+    // the length re-snaps the overlap
+    if (index == kWindowLength) parameterChanged(kWindowOverlap);
 }
 
 void CStaticCurveEditor::showSegmentPrecision(float precision) {

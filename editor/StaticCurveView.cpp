@@ -16,7 +16,6 @@ namespace {
 constexpr CColor kIndicatorGreen{0, 255, 0, 255};
 constexpr CColor kIndicatorYellow{255, 255, 0, 255};
 constexpr CColor kIndicatorRed{255, 100, 100, 255};
-constexpr int32_t kTruePeakValue = 31, kTruePeakUnit = 32;
 } // namespace
 
 CStaticCurveView::CStaticCurveView(const CRect& size, const LayoutMetrics& metrics)
@@ -25,18 +24,21 @@ CStaticCurveView::CStaticCurveView(const CRect& size, const LayoutMetrics& metri
     setMouseableArea(size);
 }
 
-void CStaticCurveView::setModel(CMyHorizontalFader** faders_, CStaticCurve* curve_,
-                                const CRect* textRects_, const char** texts_) {
-    faders = faders_;
+void CStaticCurveView::setModel(const CStaticCurveEditor& owner_, CStaticCurve* curve_) {
+    owner = &owner_;
     curve = curve_;
-    textRects = textRects_;
-    texts = texts_;
+    slots = owner->getSlots();
+    rmsRow = owner->rowOf(kRmsLevel);
+    peakRow = owner->rowOf(kPeakLevel);
+    truePeakRow = owner->rowOf(kTruePeak);
     controlPoints = curve->getControlPointSet();
     seenGeneration = curve->getGeneration();
-    CRect first = faders[0]->getRect(), last = faders[CStaticCurveEditor::kRows - 1]->getRect();
+    CRect first = owner->getFader(0)->getRect(), last = owner->getFader(slots.rows - 1)->getRect();
     faderArea = CRect(first.left, first.top, size.width() - 40, last.bottom);
-    headerColour = std::strcmp(texts[41], "On") == 0 ? kLightGrey : kOrange;
+    headerColour = bypassColour();
 }
+
+CColor CStaticCurveView::bypassColour() const { return owner->getSwitches()->isBypassed() ? kLightGrey : kOrange; }
 
 CColor CStaticCurveView::truePeakColour(const char* text) {
     if (std::strcmp(text, "-oo") == 0) return kIndicatorGreen;
@@ -50,7 +52,8 @@ CColor CStaticCurveView::truePeakColour(const char* text) {
 }
 
 void CStaticCurveView::drawText(CDrawContext* context, int32_t slot) {
-    if (texts[slot] && *texts[slot]) context->drawString(texts[slot], textRects[slot], false, kCenterText);
+    const char* text = owner->getText(slot);
+    if (text && *text) context->drawString(text, owner->getTextRect(slot), false, kCenterText);
 }
 
 void CStaticCurveView::drawBackground(CDrawContext* context) {
@@ -75,33 +78,40 @@ void CStaticCurveView::drawBackground(CDrawContext* context) {
         for (CPoint a : {top, right})
             context->drawString(label, CRect(a.h - 10, a.v - 10, a.h + 10, a.v + 10), false, kCenterText);
     }
-    for (int32_t slot = 0; slot <= 30; ++slot) drawText(context, slot);
+    const int32_t truePeakValue = truePeakRow >= 0 ? slots.value(truePeakRow) : -1;
+    const int32_t truePeakUnit = truePeakRow >= 0 ? slots.unit(truePeakRow) : -1;
+    for (int32_t slot = 0; slot < slots.caption(ECaption(0)); ++slot)
+        if (slot != truePeakValue && slot != truePeakUnit) drawText(context, slot);
 
     context->setFont(kNormalFont, 12, kBoldFace);
-    CColor indicator = truePeakColour(texts[kTruePeakValue] ? texts[kTruePeakValue] : "");
-    context->setFillColor(indicator);
-    context->setFrameColor(indicator);
-    context->drawRect(textRects[kTruePeakUnit]);
-    context->drawRect(textRects[kTruePeakValue]);
-    context->fillRect(textRects[kTruePeakUnit]);
-    context->fillRect(textRects[kTruePeakValue]);
-    drawText(context, kTruePeakUnit);
-    drawText(context, kTruePeakValue);
+    if (truePeakRow >= 0) {
+        const char* shown = owner->getText(truePeakValue);
+        CColor indicator = truePeakColour(shown ? shown : "");
+        context->setFillColor(indicator);
+        context->setFrameColor(indicator);
+        context->drawRect(owner->getTextRect(truePeakUnit));
+        context->drawRect(owner->getTextRect(truePeakValue));
+        context->fillRect(owner->getTextRect(truePeakUnit));
+        context->fillRect(owner->getTextRect(truePeakValue));
+        drawText(context, truePeakUnit);
+        drawText(context, truePeakValue);
+    }
 
     context->setFont(kNormalFont, 12, kItalicFace);
-    drawText(context, 33);
-    drawText(context, 35);
+    drawText(context, slots.caption(kInputAxisName));
+    drawText(context, slots.caption(kOutputAxisName));
     context->setFont(kNormalFont, 12, kNormalFace);
-    drawText(context, 34);
-    drawText(context, 36);
+    drawText(context, slots.caption(kInputAxisUnit));
+    drawText(context, slots.caption(kOutputAxisUnit));
 
     context->setFillColor(headerColour);
-    context->fillRect(textRects[37]);
-    context->fillRect(textRects[39]);
+    context->fillRect(owner->getTextRect(slots.caption(kDynamicsHeading)));
+    context->fillRect(owner->getTextRect(slots.caption(kTitle)));
     context->setFillColor(kOrange);
-    context->fillRect(textRects[38]);
+    context->fillRect(owner->getTextRect(slots.caption(kLoudnessHeading)));
     context->setFont(kNormalFont, 12, kBoldFace);
-    for (int32_t slot = 37; slot <= 41; ++slot) drawText(context, slot);
+    for (ECaption c : {kDynamicsHeading, kLoudnessHeading, kTitle, kBypassName, kBypassState})
+        drawText(context, slots.caption(c));
 
     context->setDrawMode(kCopyMode);
     context->setLineStyle(kLineOnOffDash);
@@ -112,7 +122,7 @@ void CStaticCurveView::drawBackground(CDrawContext* context) {
 }
 
 void CStaticCurveView::followEditorState() {
-    headerColour = std::strcmp(texts[41], "On") == 0 ? kLightGrey : kOrange;
+    headerColour = bypassColour();
     followCurveReplacement();
     curveValid = false;
     setDirty(true);
@@ -136,7 +146,7 @@ void CStaticCurveView::tellEdited() {
 
 void CStaticCurveView::draw(CDrawContext* context) {
     drawBackground(context);
-    for (int32_t row = 0; row < CStaticCurveEditor::kRows; ++row) faders[row]->draw(context);
+    for (int32_t row = 0; row < slots.rows; ++row) owner->getFader(row)->draw(context);
     {
         // A host may replace the points from its own thread meanwhile.
         CStaticCurve::EditLock guard(*curve);
@@ -155,8 +165,6 @@ CStaticCurveEditor* CStaticCurveView::editor() const {
 // ---- mouse ------------------------------------------------------------------
 
 namespace {
-constexpr int32_t kPeakNameSlot = 18, kRmsNameSlot = 15, kBypassStateSlot = 41;
-
 bool strictlyInside(const CRect& r, const CPoint& p) {
     return r.left < p.h && p.h < r.right && r.top < p.v && p.v < r.bottom;
 }
@@ -177,28 +185,28 @@ void CStaticCurveView::leftClick(CDrawContext* context, const CPoint& where) {
 
 void CStaticCurveView::clickSwitches(CDrawContext* context, const CPoint& where) {
     CStaticCurveEditor* ed = editor();
-    if (strictlyInside(textRects[kPeakNameSlot], where)) {
+    auto clicked = [&](int32_t slot) { return strictlyInside(owner->getTextRect(slot), where); };
+    if (peakRow >= 0 && clicked(slots.name(peakRow))) {
         ed->getSwitches()->selectPeakDetector();
         ed->setParameter(kGain, -2.0f); // show the gain the plug-in now has
         tellEdited();
         return;
     }
-    if (strictlyInside(textRects[kRmsNameSlot], where)) {
+    if (rmsRow >= 0 && clicked(slots.name(rmsRow))) {
         ed->getSwitches()->selectRmsDetector();
         ed->setParameter(kGain, -2.0f);
         tellEdited();
         return;
     }
-    if (strictlyInside(textRects[kBypassStateSlot], where)) {
+    if (clicked(slots.caption(kBypassState))) {
         CDynamicsSwitches* switches = ed->getSwitches();
         switches->setBypass(!switches->isBypassed());
-        bool wasOn = std::strcmp(texts[kBypassStateSlot], "On") == 0;
-        texts[kBypassStateSlot] = wasOn ? "Off" : "On";
-        headerColour = wasOn ? kOrange : kLightGrey;
+        ed->showBypassState();
+        headerColour = bypassColour();
         tellEdited();
     }
-    redrawRect(context, textRects[37]);
-    redrawRect(context, textRects[39]);
+    redrawRect(context, owner->getTextRect(slots.caption(kDynamicsHeading)));
+    redrawRect(context, owner->getTextRect(slots.caption(kTitle)));
 }
 
 void CStaticCurveView::updateBreakpoints(CControlPoint* point) {
@@ -252,8 +260,8 @@ bool CStaticCurveView::dragControlPoint(CDrawContext* context, const CPoint& whe
 
 void CStaticCurveView::dragFader(CDrawContext* context, const CPoint& where) {
     CMyHorizontalFader* fader = nullptr;
-    for (int32_t row = 0; row < CStaticCurveEditor::kRows && !fader; ++row)
-        if (faders[row]->tryGrab(where.h, where.v)) fader = faders[row];
+    for (int32_t row = 0; row < slots.rows && !fader; ++row)
+        if (owner->getFader(row)->tryGrab(where.h, where.v)) fader = owner->getFader(row);
     if (!fader) return;
     dragRect = faderArea;
     while (context->getMouseButtons()) {
@@ -272,9 +280,9 @@ void CStaticCurveView::dragFader(CDrawContext* context, const CPoint& where) {
 
 bool CStaticCurveView::onWheel(CDrawContext* context, const CPoint& where, float distance, int32_t buttons) {
     if (!editor()) return false;
-    for (int32_t row = 0; row < CStaticCurveEditor::kRows; ++row) {
-        CMyHorizontalFader* fader = faders[row];
-        if (CStaticCurveEditor::isMeter(row) || !fader->getRect().pointInside(where)) continue;
+    for (int32_t row = 0; row < slots.rows; ++row) {
+        CMyHorizontalFader* fader = owner->getFader(row);
+        if (owner->isMeterRow(row) || !fader->getRect().pointInside(where)) continue;
         const float step = (buttons & kShift) ? 0.001f : 0.01f;
         const float value = std::clamp(fader->getValue() + distance * step, 0.0f, 1.0f);
         editor()->setParameter(fader->getParamIndex(), value);

@@ -2,6 +2,7 @@
 // The editor window's single view: it draws the plot, the parameter rows, the
 // headings and the true-peak indicator, and handles all mouse input. The
 // editor creates one at every open; the view owns none of what it draws.
+#include "editor/EditorSlots.h"
 #include "editor/LayoutMetrics.h"
 #include "platform/gui/View.h"
 
@@ -23,9 +24,9 @@ public:
     CStaticCurveView(const CRect& size, const LayoutMetrics& metrics);
     ~CStaticCurveView() override = default;
 
-    // Wiring, right after construction: the editor's faders, texts and model.
-    void setModel(CMyHorizontalFader** faders, CStaticCurve* curve,
-                  const CRect* textRects, const char** texts);
+    // Wiring, right after construction: the editor's rows, texts and curve
+    // (the editor outlives every view it makes).
+    void setModel(const CStaticCurveEditor& owner, CStaticCurve* curve);
     void setContextMenu(COptionMenu* menu) { contextMenu = menu; }
 
     void draw(CDrawContext* context) override;
@@ -41,7 +42,7 @@ public:
     void removeSegment(CDrawContext* context, int16_t point);
 
     // After a host set the editor state: the bypass colours from the
-    // texts, the whole curve redrawn, no point held.
+    // switch, the whole curve redrawn, no point held.
     void followEditorState();
 
     CControlPoint* getCurrentPoint() const { return currentPoint; }
@@ -69,9 +70,12 @@ private:
     bool curveReplaced() const;
     void tellEdited();
 
-    CMyHorizontalFader** faders = nullptr;
-    const CRect* textRects = nullptr;
-    const char** texts = nullptr;
+    // Which slot or row shows what: the detectors' names switch them, the
+    // true peak's value and unit make the indicator.
+    CColor bypassColour() const;
+    const CStaticCurveEditor* owner = nullptr;
+    SEditorSlots slots;
+    int32_t rmsRow = -1, peakRow = -1, truePeakRow = -1;
     CColor headerColour = kOrange;
     CControlPointSet* controlPoints = nullptr;
     CStaticCurve* curve = nullptr;

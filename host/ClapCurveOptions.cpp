@@ -42,7 +42,7 @@ bool CClapCurveOptions::apply(const CClapModule& plugin, std::string& error) {
         const SHostPreset& p = kHostPresets[preset];
         SClapStateParts parts;
         std::vector<std::pair<int32_t, float>> values;
-        for (const auto& param : p.params) values.emplace_back(param.index, param.value);
+        for (int i = 0; i < p.paramCount; ++i) values.emplace_back(p.params[i].index, p.params[i].value);
         if (!savedParts(plugin, parts) || !plugin.loadState(clapPresetState(parts, values, p.document))) {
             error = "preset \"" + std::string(p.name) + "\": the plug-in refused its state";
             return false;

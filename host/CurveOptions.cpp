@@ -199,7 +199,7 @@ bool CCurveOptions::apply(const CPluginModule& plugin, std::string& error) {
     if (preset >= 0) {
         const SHostPreset& p = kHostPresets[preset];
         AEffect* e = plugin.effect();
-        for (const auto& param : p.params) e->setParameter(e, param.index, param.value);
+        for (int i = 0; i < p.paramCount; ++i) e->setParameter(e, p.params[i].index, p.params[i].value);
         if (!setDocument(plugin, p.document, error)) {
             error = "preset \"" + std::string(p.name) + "\": " + error;
             return false;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::string_view kFormatName = "quorvala-editor-state";
+constexpr std::string_view kFormatName = kEditorStateFormat;
 
 // The next line (without "\r\n" or "\n") and the text after it.
 std::string_view takeLine(std::string_view& text)

@@ -21,6 +21,8 @@ struct SEditorState {
 };
 
 constexpr int kEditorStateVersion = 1;
+// The document's first word, before its version.
+constexpr char kEditorStateFormat[] = "quorvala-editor-state";
 
 std::string writeEditorState(const SEditorState& state, const CurvePlot& plot);
 // On false, error says why (one line) and state is unspecified.

@@ -2,7 +2,7 @@
 #include "platform/vst/PluginEntry.h"
 #include "plugin/Meters.h"
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster, uint8_t face)
 {
-    return new CMeters(audioMaster);
+    return new CMeters(audioMaster, face);
 }

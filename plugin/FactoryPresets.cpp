@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "plugin/EditorState.h"
 #include "plugin/Meters.h"
 
 // Attack and release: a gentle bus ratio smooths slowly, a steeper one
@@ -32,7 +33,8 @@ VstIntPtr VSTCALLBACK silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr,
 // The points become lines.
 std::string presetText(const SFactoryPreset& preset)
 {
-    std::string text = "quorvala-editor-state 1\ndetector rms\nbypass off\n";
+    std::string text = std::string(kEditorStateFormat) + ' ' + std::to_string(kEditorStateVersion) +
+                       "\ndetector rms\nbypass off\n";
     std::string points = preset.points;
     bool first = true;
     for (size_t at = 0; at < points.size();) {
@@ -61,18 +63,23 @@ std::string presetDocument(const SFactoryPreset& preset, std::string& error)
     return effect->getEditorState();
 }
 
-// The smoother's times map linearly: 0.1 to 100 ms, 10 to 1000 ms. A time
-// that is the parameter's default (to the microsecond) takes the default
-// value itself, so "Identita" is a new instance's state bit for bit.
+// The times in the rows' plain units. A time that is the parameter's
+// default (to the microsecond) takes the default value itself, so
+// "Identita" is a new instance's state bit for bit.
+// The description's presets are made from these: the table's rows, not the
+// description, serve here.
 float presetValue(const SFactoryPreset& preset, int32_t index)
 {
-    const float defaultValue = parameterInfo(index)->defaultValue;
-    auto timeValue = [&](double ms, double shortest, double span, float defaultMs) {
-        return std::fabs(ms - defaultMs) < 1e-3 ? defaultValue : float((ms - shortest) / span);
+    const SParameter& row = *parameterRow(index);
+    auto timeValue = [&](double ms) {
+        // Times map the same at every rate.
+        return std::fabs(ms - unitsFor(row, row.defaultNormalised, 44100.0)) < 1e-3
+                   ? row.defaultNormalised
+                   : normalisedFor(row, float(ms), 44100.0);
     };
     if (index == kAttack)
-        return timeValue(preset.attackMs, 0.1, 99.9, attackTimeFor(defaultValue) * 1000.0f);
+        return timeValue(preset.attackMs);
     if (index == kRelease)
-        return timeValue(preset.releaseMs, 10.0, 990.0, releaseTimeFor(defaultValue) * 1000.0f);
-    return defaultValue;
+        return timeValue(preset.releaseMs);
+    return row.defaultNormalised;
 }

@@ -21,5 +21,5 @@ std::string presetText(const SFactoryPreset& preset);
 // The same as the effect writes it; empty when its curve is refused, with
 // the reason.
 std::string presetDocument(const SFactoryPreset& preset, std::string& error);
-// The preset's value of a user parameter (0, 1, 2, 4, 7, 8), normalised.
+// The preset's value of a user parameter, by its id, normalised.
 float presetValue(const SFactoryPreset& preset, int32_t index);

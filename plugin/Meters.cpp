@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "curve/StaticCurve.h"
 #include "dsp/FloatingWindow.h"
@@ -13,6 +14,7 @@
 #include "editor/StaticCurveEditor.h"
 #include "plugin/FactoryPresets.h"
 #include "platform/vst/EditorStateExtension.h"
+#include "core/EffectDescription.h"
 #include "plugin/EditorState.h"
 
 namespace {
@@ -32,8 +34,10 @@ static_assert(slotsInvertStorageOrder());
 
 } // namespace
 
-CMeters::CMeters(audioMasterCallback host)
-    : AudioEffectX(host, 1, kNumParameters)
+// The VST 2.4 face keeps its eleven parameters; in the others the record
+// counts every id, so that the faces reach the later ones too.
+CMeters::CMeters(audioMasterCallback host, uint8_t face)
+    : AudioEffectX(host, 1, face == kFaceVst2 ? kNumParameters : kParameterIds)
 {
     for (auto& v : values)
         v.store(0.0f, std::memory_order_relaxed);
@@ -50,11 +54,11 @@ CMeters::CMeters(audioMasterCallback host)
     canDoubleReplacing(true);
     setNumInputs(channelCount);
     setNumOutputs(channelCount);
-    setUniqueID(('Q' << 24) | ('v' << 16) | ('l' << 8) | 'a');
+    setUniqueID(effectDescription().uniqueId);
     std::strcpy(programName, "Default");
 
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        store(i, parameterInfo(i)->defaultValue);
+    for (const SParameter& row : kParameterRows)
+        store(int32_t(row.id), row.defaultNormalised);
 
     kWeighting = std::make_unique<CSingleChannelLKFS>(0, getSampleRate());
     window = std::make_unique<CFloatingWindow>(windowLengthFor(stored(kWindowLength), getSampleRate()), 0.0f);
@@ -69,7 +73,12 @@ CMeters::CMeters(audioMasterCallback host)
 
     // The editor attaches itself to the effect and builds the default curve,
     // which is ours from here on.
-    curveEditor = new CStaticCurveEditor(this, this);
+    // The editor shows the rows of the face the host sees.
+    std::vector<SParameter> shown;
+    for (int32_t i = 0; i < effectDescription().parameterCount; ++i)
+        if (effectDescription().parameters[i].faces & face)
+            shown.push_back(effectDescription().parameters[i]);
+    curveEditor = new CStaticCurveEditor(this, this, shown.data(), int32_t(shown.size()));
     curve.reset(curveEditor->getCurve());
 }
 
@@ -156,8 +165,18 @@ void CMeters::setParameter(int32_t index, float value)
     case kTruePeak:
         showMeter(index, value);
         return;
-    default:
-        return;
+    default: {
+        // A later row's value is kept for what its processing reads.
+        const SParameter* row = parameterRow(index);
+        if (!row)
+            return;
+        if (row->kind == EParameterKind::kMeter) {
+            showMeter(index, value);
+            return;
+        }
+        store(index, value);
+        break;
+    }
     }
     // Whoever set it (the host's automation, on any thread, or the editor's
     // own fader), the open window shows it at its next idle.
@@ -217,27 +236,31 @@ void CMeters::applyWindowLength(float value, bool tellHost)
 
 float CMeters::getParameter(int32_t index)
 {
-    return parameterInfo(index) ? stored(index) : 0.0f;
+    return parameterRow(index) ? stored(index) : 0.0f;
 }
 
 void CMeters::getParameterName(int32_t index, char* text)
 {
-    if (const CParameterInfo* info = parameterInfo(index))
-        std::strcpy(text, info->name);
+    if (const SParameter* row = parameterRow(index))
+        std::strcpy(text, row->name);
 }
 
 void CMeters::getParameterLabel(int32_t index, char* label)
 {
-    if (const CParameterInfo* info = parameterInfo(index))
-        std::strcpy(label, info->label);
+    if (const SParameter* row = parameterRow(index))
+        std::strcpy(label, row->unit);
 }
 
 void CMeters::getParameterDisplay(int32_t index, char* text)
 {
-    const CParameterInfo* info = parameterInfo(index);
-    if (!info)
+    const SParameter* row = parameterRow(index);
+    if (!row)
         return;
     const float v = stored(index);
+    if (row->kind == EParameterKind::kMeter) {
+        dB2string(meterToLevel(v, meterScaleOf(*row)), text, 8);
+        return;
+    }
     switch (index) {
     case kAttack:
         float2string(attackTimeFor(v) * 1000.0f, text, 8);
@@ -248,17 +271,14 @@ void CMeters::getParameterDisplay(int32_t index, char* text)
     case kGain:
         dB2string(makeUpGain.load(std::memory_order_relaxed), text, 8);
         break;
-    case kPrecision:
-        float2string(v, text, 8);
-        break;
     case kWindowLength:
         ms2string(float(window->getLength()), text, 8);
         break;
     case kWindowOverlap:
         float2string(float(0.75 * v) * 100.0f, text, 8);
         break;
-    default: // the meters
-        dB2string(meterToLevel(v, *info->meterScale), text, 8);
+    default: // the value in its row's units (the precision: the stored value itself)
+        float2string(unitsFor(*row, v, getSampleRate()), text, 8);
         break;
     }
 }
@@ -295,7 +315,7 @@ bool CMeters::getVendorString(char* text)
     return true;
 }
 
-int32_t CMeters::getVendorVersion() { return 1000; }
+int32_t CMeters::getVendorVersion() { return effectDescription().vendorVersion; }
 
 void CMeters::resendGain()
 {

@@ -37,7 +37,8 @@ class CStaticCurve;
 // Final: the audio pass reports meters past the virtual setParameter.
 class CMeters final : public AudioEffectX, public CDynamicsSwitches {
 public:
-    explicit CMeters(audioMasterCallback host);
+    // face: the one the host sees (EFace); its editor shows that face's rows.
+    explicit CMeters(audioMasterCallback host, uint8_t face = kFaceVst2);
     ~CMeters() override;
 
     // Sizes the audio pass's buffers for the announced block size and rate;
@@ -107,13 +108,20 @@ public:
 
     CStaticCurve* getCurve() const { return curve.get(); }
 
-    // Each parameter index's place in the storage order of the values.
+    // Each of the first release's parameters' place in the storage order of
+    // the values; the later ones follow them by id.
     static constexpr int32_t kSlotOf[kNumParameters] = {8, 9, 4, 5, 10, 6, 7, 1, 0, 2, 3};
     const CFloatingWindow& loudnessWindow() const { return *window; }
 
 private:
-    float stored(int32_t index) const { return values[kSlotOf[index]].load(std::memory_order_relaxed); }
-    void store(int32_t index, float value) { values[kSlotOf[index]].store(value, std::memory_order_relaxed); }
+    // index: the id of a row.
+    static size_t slotOf(int32_t index)
+    {
+        const uint32_t id = uint32_t(index);
+        return id < uint32_t(kNumParameters) ? size_t(kSlotOf[id]) : size_t(id);
+    }
+    float stored(int32_t index) const { return values[slotOf(index)].load(std::memory_order_relaxed); }
+    void store(int32_t index, float value) { values[slotOf(index)].store(value, std::memory_order_relaxed); }
     void resendGain();
     // tellHost: report the re-applied overlap at once, as a parameter change
     // does; otherwise, if it snapped to another value, it is due for the
@@ -169,6 +177,9 @@ private:
     void weighAndFindTruePeak(const float* signal, int32_t frames, CTruePeak& peak, Steps& loudnessSteps);
     void reportMeasurements(bool stereo);
 
+    // Made at construction; their own members say which thread may use what
+    // (the smoother's and detectors' coefficients and the window's length and
+    // hop are atomics that any thread sets, the curve publishes its breakpoints).
     std::unique_ptr<CSingleChannelLKFS> kWeighting;
     std::unique_ptr<CFloatingWindow> window;
     std::unique_ptr<CTruePeak> truePeak;
@@ -177,26 +188,29 @@ private:
     std::unique_ptr<CSingleChannelLKFS> kWeightingRight;
     std::unique_ptr<CTruePeak> truePeakRight;
     std::unique_ptr<CTruePeakCeiling> ceiling;
-    CDelayLine lookaheadLines[2]; // the audio ahead of the curve's gain
-    CBlockBuffers buffers; // scratch and queues of the audio pass
-    int32_t channelCount = 2;
     // Held by their final types, so that the audio pass calls process directly.
     std::unique_ptr<CSimpleSmooth> smoother;
     std::unique_ptr<CSimplePeak> peakDetector;
     std::unique_ptr<CSimpleRMS> rmsDetector;
+    CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
+    int32_t channelCount = 2;
+    // Any thread: relaxed 32-bit atomics, each read and written whole.
     std::atomic<bool> rmsMode{false};
     std::atomic<bool> bypass{false};
     std::atomic<float> makeUpGain{1.0f};
-    std::atomic<float> values[kNumParameters];
+    std::atomic<float> values[kParameterIds]; // in storage order (slotOf)
     std::atomic<bool> overlapDue{false}; // changed without telling the host
     std::atomic<DetectorInput> detectorInput{DetectorInput::left};
     std::atomic<bool> stereoLoudness{false};
     std::atomic<float> lookaheadMs{0.0f};
     std::atomic<bool> ceilingOn{false};
     std::atomic<float> ceilingDbtp{0.0f};
+    // The host's configuration thread, while the audio does not run.
     char programName[25] = {};
-    CStaticCurveEditor* curveEditor = nullptr; // owned by the effect base
-    float measuredRate = 0.0f; // audio thread: the rate the meters are designed for
-    bool ceilingRan = false;   // audio thread: the ceiling ran in the last block
     InstructionSet build = widestInstructionSet(); // the pass's build for this processor
+    // Audio thread.
+    CBlockBuffers buffers; // scratch and queues of the audio pass
+    CDelayLine lookaheadLines[2]; // the audio ahead of the curve's gain
+    float measuredRate = 0.0f; // the rate the meters are designed for
+    bool ceilingRan = false;   // the ceiling ran in the last block
 };

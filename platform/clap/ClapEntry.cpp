@@ -7,7 +7,6 @@
 #include "platform/clap/ClapGui.h"
 #include "platform/clap/ClapParameters.h"
 #include "platform/clap/ClapPlugin.h"
-#include "platform/clap/ClapPluginData.h"
 
 #define CLAP_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -20,7 +19,7 @@ const SEffectDescription& described() { return effectDescription(); }
 const clap_plugin_descriptor_t& descriptor()
 {
     static const clap_plugin_descriptor_t d{kClapVersion, described().clapId, described().name, described().vendor,
-                                            "", "", "", described().version, "", kClapFeatures};
+                                            "", "", "", described().version, "", described().clapFeatures};
     return d;
 }
 

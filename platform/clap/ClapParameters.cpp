@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr char kBypassName[] = "Bypass";
-
 void copyName(char* to, size_t size, const char* from)
 {
     std::snprintf(to, size, "%s", from ? from : "");
@@ -19,22 +17,37 @@ bool startsWith(const char* text, const char* prefix) { return std::strncmp(text
 
 } // namespace
 
-uint32_t clapParameterCount(const SEffectDescription& effect) { return uint32_t(effect.parameterCount) + 1; }
+uint32_t clapParameterCount(const SEffectDescription& effect) { return uint32_t(parametersIn(effect, kFaceClap)) + 1; }
 
-clap_id clapBypassId(const SEffectDescription& effect) { return clap_id(effect.parameterCount); }
+clap_id clapBypassId(const SEffectDescription& effect) { return clap_id(effect.bypass.id); }
 
-const SParameterDescription* describedParameter(const SEffectDescription& effect, clap_id id)
+const SParameter* describedParameter(const SEffectDescription& effect, clap_id id)
 {
-    return id < uint32_t(effect.parameterCount) ? &effect.parameters[id] : nullptr;
+    const SParameter* p = findParameter(effect, id);
+    return p && (p->faces & kFaceClap) ? p : nullptr;
 }
+
+namespace {
+
+bool isKnownId(const SEffectDescription& effect, clap_id id)
+{
+    return describedParameter(effect, id) || id == clapBypassId(effect);
+}
+
+} // namespace
 
 bool clapParameterInfo(const SEffectDescription& effect, uint32_t index, clap_param_info_t& info)
 {
     if (index >= clapParameterCount(effect))
         return false;
     info = clap_param_info_t{};
-    info.id = index;
-    if (const SParameterDescription* p = describedParameter(effect, index)) {
+    // The face's rows in id order, then the bypass.
+    const SParameter* p = nullptr;
+    for (int32_t i = 0, seen = 0; i < effect.parameterCount && !p; ++i)
+        if ((effect.parameters[i].faces & kFaceClap) && uint32_t(seen++) == index)
+            p = &effect.parameters[i];
+    info.id = p ? p->id : clapBypassId(effect);
+    if (p) {
         info.flags = p->meter ? kClapParamIsReadonly : kClapParamIsAutomatable;
         copyName(info.name, sizeof info.name, p->name);
         info.min_value = p->minimum;
@@ -42,23 +55,23 @@ bool clapParameterInfo(const SEffectDescription& effect, uint32_t index, clap_pa
         info.default_value = p->defaultValue;
     } else {
         info.flags = kClapParamIsAutomatable | kClapParamIsStepped | kClapParamIsBypass;
-        copyName(info.name, sizeof info.name, kBypassName);
+        copyName(info.name, sizeof info.name, effect.bypass.name);
         info.max_value = 1.0;
     }
     return true;
 }
 
-double heldToRange(const SParameterDescription& p, double value)
+double heldToRange(const SParameter& p, double value)
 {
     return std::isnan(value) ? value : std::fmin(std::fmax(value, double(p.minimum)), double(p.maximum));
 }
 
 bool clapValueToText(const SEffectDescription& effect, clap_id id, double value, char* text, uint32_t capacity)
 {
-    if (!text || capacity == 0 || id >= clapParameterCount(effect))
+    if (!text || capacity == 0 || !isKnownId(effect, id))
         return false;
     std::string shown;
-    const SParameterDescription* p = describedParameter(effect, id);
+    const SParameter* p = describedParameter(effect, id);
     char number[64];
     if (!p)
         shown = value >= 0.5 ? "On" : "Off";
@@ -78,11 +91,11 @@ bool clapValueToText(const SEffectDescription& effect, clap_id id, double value,
 
 bool clapTextToValue(const SEffectDescription& effect, clap_id id, const char* text, double& value)
 {
-    if (!text || id >= clapParameterCount(effect))
+    if (!text || !isKnownId(effect, id))
         return false;
     while (*text == ' ')
         ++text;
-    const SParameterDescription* p = describedParameter(effect, id);
+    const SParameter* p = describedParameter(effect, id);
     if (!p) {
         if (startsWith(text, "On") || startsWith(text, "Off")) {
             value = text[1] == 'n' ? 1.0 : 0.0;

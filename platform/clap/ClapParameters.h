@@ -7,15 +7,15 @@
 #include <cstdint>
 
 #include "platform/clap/ClapExtensions.h"
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 
 uint32_t clapParameterCount(const SEffectDescription& effect);
 clap_id clapBypassId(const SEffectDescription& effect);
 // The effect's parameter behind an id; null for the bypass and unknown ids.
-const SParameterDescription* describedParameter(const SEffectDescription& effect, clap_id id);
+const SParameter* describedParameter(const SEffectDescription& effect, clap_id id);
 bool clapParameterInfo(const SEffectDescription& effect, uint32_t index, clap_param_info_t& info);
 // A value held to the parameter's range; NaN stays NaN.
-double heldToRange(const SParameterDescription& p, double value);
+double heldToRange(const SParameter& p, double value);
 // The value as text in its unit ("-oo" for a meter at silence, "On"/"Off" for
 // the bypass), and the value a text names (its leading number; the unit may
 // follow). False for an unknown id, a text without a number or a buffer too small.

@@ -7,11 +7,9 @@
 
 #include "platform/clap/ClapGui.h"
 #include "platform/clap/ClapParameters.h"
-#include "platform/clap/ClapState.h"
 #include "platform/vst/EditorStateExtension.h"
-
-// The module's own VST entry: the effect is the one the VST build creates.
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+#include "platform/vst/EffectState.h"
+#include "platform/vst/PluginEntry.h"
 
 namespace {
 
@@ -59,18 +57,14 @@ CClapPlugin::~CClapPlugin()
 bool CClapPlugin::init()
 {
     // The masks of parameters are 64 bits wide.
-    if (description.parameterCount > 63)
-        return false;
+    for (int32_t i = 0; i < description.parameterCount; ++i)
+        if (description.parameters[i].id > 63)
+            return false;
     // The effect's constructor already reports to its host; those calls come
     // before the record knows us and are answered without an instance.
-    AEffect* made = VSTPluginMain(callback);
+    AEffect* made = createFaceEffect(callback, kFaceClap);
     if (!made)
         return false;
-    if (made->magic != kEffectMagic || !made->processReplacing || made->numInputs != 2 || made->numOutputs != 2 ||
-        made->numParams != description.parameterCount) {
-        made->dispatcher(made, effClose, 0, 0, nullptr, 0.0f);
-        return false;
-    }
     fx = made;
     fx->user = this; // from here on the callback reaches us
     fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
@@ -181,16 +175,16 @@ void CClapPlugin::apply(const clap_event_header_t& event)
         clapHost->request_callback(clapHost);
         return;
     }
-    const SParameterDescription* p = describedParameter(description, change.param_id);
+    const SParameter* p = describedParameter(description, change.param_id);
     const double units = p && !p->meter ? heldToRange(*p, change.value) : NAN;
     if (std::isnan(units))
         return;
     const float normalised = normalisedFor(*p, float(units), sampleRate);
     if (p->setOffAudioThread && active.load()) { // on the audio thread: process, or flush while active
-        deferred.leave(p->index, normalised);
+        deferred.leave(int32_t(p->id), normalised);
         clapHost->request_callback(clapHost);
     } else {
-        fx->setParameter(fx, p->index, normalised);
+        fx->setParameter(fx, int32_t(p->id), normalised);
     }
 }
 
@@ -250,11 +244,14 @@ void CClapPlugin::sendValue(const clap_output_events_t* out, clap_id id, double 
 void CClapPlugin::sendChanges(const clap_output_events_t* out, uint32_t time)
 {
     for (int32_t i = 0; i < description.parameterCount; ++i) {
-        const SParameterDescription& p = description.parameters[i];
+        const SParameter& p = description.parameters[i];
+        if (!(p.faces & kFaceClap))
+            continue;
+        const int32_t id = int32_t(p.id);
         if (p.meter) {
             // Most meters hold still in most blocks: their units are worked
             // out only when the effect's value moved.
-            const float normalised = fx->getParameter(fx, i);
+            const float normalised = fx->getParameter(fx, id);
             if (sameBits(normalised, seenMeters[size_t(i)]))
                 continue;
             seenMeters[size_t(i)] = normalised;
@@ -262,11 +259,11 @@ void CClapPlugin::sendChanges(const clap_output_events_t* out, uint32_t time)
             if (!sameBits(shown, sentMeters[size_t(i)])) {
                 sentMeters[size_t(i)] = shown;
                 if (out)
-                    sendValue(out, clap_id(i), shown, time);
+                    sendValue(out, clap_id(id), shown, time);
             }
-        } else if (changedByEffect & bitOf(i)) {
+        } else if (changedByEffect & bitOf(id)) {
             if (out)
-                sendValue(out, clap_id(i), shownValue(p), time);
+                sendValue(out, clap_id(id), shownValue(p), time);
         }
     }
     changedByEffect = 0;
@@ -274,9 +271,9 @@ void CClapPlugin::sendChanges(const clap_output_events_t* out, uint32_t time)
 
 // The effect's value in the parameter's units, within its range; a meter at
 // silence (or NaN) shows its minimum.
-double CClapPlugin::shownValue(const SParameterDescription& p) const
+double CClapPlugin::shownValue(const SParameter& p) const
 {
-    const double units = unitsFor(p, fx->getParameter(fx, p.index), sampleRate);
+    const double units = unitsFor(p, fx->getParameter(fx, int32_t(p.id)), sampleRate);
     return std::isnan(units) ? p.minimum : heldToRange(p, units);
 }
 
@@ -288,7 +285,7 @@ bool CClapPlugin::value(clap_id id, double& value)
         value = pending >= 0 ? pending : bypassed() ? 1.0 : 0.0;
         return true;
     }
-    const SParameterDescription* p = describedParameter(description, id);
+    const SParameter* p = describedParameter(description, id);
     if (!p)
         return false;
     value = shownValue(*p);
@@ -310,7 +307,7 @@ void CClapPlugin::onMainThread() { doMainThreadWork(); }
 
 void CClapPlugin::setDeferred()
 {
-    deferred.take(description.parameterCount, [this](int32_t index, float v) { fx->setParameter(fx, index, v); });
+    deferred.take(CDeferredParameters::kCapacity, [this](int32_t id, float v) { fx->setParameter(fx, id, v); });
 }
 
 void CClapPlugin::doMainThreadWork()
@@ -343,8 +340,8 @@ VstIntPtr CClapPlugin::editorCall(VstInt32 opcode, VstInt32 index, VstIntPtr val
         return result;
     if (openGestures) {
         for (int32_t i = 0; i < description.parameterCount; ++i)
-            if (openGestures & bitOf(i))
-                toHost.push({kClapEventParamGestureEnd, clap_id(i), 0.0});
+            if (openGestures & bitOf(int32_t(description.parameters[i].id)))
+                toHost.push({kClapEventParamGestureEnd, clap_id(description.parameters[i].id), 0.0});
         openGestures = 0;
         requestFlush();
     }
@@ -358,7 +355,7 @@ VstIntPtr CClapPlugin::editorCall(VstInt32 opcode, VstInt32 index, VstIntPtr val
 // the one it tells (an editor's form of it), is what the host gets.
 void CClapPlugin::editorChanged(int32_t index)
 {
-    const SParameterDescription* p = describedParameter(description, clap_id(index));
+    const SParameter* p = describedParameter(description, clap_id(index));
     if (!p || p->meter)
         return;
     if (!(openGestures & bitOf(index))) {
@@ -368,25 +365,9 @@ void CClapPlugin::editorChanged(int32_t index)
     toHost.push({kClapEventParamValue, clap_id(index), shownValue(*p)});
 }
 
-bool CClapPlugin::readDocument(std::string& document)
+core::SStateFormat CClapPlugin::stateFormat() const
 {
-    document.clear();
-    if (!hasEditorState)
-        return true;
-    // The document may grow between asking its size and reading it.
-    for (int tries = 0; tries < 4; ++tries) {
-        SEditorStateRequest request;
-        request.text = document.empty() ? nullptr : &document[0];
-        request.capacity = int64_t(document.size());
-        if (fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetEditorState, &request, 0.0f) == 1) {
-            document.resize(size_t(request.size));
-            return true;
-        }
-        if (request.size <= request.capacity || request.size > kMaxEditorStateSize)
-            return false;
-        document.resize(size_t(request.size));
-    }
-    return false;
+    return effectStateFormat(description, description.clapStateTag, true, kFaceClap);
 }
 
 bool CClapPlugin::save(const clap_ostream_t* stream)
@@ -394,18 +375,9 @@ bool CClapPlugin::save(const clap_ostream_t* stream)
     doMainThreadWork(); // a change before the save is the host's to know first
     if (!stream || !stream->write)
         return false;
-    SClapState state;
-    state.uniqueId = fx->uniqueID;
-    // Held to the range a load takes: the effect may keep a value beyond it
-    // (the editor records a segment's precision outside 1 to 20 dB so).
-    for (int32_t i = 0; i < description.parameterCount; ++i)
-        if (!description.parameters[i].meter) {
-            const float v = fx->getParameter(fx, i);
-            state.values.push_back({i, std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f)});
-        }
-    if (!readDocument(state.document))
+    const std::string bytes = saveEffectState(fx, hasEditorState, description, stateFormat(), sampleRate);
+    if (bytes.empty())
         return false;
-    const std::string bytes = encodeClapState(state);
     for (size_t at = 0; at < bytes.size();) {
         const int64_t written = stream->write(stream, bytes.data() + at, bytes.size() - at);
         if (written <= 0 || uint64_t(written) > bytes.size() - at)
@@ -415,14 +387,13 @@ bool CClapPlugin::save(const clap_ostream_t* stream)
     return true;
 }
 
-// The whole stream is read and checked before anything is applied; the
-// document goes first, as the one step the effect may still refuse.
 bool CClapPlugin::load(const clap_istream_t* stream)
 {
     doMainThreadWork(); // older than the state: the state's values win
     if (!stream || !stream->read)
         return false;
-    const size_t limit = maxClapStateSize(description.parameterCount);
+    const core::SStateFormat format = stateFormat();
+    const size_t limit = core::largestState(format);
     std::string bytes;
     char chunk[4096];
     for (;;) {
@@ -435,24 +406,9 @@ bool CClapPlugin::load(const clap_istream_t* stream)
             return false;
         bytes.append(chunk, size_t(got));
     }
-    SClapState state;
-    std::string error;
-    if (!decodeClapState(bytes, fx->uniqueID, description.parameterCount, state, error))
+    std::string why;
+    if (!loadEffectState(fx, hasEditorState, description, format, sampleRate, bytes, why))
         return false;
-    for (const SClapStateValue& v : state.values)
-        if (description.parameters[v.index].meter)
-            return false;
-    if (!state.document.empty()) {
-        if (!hasEditorState)
-            return false;
-        SEditorStateRequest request;
-        request.text = &state.document[0];
-        request.size = int64_t(state.document.size());
-        if (fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetEditorState, &request, 0.0f) != 1)
-            return false;
-    }
-    for (const SClapStateValue& v : state.values)
-        fx->setParameter(fx, v.index, v.value);
     knownBypass = bypassed();
     // Hosts that keep parameter values of their own need not hand them back
     // (Qtractor 0.9.31 does not): they learn the loaded ones here.
@@ -482,7 +438,7 @@ VstIntPtr VSTCALLBACK CClapPlugin::callback(AEffect* effect, VstInt32 opcode, Vs
             return 0;
         if (caller.role == ERole::kEditor)
             self->editorChanged(index);
-        else if (caller.role == ERole::kProcess && index >= 0 && index < self->description.parameterCount)
+        else if (caller.role == ERole::kProcess && describedParameter(self->description, clap_id(index)))
             self->changedByEffect |= bitOf(index);
         return 0;
     case audioMasterGetSampleRate:

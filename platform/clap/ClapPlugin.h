@@ -32,8 +32,9 @@
 #include "platform/clap/ClapEventQueue.h"
 #include "platform/clap/ClapExtensions.h"
 #include "platform/vst/AEffect.h"
+#include "core/EffectDescription.h"
+#include "core/StateCodec.h"
 #include "platform/vst/DeferredParameters.h"
-#include "platform/vst/EffectDescription.h"
 
 class CClapGui;
 
@@ -91,10 +92,10 @@ private:
     void sendQueued(const clap_output_events_t* out);
     void sendValue(const clap_output_events_t* out, clap_id id, double value, uint32_t time);
     void sendChanges(const clap_output_events_t* out, uint32_t time);
-    double shownValue(const SParameterDescription& p) const;
+    double shownValue(const SParameter& p) const;
     bool bypassed() const;
     void requestFlush() const;
-    bool readDocument(std::string& document);
+    core::SStateFormat stateFormat() const;
     void doMainThreadWork();
     void setDeferred(); // main thread: the parameter changes the audio thread left
 
@@ -112,7 +113,7 @@ private:
 
     // Main thread.
     CClapEventQueue toHost;
-    uint64_t openGestures = 0; // by parameter index, inside one editor call
+    uint64_t openGestures = 0; // by parameter id, inside one editor call
     int editorDepth = 0;
     bool knownBypass = false;  // what the host last heard of the bypass
     // Any thread to the main thread.
@@ -120,7 +121,7 @@ private:
     std::atomic<bool> documentChanged{false};
     CDeferredParameters deferred; // from the audio thread
     // Audio thread (or flush's).
-    std::vector<float> sentMeters;  // by parameter index, what the host last heard
-    std::vector<float> seenMeters;  // by parameter index, the effect's value behind it
-    uint64_t changedByEffect = 0;   // user parameters the effect moved itself in this block
+    std::vector<float> sentMeters;  // by row of the description, what the host last heard
+    std::vector<float> seenMeters;  // by row of the description, the effect's value behind it
+    uint64_t changedByEffect = 0;   // by parameter id, those the effect moved itself in this block
 };

@@ -3,10 +3,10 @@
 # sources with the VST entry and the LV2 glue, only the two descriptors
 # exported) and its data (manifest.ttl, NAME.ttl, presets.ttl), which DATA_TOOL writes at build time together with
 # the glue's port table (DATA_TOOL BUNDLE_DIR PORT_TABLE.cpp). cmake --install
-# puts the bundle under lib/lv2, where LV2 hosts look.
+# puts the bundle under lib/lv2, where LV2 hosts look, unless NO_INSTALL.
 function(qv_add_lv2_bundle target)
   set(exports ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exports.map)
-  cmake_parse_arguments(P "" "NAME;DATA_TOOL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "NO_INSTALL" "NAME;DATA_TOOL" "SOURCES;LIBS" ${ARGN})
   set(bundle ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}.lv2)
   set(table ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_lv2_ports.cpp)
   add_custom_command(
@@ -24,6 +24,10 @@ function(qv_add_lv2_bundle target)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${exports})
   target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -Wl,--no-undefined)
-  install(TARGETS ${target} LIBRARY DESTINATION lib/lv2/${P_NAME}.lv2)
-  install(FILES ${bundle}/manifest.ttl ${bundle}/${P_NAME}.ttl ${bundle}/presets.ttl DESTINATION lib/lv2/${P_NAME}.lv2)
+  if(NOT P_NO_INSTALL)
+    install(TARGETS ${target} LIBRARY DESTINATION lib/lv2/${P_NAME}.lv2)
+  endif()
+  if(NOT P_NO_INSTALL)
+    install(FILES ${bundle}/manifest.ttl ${bundle}/${P_NAME}.ttl ${bundle}/presets.ttl DESTINATION lib/lv2/${P_NAME}.lv2)
+  endif()
 endfunction()

@@ -8,10 +8,9 @@
 #include "lv2/options/options.h"
 #include "platform/lv2/Lv2Ui.h"
 #include "platform/lv2/TurtleWriter.h"
+#include "platform/vst/PluginEntry.h"
 #include "platform/vst/EditorStateExtension.h"
 
-// The module's own VST entry: the effect is the one the VST build creates.
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
 namespace {
 
@@ -49,19 +48,12 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
         self->blockSize = largest;
     // The effect's constructor already reports to its host; those calls come
     // before the record knows us and are answered without an instance.
-    AEffect* fx = VSTPluginMain(callback);
+    AEffect* fx = createFaceEffect(callback, kFaceLv2);
     if (!fx)
         return nullptr;
-    bool fits = fx->magic == kEffectMagic && fx->processReplacing && fx->numInputs == 2 && fx->numOutputs == 2;
-    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        fits = fits && kLv2ControlPorts[c].index < fx->numParams;
-    if (!fits) {
-        fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-        return nullptr;
-    }
     self->fx = fx;
-    char canDo[] = "tervaneEditorState";
-    self->editorState = kLv2EditorState && fx->dispatcher(fx, effCanDo, 0, 0, canDo, 0.0f) == 1;
+    self->editorState =
+        kLv2EditorState && fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;
     self->mapUris(features);
     self->controls = std::make_unique<float*[]>(kLv2ControlPortCount);
     self->lastSeen = std::make_unique<float[]>(kLv2ControlPortCount);
@@ -283,11 +275,11 @@ void CLv2Effect::setControl(uint32_t c, float value, bool inRun)
     if (units == portValue(c))
         return;
     const float normalised = normalisedFor(port, units, sampleRate);
-    if (inRun && port.setOffAudioThread && port.index < CDeferredParameters::kCapacity) {
-        waiting.leave(port.index, normalised);
+    if (inRun && port.setOffAudioThread && port.id < uint32_t(CDeferredParameters::kCapacity)) {
+        waiting.leave(int32_t(port.id), normalised);
         leftInRun = true;
     } else {
-        fx->setParameter(fx, port.index, normalised);
+        fx->setParameter(fx, int32_t(port.id), normalised);
     }
 }
 
@@ -297,7 +289,7 @@ void CLv2Effect::writeMeter(uint32_t c) { *controls[c] = portValue(c); }
 float CLv2Effect::portValue(uint32_t c) const
 {
     const SLv2ControlPort& port = kLv2ControlPorts[c];
-    const float units = unitsFor(port, fx->getParameter(fx, port.index), sampleRate);
+    const float units = unitsFor(port, fx->getParameter(fx, int32_t(port.id)), sampleRate);
     if (port.meter && !(units >= port.minimum))
         return port.minimum; // "-oo" and NaN read the minimum
     return units;

@@ -116,7 +116,7 @@ void CLv2Ui::automated(int32_t index, float value)
 {
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c) {
         const SLv2ControlPort& port = kLv2ControlPorts[c];
-        if (port.index != index || port.meter)
+        if (int32_t(port.id) != index || port.meter)
             continue;
         const float units = unitsFor(port, value, instance->rate());
         write(controller, kLv2FirstControlPort + c, sizeof units, 0, &units);

@@ -3,6 +3,6 @@
 // its description gives it, in the units the effect displays it in. The
 // tables of ports are generated at build time from that description; the
 // glue only reads them.
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 
-using SLv2ControlPort = SParameterDescription;
+using SLv2ControlPort = SParameter;

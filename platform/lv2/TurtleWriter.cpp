@@ -122,8 +122,9 @@ std::string manifest(const SLv2PluginData& d)
     t << kPrefixes;
     t << "<" << d.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << d.binary << ".so> ;\n"
       << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n\n";
-    t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n    lv2:binary <" << d.binary << ".so> ;\n"
-      << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n";
+    if (d.editor)
+        t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n    lv2:binary <" << d.binary << ".so> ;\n"
+          << "    rdfs:seeAlso <" << d.binary << ".ttl> .\n";
     for (const SLv2Preset& p : d.presets)
         t << "\n<" << presetUri(d, p) << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << d.uri << "> ;\n"
           << "    rdfs:label " << quoted(p.label) << " ;\n    rdfs:seeAlso <presets.ttl> .\n";
@@ -176,7 +177,7 @@ std::string pluginData(const SLv2PluginData& d, int minorVersion, int microVersi
       << "    lv2:extensionData work:interface" << (d.editorState ? " , state:interface" : "") << " ;\n"
       << "    pg:mainInput <" << d.uri << "#" << d.inputGroup.symbol << "> ;\n"
       << "    pg:mainOutput <" << d.uri << "#" << d.outputGroup.symbol << "> ;\n"
-      << "    ui:ui <" << d.uri << "#ui> ;\n    lv2:port";
+      << (d.editor ? "    ui:ui <" + d.uri + "#ui> ;\n" : std::string()) << "    lv2:port";
     int index = 0;
     const char* separator = " ";
     const std::string in = "<" + d.uri + "#" + d.inputGroup.symbol + ">";
@@ -208,8 +209,10 @@ std::string pluginData(const SLv2PluginData& d, int minorVersion, int microVersi
         t << separator << "[\n        a atom:AtomPort , lv2:OutputPort ;\n        atom:bufferType atom:Sequence ;\n"
           << "        atom:supports state:StateChanged ;\n        lv2:portProperty lv2:connectionOptional ;\n"
           << "        lv2:index " << index++
-          << " ;\n        lv2:symbol " << quoted(kLv2NotifySymbol) << " ;\n        lv2:name \"Zmeny stavu\"\n    ]";
+          << " ;\n        lv2:symbol " << quoted(kLv2NotifySymbol) << " ;\n        lv2:name " << quoted(d.notifyName) << "\n    ]";
     t << " .\n\n";
+    if (!d.editor)
+        return t.str();
     // The editor needs the running effect and embeds in the host's window.
     t << "<" << d.uri << "#ui>\n    a ui:X11UI ;\n"
       << "    lv2:requiredFeature ui:parent , ui:idleInterface , <http://lv2plug.in/ns/ext/instance-access> ;\n"
@@ -221,6 +224,7 @@ std::string pluginData(const SLv2PluginData& d, int minorVersion, int microVersi
 std::string portTable(const SLv2PluginData& d)
 {
     static const char* const kMappings[] = {"kLinear", "kDecibels", "kWindowMs", "kMeter"};
+    static const char* const kKinds[] = {"kUserValue", "kSwitch", "kChoice", "kMeter"};
     std::ostringstream t;
     t << "// Generated with the bundle's data from the effect's parameter table.\n"
       << "#include \"platform/lv2/Lv2PluginData.h\"\n\n"
@@ -230,11 +234,13 @@ std::string portTable(const SLv2PluginData& d)
       << "const char kLv2HostProduct[] = " << quoted(d.name + " LV2") << ";\n"
       << "const SLv2ControlPort kLv2ControlPorts[] = {\n";
     for (const SLv2ControlPort& p : d.ports)
-        t << "    {" << p.index << ", " << quoted(p.symbol) << ", " << quoted(p.name) << ", " << quoted(p.unit)
-          << ", " << (p.meter ? "true" : "false") << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
-          << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.minimum, 9) << "f, "
-          << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f, "
-          << number(p.defaultNormalised, 9) << "f, " << (p.setOffAudioThread ? "true" : "false") << "},\n";
+        t << "    {" << p.id << ", " << quoted(p.symbol) << ", " << quoted(p.name) << ", " << quoted(p.unit)
+          << ", EParameterKind::" << kKinds[int(p.kind)] << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
+          << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.defaultNormalised, 9) << "f, "
+          << number(p.top, 9) << "f, " << int(p.faces) << ", " << int(p.group) << ", "
+          << number(p.legacyNormalised, 9) << "f, " << (p.setOffAudioThread ? "true" : "false") << ", "
+          << (p.meter ? "true" : "false") << ", "
+          << number(p.minimum, 9) << "f, " << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f},\n";
     t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n"
       << "const bool kLv2EditorState = " << (d.editorState ? "true" : "false") << ";\n";
     return t.str();

@@ -34,6 +34,8 @@ struct SLv2PluginData {
     // interface saves it under URI#editorState, and an atom output after the
     // control ports tells the host of the user's changes.
     bool editorState = false;
+    std::string notifyName; // the notify port's name
+    bool editor = true;     // the effect has an editor window: the bundle offers it as the X11 UI
     std::vector<SLv2Preset> presets;
 };
 

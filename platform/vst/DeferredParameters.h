@@ -1,6 +1,6 @@
 #pragma once
 // Parameter changes that reach a face on the audio thread for the parameters
-// the effect must not be set from there (SParameterDescription's
+// the effect must not be set from there (SParameter's
 // setOffAudioThread): the audio thread leaves the latest value of each, the
 // face's main thread sets them on the effect at its next entry. Neither side
 // waits or allocates: one 64-bit word per parameter holds the value's bits

@@ -5,8 +5,6 @@
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {
-    if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-        return nullptr;
-    AudioEffect* effect = createEffectInstance(audioMaster);
+    AudioEffect* effect = createVersionedEffect(audioMaster, kFaceVst2);
     return effect ? effect->getAeffect() : nullptr;
 }

@@ -8,7 +8,7 @@ VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
     // A host that does not answer the version query is no VST 2 host.
     if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
-    AudioEffect* effect = createEffectInstance(audioMaster);
+    AudioEffect* effect = createEffectInstance(audioMaster, kFaceVst2);
     return effect ? effect->getAeffect() : nullptr;
 }
 

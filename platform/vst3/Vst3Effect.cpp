@@ -8,12 +8,10 @@
 
 #include "platform/vst/AudioEffect.h"
 #include "platform/vst/EditorStateExtension.h"
-#include "platform/vst3/Vst3State.h"
+#include "platform/vst/EffectState.h"
+#include "platform/vst/PluginEntry.h"
 #include "platform/vst3/Vst3Text.h"
 #include "platform/vst3/Vst3View.h"
-
-// The module's own VST entry: the effect is the one the VST build creates.
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
 namespace vst3 {
 
@@ -35,7 +33,6 @@ int32 programFor(ParamValue value, int32 count)
     return count > 1 ? int32(std::lround(clamped * (count - 1))) : 0;
 }
 float toEffect(ParamValue v) { return float(std::clamp(v, 0.0, 1.0)); }
-float heldForState(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 // The stream's bytes from its position on, read until it gives no more (a
 // host's stream may give less than asked before its end); false past limit
@@ -80,23 +77,24 @@ bool parseNumber(const std::string& text, double& value)
 
 } // namespace
 
-CVst3Effect::CVst3Effect() : description(effectDescription()), rate(effectDescription().referenceRate) {}
+CVst3Effect::CVst3Effect() : description(effectDescription()), rate(effectDescription().referenceRate)
+{
+    for (int32 i = 0; i < description.parameterCount; ++i)
+        if (description.parameters[i].faces & kFaceVst3)
+            shown.push_back(&description.parameters[i]);
+}
 
 CVst3Effect* CVst3Effect::create()
 {
     const SEffectDescription& d = effectDescription();
-    if (d.parameterCount > kMaxParameters)
-        return nullptr;
+    for (int32 i = 0; i < d.parameterCount; ++i)
+        if (d.parameters[i].id >= uint32(kMaxParameters))
+            return nullptr;
     // The effect's constructor already reports to its host; those calls come
     // before the record knows us and are answered without an instance.
-    AEffect* fx = VSTPluginMain(callback);
+    AEffect* fx = createFaceEffect(callback, kFaceVst3);
     if (!fx)
         return nullptr;
-    if (fx->magic != kEffectMagic || !fx->processReplacing || fx->numInputs != 2 || fx->numOutputs != 2 ||
-        fx->numParams < d.parameterCount) {
-        fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-        return nullptr;
-    }
     auto* self = new CVst3Effect;
     self->fx = fx;
     fx->user = self; // from here on the callback reaches us
@@ -107,8 +105,8 @@ CVst3Effect* CVst3Effect::create()
         fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;
     if (self->extension)
         self->bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
-    for (int32 i = 0; i < d.parameterCount; ++i)
-        self->heardBy(i, toEffect(fx->getParameter(fx, i)));
+    for (const SParameter* p : self->shown)
+        self->heardBy(int32(p->id), toEffect(fx->getParameter(fx, int32(p->id))));
     return self;
 }
 
@@ -286,7 +284,7 @@ void CVst3Effect::applyChange(ParamID id, float value)
     if (id == kBypassId) {
         if ((value >= 0.5f) != bypassed.load())
             setBypass(value >= 0.5f);
-    } else if (const SParameterDescription* p = userParameter(id)) {
+    } else if (const SParameter* p = userParameter(id)) {
         if (p->setOffAudioThread)
             deferred.leave(int32(id), value);
         else if (!sameBits(value, fx->getParameter(fx, int32(id))))
@@ -298,7 +296,7 @@ void CVst3Effect::applyChange(ParamID id, float value)
 
 void CVst3Effect::setDeferred()
 {
-    deferred.take(description.parameterCount, [this](int32 index, float value) {
+    deferred.take(kMaxParameters, [this](int32 index, float value) {
         if (!sameBits(value, fx->getParameter(fx, index)))
             fx->setParameter(fx, index, value);
     });
@@ -344,8 +342,9 @@ void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
     if (!changes)
         return;
     const bool all = valuesTouched.exchange(false);
-    for (int32 i = 0; i < description.parameterCount; ++i) {
-        if (!all && !description.parameters[i].meter)
+    for (const SParameter* p : shown) {
+        const int32 i = int32(p->id);
+        if (!all && !p->meter)
             continue;
         if (deferred.waiting(i))
             continue; // the host's value, not yet the effect's
@@ -357,23 +356,24 @@ void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
         IParamValueQueue* queue = changes->addParameterData(ParamID(i), index);
         if (queue && queue->addPoint(std::max(frames - 1, 0), value, point) == kResultOk)
             heardBy(i, value);
-        else if (!description.parameters[i].meter)
+        else if (!p->meter)
             valuesTouched = true; // the host's changes are full: again next block
     }
 }
 
-const SParameterDescription* CVst3Effect::anyParameter(ParamID id) const
+const SParameter* CVst3Effect::anyParameter(ParamID id) const
 {
-    return id < ParamID(description.parameterCount) ? &description.parameters[id] : nullptr;
+    const SParameter* p = findParameter(description, id);
+    return p && (p->faces & kFaceVst3) ? p : nullptr;
 }
 
-const SParameterDescription* CVst3Effect::userParameter(ParamID id) const
+const SParameter* CVst3Effect::userParameter(ParamID id) const
 {
-    const SParameterDescription* p = anyParameter(id);
+    const SParameter* p = anyParameter(id);
     return p && !p->meter ? p : nullptr;
 }
 
-int32 CVst3Effect::getParameterCount() { return description.parameterCount + (description.presetCount > 0 ? 2 : 1); }
+int32 CVst3Effect::getParameterCount() { return int32(shown.size()) + (description.presetCount > 0 ? 2 : 1); }
 
 tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
@@ -381,7 +381,7 @@ tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
         return kInvalidArgument;
     info = ParameterInfo{};
     info.unitId = kRootUnitId;
-    if (paramIndex == description.parameterCount + 1) {
+    if (paramIndex == int32(shown.size()) + 1) {
         info.id = kProgramId;
         copyText(info.title, 128, "Predvolba");
         copyText(info.shortTitle, 128, "Predvolba");
@@ -389,16 +389,16 @@ tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
         info.flags = ParameterInfo::kIsProgramChange | ParameterInfo::kIsList;
         return kResultOk;
     }
-    if (paramIndex == description.parameterCount) {
+    if (paramIndex == int32(shown.size())) {
         info.id = kBypassId;
-        copyText(info.title, 128, "Bypass");
-        copyText(info.shortTitle, 128, "Bypass");
+        copyText(info.title, 128, description.bypass.name);
+        copyText(info.shortTitle, 128, description.bypass.name);
         info.stepCount = 1;
         info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
         return kResultOk;
     }
-    const SParameterDescription& p = description.parameters[paramIndex];
-    info.id = ParamID(p.index);
+    const SParameter& p = *shown[size_t(paramIndex)];
+    info.id = ParamID(p.id);
     copyText(info.title, 128, p.name);
     copyText(info.shortTitle, 128, p.name);
     copyText(info.units, 128, p.unit);
@@ -421,7 +421,7 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
         copyText(string, 128, description.presets[programFor(valueNormalized, description.presetCount)].name);
         return kResultOk;
     }
-    const SParameterDescription* p = anyParameter(id);
+    const SParameter* p = anyParameter(id);
     if (!p)
         return kInvalidArgument;
     char text[kVstMaxParamStrLen + 16] = {};
@@ -455,7 +455,7 @@ tresult CVst3Effect::getParamValueByString(ParamID id, TChar* string, ParamValue
             return kResultFalse;
         return kResultOk;
     }
-    const SParameterDescription* p = userParameter(id);
+    const SParameter* p = userParameter(id);
     double units = 0.0;
     if (!p || !parseNumber(text, units))
         return kResultFalse;
@@ -465,7 +465,7 @@ tresult CVst3Effect::getParamValueByString(ParamID id, TChar* string, ParamValue
 
 ParamValue CVst3Effect::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
 {
-    const SParameterDescription* p = anyParameter(id);
+    const SParameter* p = anyParameter(id);
     if (!p || std::isnan(valueNormalized))
         return valueNormalized;
     return unitsIn(*p, toEffect(valueNormalized));
@@ -473,7 +473,7 @@ ParamValue CVst3Effect::normalizedParamToPlain(ParamID id, ParamValue valueNorma
 
 ParamValue CVst3Effect::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    const SParameterDescription* p = anyParameter(id);
+    const SParameter* p = anyParameter(id);
     if (!p || std::isnan(plainValue))
         return id == kBypassId ? (plainValue >= 0.5 ? 1.0 : 0.0) : 0.0;
     const float units = float(std::clamp(plainValue, double(p->minimum), double(p->maximum)));
@@ -482,7 +482,7 @@ ParamValue CVst3Effect::plainParamToNormalized(ParamID id, ParamValue plainValue
 
 // A meter's silence (minus infinity in dB) is its finite floor: hosts take
 // the plain value of 0 as the range's start, and some cannot show infinity.
-float CVst3Effect::unitsIn(const SParameterDescription& p, float normalised) const
+float CVst3Effect::unitsIn(const SParameter& p, float normalised) const
 {
     const float units = unitsFor(p, normalised, rate);
     return p.meter ? std::fmax(units, p.minimum) : units;
@@ -537,11 +537,11 @@ void CVst3Effect::loadProgram(ParamValue value)
 {
     const int32 chosen = programFor(value, description.presetCount);
     const SPresetDescription& preset = description.presets[chosen];
-    if (!applyDocument(preset.document))
+    if (!applyEffectDocument(fx, extension, preset.document ? preset.document : ""))
         return;
-    for (int32 i = 0; i < description.parameterCount; ++i)
-        if (userParameter(ParamID(i)))
-            fx->setParameter(fx, i, preset.values[i]);
+    for (const SParameter* p : shown)
+        if (!p->meter)
+            fx->setParameter(fx, int32(p->id), preset.values[p - description.parameters]);
     program = chosen;
     valuesTouched = true;
     followBypass();
@@ -582,32 +582,9 @@ void CVst3Effect::setBypass(bool on)
         fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetBypass, nullptr, on ? 1.0f : 0.0f);
 }
 
-std::string CVst3Effect::currentDocument()
+core::SStateFormat CVst3Effect::stateFormat() const
 {
-    if (!extension)
-        return {};
-    std::string document(size_t(kMaxEditorStateSize), '\0');
-    SEditorStateRequest request;
-    request.text = document.data();
-    request.capacity = kMaxEditorStateSize;
-    if (fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetEditorState, &request, 0.0f) != 1 ||
-        request.size < 0 || request.size > kMaxEditorStateSize)
-        return {};
-    document.resize(size_t(request.size));
-    return document;
-}
-
-bool CVst3Effect::applyDocument(const std::string& document)
-{
-    if (document.empty())
-        return true;
-    if (!extension)
-        return false;
-    std::string text = document;
-    SEditorStateRequest request;
-    request.text = text.data();
-    request.size = int64_t(text.size());
-    return fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kSetEditorState, &request, 0.0f) == 1;
+    return effectStateFormat(description, description.vst3StateTag, false, kFaceVst3);
 }
 
 tresult CVst3Effect::getState(IBStream* stream)
@@ -615,36 +592,23 @@ tresult CVst3Effect::getState(IBStream* stream)
     if (!stream)
         return kInvalidArgument;
     setDeferred();
-    SState state;
-    // Held to the range a load takes: the effect may keep a value beyond it
-    // (the editor records a segment's precision outside 1 to 20 dB so).
-    for (int32 i = 0; i < description.parameterCount; ++i)
-        if (!description.parameters[i].meter)
-            state.parameters.emplace_back(i, heldForState(fx->getParameter(fx, i)));
-    state.document = currentDocument();
-    return writeAll(stream, encodeState(state)) ? kResultOk : kResultFalse;
+    const std::string bytes = saveEffectState(fx, extension, description, stateFormat(), rate.load());
+    return !bytes.empty() && writeAll(stream, bytes) ? kResultOk : kResultFalse;
 }
 
-// The stream is read and decoded whole before anything changes; the
-// document goes first, as the one step the effect may still refuse, and
-// again after the parameters, since the precision reshapes the selected
-// segment of the curve.
 tresult CVst3Effect::setState(IBStream* stream)
 {
     if (!stream)
         return kInvalidArgument;
     setDeferred(); // older than the state: the state's values win
+    const core::SStateFormat format = stateFormat();
     std::string bytes, why;
-    SState state;
-    if (!readAll(stream, largestState(description), bytes) || !decodeState(bytes, description, state, why) ||
-        !applyDocument(state.document))
+    if (!readAll(stream, core::largestState(format), bytes) ||
+        !loadEffectState(fx, extension, description, format, rate.load(), bytes, why))
         return kResultFalse;
-    for (const auto& [index, value] : state.parameters)
-        if (!sameBits(value, fx->getParameter(fx, index)))
-            fx->setParameter(fx, index, value);
-    applyDocument(state.document);
-    for (const auto& [index, value] : state.parameters)
-        heardBy(index, toEffect(value)); // the host asks for them after a load: no output change
+    for (const SParameter* p : shown)
+        if (!p->meter) // the host reads the parameters after a load
+            heardBy(int32(p->id), toEffect(fx->getParameter(fx, int32(p->id))));
     valuesTouched = true;
     if (extension)
         bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
@@ -672,11 +636,11 @@ VstIntPtr CVst3Effect::dispatchFromUi(VstInt32 opcode, VstInt32 index, VstIntPtr
 // the editor is the host's bypass parameter's edit.
 void CVst3Effect::finishUiCall()
 {
-    for (int32 i = 0; i < description.parameterCount; ++i)
-        if (editing[i]) {
-            editing[i] = false;
+    for (const SParameter* p : shown)
+        if (editing[p->id]) {
+            editing[p->id] = false;
             if (handler)
-                handler->endEdit(ParamID(i));
+                handler->endEdit(ParamID(p->id));
         }
     if (documentChanged.exchange(false)) {
         followBypass();

@@ -22,10 +22,12 @@
 // program may wait on it for good.
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/vst/AEffect.h"
+#include "core/EffectDescription.h"
+#include "core/StateCodec.h"
 #include "platform/vst/DeferredParameters.h"
-#include "platform/vst/EffectDescription.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 namespace vst3 {
@@ -115,9 +117,9 @@ private:
     static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                           void* ptr, float opt);
     bool hasExtension() const { return extension; }
-    const SParameterDescription* userParameter(ParamID id) const;
-    const SParameterDescription* anyParameter(ParamID id) const;
-    float unitsIn(const SParameterDescription& p, float normalised) const;
+    const SParameter* userParameter(ParamID id) const;
+    const SParameter* anyParameter(ParamID id) const;
+    float unitsIn(const SParameter& p, float normalised) const;
     void applyChange(ParamID id, float value); // audio thread
     void setDeferred(); // UI thread: the changes process() left
     void runPart(ProcessData& data, int32 start, int32 frames);
@@ -126,12 +128,12 @@ private:
     void automated(VstInt32 index, float value);
     void finishUiCall();
     void followBypass();
-    std::string currentDocument();
-    bool applyDocument(const std::string& document);
+    core::SStateFormat stateFormat() const;
     void setBypass(bool on);
     void loadProgram(ParamValue value);
 
     const SEffectDescription& description;
+    std::vector<const SParameter*> shown; // the rows this face shows, in id order
     AEffect* fx = nullptr;
     std::atomic<uint32> references{1};
     bool extension = false; // the effect has the editor-state extension

@@ -1,6 +1,6 @@
 #include "platform/vst3/Vst3Factory.h"
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "platform/vst3/Vst3Text.h"
 
@@ -47,7 +47,7 @@ template <class Info>
 void describeClassFully(Info& info)
 {
     describeClass(info);
-    put(info.subCategories, kSubCategories);
+    put(info.subCategories, described().vst3Categories);
     put(info.vendor, described().vendor);
     put(info.version, described().version);
     put(info.sdkVersion, kInterfaceVersion);

@@ -23,8 +23,7 @@ public:
     tresult setHostContext(FUnknown*) override { return kResultOk; }
 };
 
-// What the factory says of the class (the scanner's and the host's lists).
-constexpr const char* kSubCategories = "Fx|Dynamics";
+// The interface version the factory says the class is built for.
 constexpr const char* kInterfaceVersion = "VST 3.7.0";
 
 } // namespace vst3

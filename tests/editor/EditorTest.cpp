@@ -1,6 +1,8 @@
 #include "tests/editor/EditorFixture.h"
 #include <cstring>
 
+#include "plugin/Parameters.h"
+
 using namespace VSTGUI;
 
 namespace {
@@ -48,6 +50,42 @@ TEST(EditorLayout, SlotsHaveTheirTextsAndRectangles) {
     EXPECT_EQ(rect->right, 500);
     EXPECT_EQ(rect->bottom, 682);
     EXPECT_EQ(ed->getFrame(), nullptr);
+}
+
+namespace {
+// An effect whose table has one more dynamics row than Quorvala's: the
+// editor lays out whatever rows the table gives.
+struct WiderEffect : AudioEffectX, CDynamicsSwitches {
+    WiderEffect() : AudioEffectX(nullptr, 1, 12) {}
+    ~WiderEffect() override { delete curve; } // the base deletes the editor afterwards
+    void processReplacing(float**, float**, VstInt32) override {}
+    void selectRmsDetector() override {}
+    void selectPeakDetector() override {}
+    bool isBypassed() const override { return false; }
+    void setBypass(bool) override {}
+    CStaticCurve* curve = nullptr;
+};
+} // namespace
+
+TEST(EditorLayout, ATableRowMoreGrowsItsSectionAndTheWindowByOneRow) {
+    SParameter rows[12];
+    for (int32_t i = 0; i < 11; ++i) rows[i] = *parameterRow(i);
+    rows[11] = {11, "knee", "Koleno", "dB", EParameterKind::kUserValue, EUnitMapping::kLinear, 12.0, 0.0, 0.0f, 0,
+                kEveryFace, 0};
+    WiderEffect effect;
+    auto* ed = new CStaticCurveEditor(&effect, &effect, rows, 12);
+    effect.curve = ed->getCurve();
+    const SEditorSlots& slots = ed->getSlots();
+    ASSERT_EQ(ed->getRowCount(), 12);
+    EXPECT_EQ(ed->rowOf(11), 7); // last of the dynamics rows
+    EXPECT_EQ(ed->rowOf(kWindowLength), 8);
+    EXPECT_EQ(ed->getFader(7)->getRect(), CRect(100, 568, 400, 584));
+    EXPECT_EQ(ed->getFader(8)->getRect(), CRect(100, 616, 400, 632));
+    EXPECT_STREQ(ed->getText(slots.name(7)), "Koleno");
+    EXPECT_EQ(ed->getTextRect(slots.caption(kDynamicsHeading)), CRect(0, 392, 500, 408));
+    EXPECT_EQ(ed->getTextRect(slots.caption(kLoudnessHeading)), CRect(0, 594, 500, 610));
+    EXPECT_STREQ(ed->getText(slots.caption(kBypassState)), "Off");
+    EXPECT_EQ(ed->getHeight(), 682 + 22);
 }
 
 using EditorParameters = EditorFixture;

@@ -1,4 +1,5 @@
 #include "tests/editor/FakeEffect.h"
+#include "plugin/Parameters.h"
 #include <cmath>
 
 namespace {
@@ -21,7 +22,7 @@ VstIntPtr FakeEffect::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, V
 
 FakeEffect::FakeEffect() : AudioEffectX(&FakeEffect::hostCallback, 1, 11) {
     for (int i = 0; i < 11; ++i) values[i] = kDefaults[i];
-    auto* ed = new CStaticCurveEditor(this, this);
+    auto* ed = new CStaticCurveEditor(this, this, parameterRow(0), kNumParameters);
     curve = ed->getCurve();
 }
 

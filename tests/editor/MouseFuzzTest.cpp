@@ -189,10 +189,10 @@ TEST_F(EditorFuzz, RandomMouseInputKeepsTheCurveConsistentAndTheOutputFinite) {
 namespace {
 // A host's top-level window at the root's origin: window pixels are screen pixels.
 struct HostWindow {
-    HostWindow() : display(XOpenDisplay(nullptr)) {
+    explicit HostWindow(int32_t height) : display(XOpenDisplay(nullptr)) {
         if (!display) return;
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, CStaticCurveEditor::kWidth,
-                                     CStaticCurveEditor::kHeight, 0, 0, WhitePixel(display, DefaultScreen(display)));
+                                     height, 0, 0, WhitePixel(display, DefaultScreen(display)));
         XMapWindow(display, window);
         XSync(display, False);
     }
@@ -238,7 +238,7 @@ std::string onScreen(CPoint p) { return " " + std::to_string(std::max(0, p.h)) +
 // late. The curve must stay consistent and the editor's window usable (an X
 // error would make it inert); at the end no menu and no grab stays behind.
 TEST_F(EditorFuzz, RandomMouseInputAtAnX11WindowKeepsTheWindowAndLeavesNoMenuOrGrab) {
-    HostWindow host;
+    HostWindow host(editor->getHeight());
     if (!host.display) GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
     const unsigned actions = envOr("QV_FUZZ_X11_ACTIONS", 100);
     std::printf("seed %u, %u actions at an X11 window\n", seed, actions);

@@ -55,6 +55,18 @@ TEST_F(EditorMouse, BypassCellTogglesTextHeaderColourAndPlugin) {
     EXPECT_EQ(pixel(3, 400), kOrange);
 }
 
+// The cell shows the switch: a click turns it from what the plug-in has, even
+// when a host changed it since the last idle and the text still says otherwise.
+TEST_F(EditorMouse, BypassCellTogglesTheSwitchNotItsText) {
+    render();
+    effect.bypass = true; // by the host, not yet shown
+    EXPECT_STREQ(editor->getText(41), "Off");
+    click(CPoint(480, 400));
+    EXPECT_FALSE(effect.bypass);
+    EXPECT_STREQ(editor->getText(41), "Off");
+    EXPECT_EQ(pixel(3, 8), kOrange);
+}
+
 TEST_F(EditorMouse, PressNearThePointPicksItWithItsGrabOffset) {
     drag(CPoint(103, 367), {CPoint(103, 300)});
     EXPECT_EQ(view()->getCurrentPoint(), point(0));

@@ -25,9 +25,7 @@ extern "C" const clap_plugin_entry_t clap_entry;
 // main, which libFuzzer provides here.
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host)
 {
-    if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-        return nullptr;
-    AudioEffect* effect = createEffectInstance(host);
+    AudioEffect* effect = createVersionedEffect(host, kFaceVst2);
     return effect ? effect->getAeffect() : nullptr;
 }
 

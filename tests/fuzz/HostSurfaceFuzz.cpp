@@ -48,7 +48,7 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
 // The entry point's steps: a host that answers the version query gets the effect.
 AEffect* createThroughEntry() {
     if (hostCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-    AudioEffect* effect = createEffectInstance(hostCallback);
+    AudioEffect* effect = createEffectInstance(hostCallback, kFaceVst2);
     return effect ? effect->getAeffect() : nullptr;
 }
 

@@ -4,7 +4,9 @@
 #include "host/ClapStateDocument.h"
 
 #include "core/StateCodec.h"
-#include "platform/clap/ClapState.h"
+#include "core/StateStream.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,26 @@ namespace {
 const core::SStateFormat kFormat{"TvCs", 0x51767461u, {{"attack", 0.1, 100.0, 5.0, 0}, {"gain", 0.0, 20.0, 0.0, 2}},
                                   4096};
 
-// A version-1 stream as the first release wrote it, and a version-2 one.
+// A version-1 stream as the first release wrote it: tag, version, unique id,
+// the values by index, the document.
+std::string firstReleaseStream(const std::vector<std::pair<uint32_t, float>>& values, const std::string& document) {
+    std::string out = "TvCs";
+    putU32(out, 1);
+    putU32(out, 0x51767461);
+    putU32(out, uint32_t(values.size()));
+    for (const auto& [index, value] : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        putU32(out, index);
+        putU32(out, bits);
+    }
+    putU32(out, uint32_t(document.size()));
+    return out + document;
+}
+
+// A version-1 stream and a version-2 one.
 std::vector<std::string> streamsWith(const std::string& document) {
-    SClapState first;
-    first.uniqueId = 0x51767461;
-    first.values = {{0, 0.25f}, {2, 0.75f}};
-    first.document = document;
-    return {encodeClapState(first), core::encodeState(kFormat, {10.0, 6.0}, document)};
+    return {firstReleaseStream({{0, 0.25f}, {2, 0.75f}}, document), core::encodeState(kFormat, {10.0, 6.0}, document)};
 }
 
 TEST(ClapStateDocument, TheDocumentIsFoundAndReplacedInBothVersions) {
@@ -45,12 +60,16 @@ TEST(ClapStateDocument, APresetStateHoldsOnlyItsValuesAndDocument) {
     SClapStateParts current;
     ASSERT_TRUE(splitClapState(streamsWith("old")[1], current));
     const std::string preset = clapPresetState(current, {{0, 0.5f}, {7, 0.125f}}, "new");
-    SClapState decoded;
+    EXPECT_EQ(preset, firstReleaseStream({{0, 0.5f}, {7, 0.125f}}, "new"));
+    // As the face reads it: the values by their first-release index.
+    const core::SStateFormat keys{"TvCs", 0x51767461u, {{"attack", 0.1, 100.0, 5.0, 0}, {"window_length", 0.0, 1000.0, 334.0, 7}},
+                                  4096};
+    core::SDecodedState decoded;
     std::string why;
-    ASSERT_TRUE(decodeClapState(preset, 0x51767461, 11, decoded, why)) << why;
+    ASSERT_TRUE(core::decodeState(preset, keys, decoded, why)) << why;
     ASSERT_EQ(decoded.values.size(), 2u);
-    EXPECT_EQ(decoded.values[1].index, 7);
-    EXPECT_EQ(decoded.values[1].value, 0.125f);
+    EXPECT_TRUE(decoded.values[1].normalised);
+    EXPECT_EQ(decoded.values[1].value, double(0.125f));
     EXPECT_EQ(decoded.document, "new");
 }
 

@@ -3,7 +3,7 @@
 // second input port, --info, the editor, and the CLAP runs' errors.
 #include "QvhostRunner.h"
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ std::vector<SMeterRow> meterRows(const std::string& csv) {
 // What the CLAP face reports for a meter the VST face reports as value: the
 // same meter in its units, held to the parameter's range.
 float clapMeterFor(int index, float vstValue, double rate) {
-    const SParameterDescription& p = effectDescription().parameters[index];
+    const SParameter& p = *findParameter(effectDescription(), uint32_t(index));
     const float units = unitsFor(p, vstValue, rate);
     return std::isnan(units) ? p.minimum : std::fmin(std::fmax(units, p.minimum), p.maximum);
 }

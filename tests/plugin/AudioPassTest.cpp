@@ -12,7 +12,7 @@ constexpr double kRate = 48000.0;
 double meterDb(TestHost& host, int32_t index)
 {
     const float v = host.plugin().getParameter(index);
-    return 20.0 * std::log10(double(meterToLevel(v, *parameterInfo(index)->meterScale)));
+    return 20.0 * std::log10(double(meterToLevel(v, meterScaleOf(*parameterRow(index)))));
 }
 
 // Largest |a - factor * b| from `from` on, relative to the largest |factor * b|.

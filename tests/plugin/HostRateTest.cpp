@@ -19,7 +19,7 @@ struct SOnsetTimes {
 
 double meterDb(CMeters& plugin, int32_t index)
 {
-    const float level = meterToLevel(plugin.getParameter(index), *parameterInfo(index)->meterScale);
+    const float level = meterToLevel(plugin.getParameter(index), meterScaleOf(*parameterRow(index)));
     return 20.0 * std::log10(double(level));
 }
 

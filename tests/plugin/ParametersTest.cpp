@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/EffectDescription.h"
 #include "curve/ControlPointSet.h"
 #include "curve/SegmentType.h"
 #include "curve/StaticCurve.h"
@@ -291,13 +292,13 @@ TEST(Description, everyUserParameterReadsAsTheEffectsOwnDisplay)
     for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
         TestHost host(rate);
         for (int32_t i = 0; i < description.parameterCount; ++i) {
-            const SParameterDescription& p = description.parameters[i];
-            if (p.meter)
+            const SParameter& p = description.parameters[i];
+            if (p.meter || !(p.faces & kFaceVst2))
                 continue;
             for (int step = 0; step <= 20; ++step) {
-                host.setParameter(i, float(step) / 20.0f);
-                const float stored = host.plugin().getParameter(i); // the overlap snaps to what it achieves
-                const std::string shown = host.display(i);
+                host.setParameter(int32_t(p.id), float(step) / 20.0f);
+                const float stored = host.plugin().getParameter(int32_t(p.id)); // the overlap snaps to what it achieves
+                const std::string shown = host.display(int32_t(p.id));
                 const size_t point = shown.find('.');
                 const double lastDigit = std::pow(10.0, -double(shown.size() - point - 1));
                 ASSERT_NE(point, std::string::npos) << shown;
@@ -306,6 +307,38 @@ TEST(Description, everyUserParameterReadsAsTheEffectsOwnDisplay)
             }
         }
     }
+}
+
+// Saved automation, LV2 states and sessions name parameters by id and by
+// symbol: neither may ever move, and the bypass keeps the id after the
+// eleven whatever is added.
+TEST(Description, idsSymbolsAndKindsNeverMove)
+{
+    using K = EParameterKind;
+    const struct {
+        uint32_t id;
+        const char* symbol;
+        EParameterKind kind;
+    } kFixed[] = {
+        {0, "attack", K::kUserValue},         {1, "release", K::kUserValue},
+        {2, "gain", K::kUserValue},           {3, "control_signal", K::kMeter},
+        {4, "precision", K::kUserValue},      {5, "rms_level", K::kMeter},
+        {6, "peak_level", K::kMeter},         {7, "window_length", K::kUserValue},
+        {8, "overlap", K::kUserValue},        {9, "loudness", K::kMeter},
+        {10, "true_peak", K::kMeter},
+    };
+    const SEffectDescription& d = effectDescription();
+    ASSERT_EQ(parametersIn(d, kFaceVst2), 11) << "the VST 2.4 face keeps its eleven";
+    for (const auto& f : kFixed) {
+        ASSERT_NE(findParameter(d, f.id), nullptr) << f.symbol;
+        const SParameter& p = *findParameter(d, f.id);
+        EXPECT_EQ(p.id, f.id);
+        EXPECT_STREQ(p.symbol, f.symbol);
+        EXPECT_EQ(p.kind, f.kind) << f.symbol;
+        EXPECT_EQ(p.meter, f.kind == K::kMeter) << f.symbol;
+    }
+    EXPECT_EQ(d.bypass.id, 11u);
+    EXPECT_EQ(d.bypass.kind, K::kSwitch);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ constexpr double kRate = 48000.0;
 double meterDb(TestHost& host, int32_t index)
 {
     const float v = host.plugin().getParameter(index);
-    return 20.0 * std::log10(double(meterToLevel(v, *parameterInfo(index)->meterScale)));
+    return 20.0 * std::log10(double(meterToLevel(v, meterScaleOf(*parameterRow(index)))));
 }
 
 // The gain on the second half of a run: out over in at their peaks.

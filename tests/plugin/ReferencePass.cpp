@@ -23,8 +23,8 @@ CReferencePass::CReferencePass(float hostRate, bool peakMode, CStaticCurve& look
     for (CDelayLine& line : lookaheadLines)
         line.reserve(lookaheadRoomFor(rate));
     ceiling.prepare(rate);
-    window = std::make_unique<CFloatingWindow>(windowLengthFor(parameterInfo(kWindowLength)->defaultValue, rate), 0.0f);
-    applyWindowLength(parameterInfo(kWindowLength)->defaultValue);
+    window = std::make_unique<CFloatingWindow>(windowLengthFor(parameterRow(kWindowLength)->defaultNormalised, rate), 0.0f);
+    applyWindowLength(parameterRow(kWindowLength)->defaultNormalised);
 }
 
 void CReferencePass::setParameter(int32_t index, float value)

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <random>
 
+#include "core/EffectDescription.h"
+#include "core/StateCodec.h"
+#include "platform/vst/EffectState.h"
 #include "platform/clap/ClapPlugin.h"
 #include "tests/platform/clap/ClapTestHost.h"
 #include "tests/platform/clap/VstFace.h"
@@ -89,11 +92,15 @@ TEST_F(ClapFace, listsTheEffectsParametersInTheirUnitsThenABypass)
         {kLoudness, "Uroven hlasitosti", meter, -120.0, 20.0, -120.0},
         {kBypass, "Bypass", automatable | kClapParamIsStepped | kClapParamIsBypass, 0.0, 1.0, 0.0},
     };
-    ASSERT_EQ(host.params->count(host.plugin), 12u);
+    const uint32_t count = host.params->count(host.plugin);
+    ASSERT_EQ(count, uint32_t(parametersIn(effectDescription(), kFaceClap)) + 1);
     for (const SInfoCase& c : cases) {
+        // The parameter of the id, at whichever index it is listed.
         clap_param_info_t info{};
-        ASSERT_TRUE(host.params->get_info(host.plugin, c.id, &info));
-        EXPECT_EQ(info.id, c.id);
+        bool found = false;
+        for (uint32_t index = 0; index < count && !found; ++index)
+            found = host.params->get_info(host.plugin, index, &info) && info.id == c.id;
+        ASSERT_TRUE(found) << c.name;
         EXPECT_STREQ(info.name, c.name);
         EXPECT_EQ(info.flags, c.flags) << c.name;
         EXPECT_NEAR(info.min_value, c.minimum, 1e-4) << c.name;
@@ -104,9 +111,9 @@ TEST_F(ClapFace, listsTheEffectsParametersInTheirUnitsThenABypass)
         }
     }
     clap_param_info_t info{};
-    EXPECT_FALSE(host.params->get_info(host.plugin, 12, &info));
+    EXPECT_FALSE(host.params->get_info(host.plugin, count, &info));
     double v;
-    EXPECT_FALSE(host.params->get_value(host.plugin, 12, &v));
+    EXPECT_FALSE(host.params->get_value(host.plugin, 1000, &v)); // an id no parameter has
 }
 
 TEST_F(ClapFace, valuesAndTextsConvertInTheEffectsUnits)
@@ -132,7 +139,7 @@ TEST_F(ClapFace, valuesAndTextsConvertInTheEffectsUnits)
         {kLoudness, "-oo", true, -120.0}, {kBypass, "On", true, 1.0},
         {kBypass, "Off", true, 0.0},      {kGain, "loud", false, 0.0},
         {kGain, "nan", false, 0.0},       {kGain, "", false, 0.0},
-        {12, "1", false, 0.0},
+        {1000, "1", false, 0.0},
     };
     for (const auto& c : cases) {
         double value = NAN;
@@ -265,41 +272,38 @@ TEST_F(ClapState, aValueTheEffectKeepsBeyondTheRangeIsSavedWithinIt)
     EXPECT_EQ(other.value(kPrecision), 0.0);
 }
 
+// The codec's own test names every refusal; here the face changes nothing on one.
 TEST_F(ClapState, aBadStateIsRefusedAndChangesNothing)
 {
     change();
     const std::string good = host.save();
     ASSERT_GE(good.size(), 20u);
-    auto withU32 = [&](size_t at, uint32_t v) {
-        std::string s = good;
-        for (int i = 0; i < 4; ++i)
-            s[at + size_t(i)] = char((v >> (8 * i)) & 0xff);
-        return s;
+    const SEffectDescription& d = effectDescription();
+    const core::SStateFormat format = effectStateFormat(d, d.clapStateTag, true, kFaceClap);
+    auto withValue = [&](const char* symbol, double value) {
+        std::vector<double> plain;
+        for (const core::SStateKey& key : format.keys)
+            plain.push_back(key.symbol == symbol ? value : key.legacyDefault);
+        return core::encodeState(format, plain, "");
     };
-    const uint32_t count = uint32_t(uint8_t(good[12]));
-    const size_t documentAt = 16 + 8 * count;
+    core::SStateFormat otherEffect = format;
+    otherEffect.uniqueId = 0x12345678;
     const struct {
         const char* what;
         std::string bytes;
     } cases[] = {
         {"empty", ""},
         {"another tag", "XvCs" + good.substr(4)},
-        {"a newer version", withU32(4, 2)},
-        {"another effect", withU32(8, 0x12345678)},
-        {"more parameters than there are", withU32(12, 12)},
-        {"an index out of range", withU32(16, 40)},
-        {"a meter", withU32(16, 9)},
-        {"the same index twice", withU32(24, uint32_t(uint8_t(good[16])))},
-        {"a NaN value", withU32(20, 0x7fc00000)},
-        {"a value of 1e30 (+609 dB of gain)", withU32(20, 0x7149f2ca)},
-        {"a value of -1", withU32(20, 0xbf800000)},
-        {"the value just above 1", withU32(20, 0x3f800001)},
+        {"another effect", core::encodeState(otherEffect, std::vector<double>(format.keys.size(), 0.0), "")},
+        {"a gain far out of range", withValue("gain", 1e30)},
+        {"a NaN value", withValue("attack", NAN)},
+        {"a gain below its range", withValue("gain", -1.0)},
+        {"a gain just above its range", withValue("gain", 20.001)},
         {"cut short", good.substr(0, good.size() - 1)},
         {"cut in the header", good.substr(0, 10)},
         {"a byte after its end", good + "x"},
-        {"a document longer than the stream", withU32(documentAt, 0x7fffffff)},
-        {"a document over its limit", withU32(documentAt, 64 * 1024 + 1) + std::string(64 * 1024 + 1, ' ')},
-        {"a document of another kind", withU32(documentAt, 5) + "hello"},
+        {"a document of another kind", core::encodeState(format, std::vector<double>(format.keys.size(), 1.0),
+                                                         "hello")},
     };
     CClapTestHost other;
     ASSERT_TRUE(other.create());

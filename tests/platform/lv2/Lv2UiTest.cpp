@@ -134,7 +134,7 @@ TEST_F(Lv2Ui, aFaderTheUserMovesGoesToTheHostInThePortsUnits)
     user.join();
     AEffect* fx = host.effect();
     const uint32_t gainPort = kLv2FirstControlPort + 2;
-    ASSERT_EQ(kLv2ControlPorts[2].index, 2);
+    ASSERT_EQ(kLv2ControlPorts[2].id, 2u);
     const SWrite* last = nullptr;
     for (const SWrite& w : writes)
         if (w.port == gainPort)
@@ -217,7 +217,7 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
     vst->dispatcher(vst, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     for (const SValue& v : values) {
         const SLv2ControlPort& port = kLv2ControlPorts[controlOf(v.symbol)];
-        vst->setParameter(vst, port.index, normalisedFor(port, v.units, 48000.0));
+        vst->setParameter(vst, int32_t(port.id), normalisedFor(port, v.units, 48000.0));
     }
     const Window reference = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 500, 682, 0, 0, 0);
     XMapWindow(display, reference);

@@ -63,6 +63,6 @@ private:
 
 }  // namespace
 
-AudioEffect* createEffectInstance(audioMasterCallback host) {
+AudioEffect* createEffectInstance(audioMasterCallback host, uint8_t) {
     return new CTestGain(host);
 }

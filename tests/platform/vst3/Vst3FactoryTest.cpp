@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 #include "tests/platform/vst3/Vst3TestHost.h"
 
 namespace {

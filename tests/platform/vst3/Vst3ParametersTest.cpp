@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 #include "platform/vst3/Vst3Effect.h"
 #include "tests/platform/vst3/Vst3TestHost.h"
 
@@ -28,12 +28,15 @@ TEST(Vst3Parameters, areTheDescriptionsParametersTheBypassAndThePrograms)
 {
     CVst3TestHost host;
     const SEffectDescription& d = effectDescription();
-    ASSERT_EQ(host.controller->getParameterCount(), d.parameterCount + 2);
-    for (int32 i = 0; i < d.parameterCount; ++i) {
-        const SParameterDescription& p = d.parameters[i];
+    const int32 shown = parametersIn(d, kFaceVst3);
+    ASSERT_EQ(host.controller->getParameterCount(), shown + 2); // the bypass, the program
+    for (int32 i = 0, index = 0; i < d.parameterCount; ++i) {
+        const SParameter& p = d.parameters[i];
+        if (!(p.faces & kFaceVst3))
+            continue;
         ParameterInfo info{};
-        ASSERT_EQ(host.controller->getParameterInfo(i, info), kResultOk);
-        EXPECT_EQ(info.id, ParamID(p.index));
+        ASSERT_EQ(host.controller->getParameterInfo(index++, info), kResultOk);
+        EXPECT_EQ(info.id, ParamID(p.id));
         EXPECT_EQ(narrow(info.title), p.name);
         EXPECT_EQ(narrow(info.units), p.unit);
         EXPECT_EQ(info.stepCount, 0);
@@ -46,16 +49,16 @@ TEST(Vst3Parameters, areTheDescriptionsParametersTheBypassAndThePrograms)
         }
     }
     ParameterInfo bypass{};
-    ASSERT_EQ(host.controller->getParameterInfo(d.parameterCount, bypass), kResultOk);
+    ASSERT_EQ(host.controller->getParameterInfo(shown, bypass), kResultOk);
     EXPECT_EQ(bypass.id, vst3::kBypassId);
     EXPECT_EQ(bypass.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass);
     EXPECT_EQ(bypass.stepCount, 1);
     ParameterInfo program{};
-    ASSERT_EQ(host.controller->getParameterInfo(d.parameterCount + 1, program), kResultOk);
+    ASSERT_EQ(host.controller->getParameterInfo(shown + 1, program), kResultOk);
     EXPECT_EQ(program.id, vst3::kProgramId);
     EXPECT_EQ(program.flags, ParameterInfo::kIsProgramChange | ParameterInfo::kIsList);
     EXPECT_EQ(program.stepCount, d.presetCount - 1);
-    EXPECT_EQ(host.controller->getParameterInfo(d.parameterCount + 2, bypass), kInvalidArgument);
+    EXPECT_EQ(host.controller->getParameterInfo(shown + 2, bypass), kInvalidArgument);
     EXPECT_EQ(host.controller->getParameterInfo(-1, bypass), kInvalidArgument);
 }
 
@@ -68,16 +71,17 @@ TEST(Vst3Parameters, displayTheTextsOfTheVstFace)
     const float values[] = {0.0f, 0.25f, 0.7f, 1.0f};
     for (float v : values)
         for (int32 i = 0; i < d.parameterCount; ++i) {
-            if (d.parameters[i].meter)
+            const SParameter& p = d.parameters[i];
+            if (p.meter || !(p.faces & kFaceVst2))
                 continue;
-            host.controller->setParamNormalized(ParamID(i), v);
-            vst.setParameter(i, v);
-            const double held = host.controller->getParamNormalized(ParamID(i));
-            EXPECT_EQ(host.display(ParamID(i), held), vst.display(i)) << d.parameters[i].symbol << " at " << v;
+            host.controller->setParamNormalized(ParamID(p.id), v);
+            vst.setParameter(int(p.id), v);
+            const double held = host.controller->getParamNormalized(ParamID(p.id));
+            EXPECT_EQ(host.display(ParamID(p.id), held), vst.display(int(p.id))) << p.symbol << " at " << v;
         }
     for (int32 i = 0; i < d.parameterCount; ++i) {
         if (d.parameters[i].meter) {
-            EXPECT_EQ(host.display(ParamID(i), 0.0), "-oo");
+            EXPECT_EQ(host.display(ParamID(d.parameters[i].id), 0.0), "-oo");
         }
     }
     EXPECT_EQ(host.display(vst3::kBypassId, 0.0), "Off");
@@ -92,7 +96,7 @@ TEST(Vst3Parameters, metersHaveAFiniteFloorInEveryConversion)
     CVst3TestHost host;
     const SEffectDescription& d = effectDescription();
     for (int32 i = 0; i < d.parameterCount; ++i) {
-        const SParameterDescription& p = d.parameters[i];
+        const SParameter& p = d.parameters[i];
         if (!p.meter)
             continue;
         ASSERT_EQ(p.minimum, -120.0f) << p.symbol;
@@ -124,10 +128,11 @@ TEST(Vst3Parameters, takeValuesTypedInUnits)
         {"precision", u"0.5", 0.5}, {"window_length", u"100", 100.0}, {"attack", u"1e9", 100.0},
     };
     for (const auto& c : cases) {
-        int32 i = 0;
-        while (i < d.parameterCount && std::string(d.parameters[i].symbol) != c.symbol)
-            ++i;
-        ASSERT_LT(i, d.parameterCount) << c.symbol;
+        int32 index = 0;
+        while (index < d.parameterCount && std::string(d.parameters[index].symbol) != c.symbol)
+            ++index;
+        ASSERT_LT(index, d.parameterCount) << c.symbol;
+        const ParamID i = d.parameters[index].id;
         TChar text[128] = {};
         std::u16string(c.typed).copy(text, 127);
         ParamValue v = -1.0;
@@ -178,8 +183,8 @@ TEST(Vst3Parameters, metersGoOutOnlyWhenTheyChange)
     host.process(frames);
     int reported = 0;
     for (const CParamQueue& q : host.outputChanges.queues()) {
-        ASSERT_LT(q.id, ParamID(d.parameterCount));
-        EXPECT_TRUE(d.parameters[q.id].meter) << q.id;
+        ASSERT_NE(findParameter(d, q.id), nullptr) << q.id;
+        EXPECT_TRUE(findParameter(d, q.id)->meter) << q.id;
         ASSERT_EQ(q.points.size(), 1u);
         EXPECT_EQ(q.points[0].first, frames - 1);
         EXPECT_EQ(q.points[0].second, host.controller->getParamNormalized(q.id));

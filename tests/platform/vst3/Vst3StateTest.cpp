@@ -7,19 +7,43 @@
 #include <cstring>
 #include <string>
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
+#include "core/StateCodec.h"
+#include "platform/vst/EffectState.h"
 #include "platform/vst3/Vst3Effect.h"
-#include "platform/vst3/Vst3State.h"
 #include "tests/platform/vst3/Vst3TestHost.h"
 
 namespace {
 
 using namespace vst3test;
 
-void put32(std::string& s, size_t at, uint32_t v)
+const core::SStateFormat& faceFormat()
 {
-    for (int i = 0; i < 4; ++i)
-        s[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
+    static const core::SStateFormat format =
+        effectStateFormat(effectDescription(), effectDescription().vst3StateTag, false, kFaceVst3);
+    return format;
+}
+
+core::SDecodedState decoded(const std::string& bytes)
+{
+    core::SDecodedState state;
+    std::string why;
+    EXPECT_TRUE(core::decodeState(bytes, faceFormat(), state, why)) << why;
+    return state;
+}
+
+// A stream of the given plain values (the legacy defaults where none is
+// given) and document.
+std::string stateOf(const std::string& document, const std::vector<std::pair<std::string, double>>& values = {})
+{
+    std::vector<double> plain;
+    for (const core::SStateKey& key : faceFormat().keys) {
+        plain.push_back(key.legacyDefault);
+        for (const auto& [symbol, value] : values)
+            if (symbol == key.symbol)
+                plain.back() = value;
+    }
+    return core::encodeState(faceFormat(), plain, document);
 }
 
 TEST(Vst3State, holdsTheUserParametersAndComesBackByteForByte)
@@ -33,11 +57,17 @@ TEST(Vst3State, holdsTheUserParametersAndComesBackByteForByte)
 
     CVst3TestHost second;
     ASSERT_EQ(second.setState(saved), kResultOk);
+    // The window length as its count of samples, the others exactly.
     for (int32 i = 0; i < d.parameterCount; ++i) {
-        if (!d.parameters[i].meter) {
-            EXPECT_EQ(second.controller->getParamNormalized(ParamID(i)),
-                      first.controller->getParamNormalized(ParamID(i)))
-                << d.parameters[i].symbol;
+        const SParameter& p = d.parameters[i];
+        if (!p.meter) {
+            EXPECT_EQ(plainOf(p, float(second.controller->getParamNormalized(ParamID(i))), 44100.0),
+                      plainOf(p, float(first.controller->getParamNormalized(ParamID(i))), 44100.0))
+                << p.symbol;
+            if (p.mapping != EUnitMapping::kWindowMs)
+                EXPECT_EQ(second.controller->getParamNormalized(ParamID(i)),
+                          first.controller->getParamNormalized(ParamID(i)))
+                    << p.symbol;
         }
     }
     EXPECT_EQ(second.state(), saved);
@@ -46,28 +76,17 @@ TEST(Vst3State, holdsTheUserParametersAndComesBackByteForByte)
         EXPECT_NE(e.kind, 'r') << "no restart from a state load";
 }
 
+// The codec's own test names every refusal; here the face changes nothing on one.
 TEST(Vst3State, refusesStreamsThatAreNotOursAndChangesNothing)
 {
     CVst3TestHost host;
     host.controller->setParamNormalized(2, 0.6);
     const std::string good = host.state();
-    std::string newer = good, otherTag = good, meter = good, notANumber = good, tooMany = good, huge = good;
-    std::string enormous = good, negative = good, aboveOne = good;
-    put32(enormous, 16, 0x7149f2ca); // a value of 1e30: +609 dB of make-up gain were it taken
-    put32(negative, 16, 0xbf800000); // -1
-    put32(aboveOne, 16, 0x3f800001); // the float just above 1
-    put32(newer, 4, vst3::kStateVersion + 1);
+    std::string otherTag = good;
     otherTag[0] = 'X';
-    put32(meter, 12, 3); // the first record names the control-signal meter
-    put32(notANumber, 16, 0x7fc00000);
-    put32(tooMany, 8, 1000);
-    size_t users = 0;
-    for (int32 i = 0; i < effectDescription().parameterCount; ++i)
-        users += effectDescription().parameters[i].meter ? 0 : 1;
-    put32(huge, 12 + 8 * users, 0x7fffffff); // the document's size
-    const std::string cases[] = {"", good.substr(0, 3), good.substr(0, 11), good.substr(0, good.size() - 1),
-                                 good + "x", newer, otherTag, meter, notANumber, tooMany, huge,
-                                 enormous, negative, aboveOne};
+    const std::string cases[] = {"", good.substr(0, 3), good.substr(0, good.size() - 1), good + "x", otherTag,
+                                 stateOf("", {{"gain", 1e30}}), stateOf("", {{"attack", NAN}}),
+                                 stateOf("", {{"gain", -1.0}}), stateOf("", {{"gain", 20.001}})};
     CVst3TestHost other;
     other.controller->setParamNormalized(2, 0.1);
     const std::string before = other.state();
@@ -94,22 +113,9 @@ TEST(Vst3State, aValueTheEffectKeepsBeyondTheRangeIsSavedWithinIt)
 }
 
 // A state of the user parameters of a new instance and a document.
-std::string stateWith(CVst3TestHost& fresh, const std::string& document)
-{
-    vst3::SState state;
-    std::string why;
-    EXPECT_TRUE(vst3::decodeState(fresh.state(), effectDescription(), state, why)) << why;
-    state.document = document;
-    return vst3::encodeState(state);
-}
+std::string stateWith(CVst3TestHost&, const std::string& document) { return stateOf(document); }
 
-std::string documentOf(CVst3TestHost& host)
-{
-    vst3::SState state;
-    std::string why;
-    EXPECT_TRUE(vst3::decodeState(host.state(), effectDescription(), state, why)) << why;
-    return state.document;
-}
+std::string documentOf(CVst3TestHost& host) { return decoded(host.state()).document; }
 
 // The curve, the detector and bypass go with the project: a new instance
 // that loads the state has them, plays the same audio, and the host's bypass
@@ -149,50 +155,30 @@ TEST(Vst3State, refusesAStateWhoseDocumentTheEffectRefuses)
     const std::string identity = "quorvala-editor-state 1\ndetector rms\nbypass off\nstart -60 -60\nline 0 0\n";
     if (host.setState(stateWith(host, identity)) != kResultOk)
         GTEST_SKIP() << "the effect keeps no editor-state document";
-    vst3::SState state;
-    state.parameters = {{2, 0.75f}};
-    state.document = "quorvala-editor-state 1\nno curve here\n";
     const std::string before = host.state();
-    EXPECT_EQ(host.setState(vst3::encodeState(state)), kResultFalse);
+    EXPECT_EQ(host.setState(stateOf("quorvala-editor-state 1\nno curve here\n", {{"gain", 15.0}})), kResultFalse);
     EXPECT_EQ(host.state(), before) << "neither the document nor the gain";
 }
 
-// Where the decoder says why: each fault of a stream in its own words.
-TEST(Vst3State, decoderNamesEachFault)
+// The first release's streams (the effect's normalised values by index)
+// load as they were saved; the face then saves the current version.
+TEST(Vst3State, aStreamOfTheFirstReleaseLoadsAndSavesAsTheCurrentVersion)
 {
-    const SEffectDescription& d = effectDescription();
-    vst3::SState state;
-    state.parameters = {{0, 0.5f}, {2, 0.25f}};
-    state.document = "curve";
-    const std::string good = vst3::encodeState(state);
-    vst3::SState read;
-    std::string why;
-    ASSERT_TRUE(vst3::decodeState(good, d, read, why)) << why;
-    EXPECT_EQ(read.parameters, state.parameters);
-    EXPECT_EQ(read.document, "curve");
-
-    std::string twice = good;
-    put32(twice, 20, 0); // the second record names parameter 0 again
-    std::string newer = good;
-    put32(newer, 4, 2);
-    std::string outOfRange = good;
-    put32(outOfRange, 24, 0xbf800000); // parameter 2 at -1
-    const struct {
-        std::string bytes;
-        const char* reason;
-    } cases[] = {
-        {"QvS", "not a state of this plug-in's VST 3 face"},
-        {good.substr(0, good.size() - 2), "the state is cut short"},
-        {newer, "the state is of a newer version"},
-        {twice, "the state names parameter 0 wrongly"},
-        {outOfRange, "the state's parameter 2 is out of its range"},
-        {good + "!", "the state has bytes after its end"},
+    std::string first = "QvS3";
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            first += char(uint8_t(v >> (8 * i)));
     };
-    for (const auto& c : cases) {
-        EXPECT_FALSE(vst3::decodeState(c.bytes, d, read, why));
-        EXPECT_EQ(why, c.reason);
-        EXPECT_TRUE(read.parameters.empty() && read.document.empty());
-    }
+    put32(1);
+    put32(1);
+    put32(2);
+    put32(0x3e800000); // 0.25f
+    put32(0);
+    CVst3TestHost host;
+    ASSERT_EQ(host.setState(first), kResultOk);
+    EXPECT_EQ(host.controller->getParamNormalized(2), 0.25);
+    const core::SDecodedState again = decoded(host.state());
+    EXPECT_EQ(again.version, core::kStateVersion);
 }
 
 // A stream that comes in short reads, as a host's file may, reads whole.

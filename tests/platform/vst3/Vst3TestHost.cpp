@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/vst/EffectDescription.h"
+#include "core/EffectDescription.h"
 
 namespace vst3test {
 
