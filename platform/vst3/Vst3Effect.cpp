@@ -222,6 +222,27 @@ tresult CVst3Effect::canProcessSampleSize(int32 size)
     return size == kSample64 && fx->processDoubleReplacing ? kResultTrue : kResultFalse;
 }
 
+uint32 CVst3Effect::effectLatency() const
+{
+    const VstIntPtr samples =
+        extension ? fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetLatency, nullptr, 0.0f) : 0;
+    return samples > 0 && samples <= VstIntPtr(INT32_MAX) ? uint32(samples) : 0;
+}
+
+uint32 CVst3Effect::getLatencySamples()
+{
+    heardLatency = effectLatency();
+    return heardLatency;
+}
+
+void CVst3Effect::tellLatency()
+{
+    if (uiDepth > 0 || !handler || effectLatency() == heardLatency)
+        return;
+    heardLatency = effectLatency(); // once: the host asks again after the restart
+    handler->restartComponent(kLatencyChanged);
+}
+
 tresult CVst3Effect::setupProcessing(ProcessSetup& setup)
 {
     if (!(setup.sampleRate > 0.0 && setup.sampleRate < 1e7) || setup.maxSamplesPerBlock <= 0 ||
@@ -404,6 +425,10 @@ tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
     copyText(info.units, 128, p.unit);
     info.defaultNormalizedValue = p.meter ? 0.0 : p.defaultNormalised;
     info.flags = p.meter ? ParameterInfo::kIsReadOnly : ParameterInfo::kCanAutomate;
+    if (const int32_t choices = choiceCount(p); choices > 1) {
+        info.stepCount = choices - 1;
+        info.flags |= ParameterInfo::kIsList;
+    }
     return kResultOk;
 }
 
@@ -426,6 +451,10 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
         return kInvalidArgument;
     char text[kVstMaxParamStrLen + 16] = {};
     const float value = toEffect(valueNormalized);
+    if (const char* label = labelFor(*p, unitsIn(*p, value))) {
+        copyText(string, 128, label);
+        return kResultOk;
+    }
     if (sameBits(value, toEffect(fx->getParameter(fx, int32(id))))) {
         fx->dispatcher(fx, effGetParamDisplay, int32(id), 0, text, 0.0f);
     } else {
@@ -457,7 +486,7 @@ tresult CVst3Effect::getParamValueByString(ParamID id, TChar* string, ParamValue
     }
     const SParameter* p = userParameter(id);
     double units = 0.0;
-    if (!p || !parseNumber(text, units))
+    if (!p || (!plainForLabel(*p, text.c_str(), units) && !parseNumber(text, units)))
         return kResultFalse;
     valueNormalized = plainParamToNormalized(id, units);
     return kResultOk;

@@ -1,6 +1,7 @@
 // qvhost with CLAP plug-ins: our effect's CLAP face against its VST face
 // over the same files and settings, a sidechain fed to a test double's
 // second input port, --info, the editor, and the CLAP runs' errors.
+#include "tests/support/EditorHeight.h"
 #include "QvhostRunner.h"
 
 #include "core/EffectDescription.h"
@@ -142,7 +143,7 @@ TEST_F(QvhostClap, InfoShowsTheDescriptorPortsParametersAndLatency) {
     ASSERT_EQ(ours.exitCode, 0) << ours.err;
     for (const char* line : {"id             com.tervane.quorvala\n", "effect         Quorvala\n",
                              "vendor         Tervane\n", "input ports    1\n  0 \"Vstup\", 2 channels, stereo, main\n",
-                             "latency        0 frames\n", "parameters     12\n",
+                             "latency        0 frames\n", "parameters     15\n",
                              "      0  Doba nabehu              0.10 ms        100.00 ms      5.00 ms        automatable\n",
                              "     10  Spickova hodnota         -oo dBTP       20.00 dBTP     -oo dBTP       read-only\n",
                              "     11  Bypass                   Off            On             Off            stepped,bypass,automatable\n"})
@@ -210,7 +211,9 @@ TEST_F(QvhostClap, TheEditorShowsAsTheVstFacesEditor) {
         const SRunResult r = host.run({face, "--editor", "--screenshot", host.path((face == kVst ? "vst" : "clap") +
                                                                                  std::string(".png"))});
         ASSERT_EQ(r.exitCode, 0) << face << "\n" << r.err;
-        EXPECT_NE(r.out.find("qvhost: editor of Quorvala, 500 x 682\n"), std::string::npos) << r.out;
+        const int height = face == kVst ? 682 : editorHeightIn(kFaceClap);
+        EXPECT_NE(r.out.find("qvhost: editor of Quorvala, 500 x " + std::to_string(height) + "\n"), std::string::npos)
+            << r.out;
     }
     const SRunResult none = host.run({kDouble, "--editor"});
     EXPECT_EQ(none.exitCode, 1);
@@ -220,12 +223,17 @@ TEST_F(QvhostClap, TheEditorShowsAsTheVstFacesEditor) {
     Surface clap(cairo_image_surface_create_from_png(host.path("clap.png").c_str()), &cairo_surface_destroy);
     ASSERT_EQ(cairo_surface_status(vst.get()), CAIRO_STATUS_SUCCESS);
     ASSERT_EQ(cairo_surface_status(clap.get()), CAIRO_STATUS_SUCCESS);
+    // The same editor with the later rows inserted below the first release's
+    // rows of their section.
     const int height = cairo_image_surface_get_height(vst.get()), stride = cairo_image_surface_get_stride(vst.get());
-    ASSERT_EQ(cairo_image_surface_get_height(clap.get()), height);
+    const int taller = cairo_image_surface_get_height(clap.get()) - height;
+    ASSERT_EQ(taller, editorHeightIn(kFaceClap) - 682);
     ASSERT_EQ(cairo_image_surface_get_stride(clap.get()), stride);
-    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(vst.get()), cairo_image_surface_get_data(clap.get()),
-                          size_t(height) * size_t(stride)),
-              0);
+    const unsigned char* vstRows = cairo_image_surface_get_data(vst.get());
+    const unsigned char* clapRows = cairo_image_surface_get_data(clap.get());
+    const size_t above = size_t(kFirstLaterRowTop) * size_t(stride), below = size_t(height) * size_t(stride) - above;
+    EXPECT_EQ(std::memcmp(vstRows, clapRows, above), 0);
+    EXPECT_EQ(std::memcmp(vstRows + above, clapRows + above + size_t(taller) * size_t(stride), below), 0);
 }
 
 TEST_F(QvhostClap, ClapRunErrorsAreOneClearLine) {

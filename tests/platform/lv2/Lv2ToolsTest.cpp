@@ -154,7 +154,7 @@ TEST_F(Lv2Tools, everyControlPortHasAUnit)
         for (const std::string& symbol : objectsOf(t, port, kLv2 + "symbol>"))
             unitOf[symbol] = objectsOf(t, port, unitPredicate);
     }
-    ASSERT_EQ(unitOf.size(), 11u);
+    ASSERT_EQ(unitOf.size(), 15u); // the table's ports and the latency's
     for (const auto& [symbol, units] : unitOf)
         EXPECT_EQ(units.size(), 1u) << symbol;
     EXPECT_EQ(unitOf["\"attack\""], std::vector<std::string>{"<http://lv2plug.in/ns/extensions/units#ms>"});
@@ -232,9 +232,10 @@ TEST_F(Lv2Tools, lv2infoShowsTwoAudioPortsEachWayInStereoGroupsAndTheParameterPo
     EXPECT_EQ(audioIn, 2);
     EXPECT_EQ(audioOut, 2);
     EXPECT_EQ(controlIn, (std::vector<std::string>{"Doba nabehu", "Doba poklesu", "Zesileni", "Presnost aprox.",
-                                                   "Delka okna", "Prekryti oken"}));
+                                                   "Delka okna", "Prekryti oken", "Predstih", "Strop",
+                                                   "Pod krivkou"}));
     EXPECT_EQ(controlOut, (std::vector<std::string>{"Ridici signal", "Efektiv. hodnota", "Spickova hodnota",
-                                                    "Uroven hlasitosti", "Spickova hodnota"}));
+                                                    "Uroven hlasitosti", "Spickova hodnota", "Latence"}));
 }
 
 // A scratch file's stereo samples against those qvhost gives running the VST

@@ -39,11 +39,12 @@ TEST(Vst3Parameters, areTheDescriptionsParametersTheBypassAndThePrograms)
         EXPECT_EQ(info.id, ParamID(p.id));
         EXPECT_EQ(narrow(info.title), p.name);
         EXPECT_EQ(narrow(info.units), p.unit);
-        EXPECT_EQ(info.stepCount, 0);
+        const int32 choices = choiceCount(p);
+        EXPECT_EQ(info.stepCount, choices > 0 ? choices - 1 : 0) << p.symbol;
         if (p.meter) {
             EXPECT_EQ(info.flags, ParameterInfo::kIsReadOnly) << p.symbol;
         } else {
-            EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate) << p.symbol;
+            EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate | (choices > 0 ? ParameterInfo::kIsList : 0)) << p.symbol;
             EXPECT_EQ(info.defaultNormalizedValue, double(p.defaultNormalised)) << p.symbol;
             EXPECT_EQ(host.controller->getParamNormalized(info.id), double(p.defaultNormalised)) << p.symbol;
         }
