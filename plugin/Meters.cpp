@@ -302,14 +302,21 @@ void CMeters::getParameterDisplay(int32_t index, char* text)
     case kWindowOverlap:
         float2string(float(0.75 * v) * 100.0f, text, 8);
         break;
-    default: // the value in its row's units (the precision: the stored value itself), or its text
-        // Texts belong to later rows, which only our own faces and editor
-        // ask for, with room for 24 characters.
-        if (const char* label = labelFor(*row, unitsFor(*row, v, getSampleRate())))
+    default: { // the value in its row's units (the precision: the stored value itself), or its text
+        const double units = plainOf(*row, v, getSampleRate());
+        if (index < kNumParameters) {
+            float2string(float(units), text, 8);
+            break;
+        }
+        // Later rows reach only our own faces and editor, which have room
+        // for 24 characters: their texts, or the value to the hundredth
+        // (a ceiling of -1 dBTP is stored as -0.99999...).
+        if (const char* label = labelFor(*row, units))
             std::snprintf(text, kVstMaxParamStrLen + 16, "%s", label);
         else
-            float2string(unitsFor(*row, v, getSampleRate()), text, 8);
+            std::snprintf(text, kVstMaxParamStrLen + 16, "%.2f", units + 0.0); // a zero reads "0.00"
         break;
+    }
     }
 }
 
