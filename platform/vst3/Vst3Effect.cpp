@@ -461,6 +461,8 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
         const float units = unitsIn(*p, value);
         if (p->meter && units <= p->minimum)
             std::strcpy(text, "-oo"); // silence, as the effect shows it
+        else if (!(p->faces & kFaceVst2)) // a later row, as effects show them: to the hundredth
+            std::snprintf(text, sizeof text, "%.2f", double(units) + 0.0);
         else
             AudioEffect::float2string(units, text, kVstMaxParamStrLen);
     }

@@ -267,3 +267,29 @@ TEST(Vst3Parameters, theProgramParameterNamesAndLoadsTheFactoryPresets)
 }
 
 } // namespace
+
+namespace {
+
+// The ceiling's off and the choice below the curve by name, both ways.
+TEST(Vst3Parameters, theNewParametersReadAndParseTheirNames)
+{
+    CVst3TestHost host;
+    const struct {
+        ParamID id;
+        ParamValue normalised;
+        const char16_t* text;
+    } cases[] = {{15, 0.0, u"vypnuto"}, {16, 0.0, u"utlum -40 dB"}, {16, 1.0, u"zisk prvniho bodu"}};
+    for (const auto& c : cases) {
+        String128 shown{};
+        ASSERT_EQ(host.controller->getParamStringByValue(c.id, c.normalised, shown), kResultOk);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(shown)), c.text);
+        TChar typed[128] = {};
+        std::u16string(c.text).copy(typed, 127);
+        ParamValue v = -1.0;
+        ASSERT_EQ(host.controller->getParamValueByString(c.id, typed, v), kResultOk);
+        EXPECT_EQ(v, c.normalised);
+    }
+    EXPECT_EQ(host.display(15, normalisedOf(*findParameter(effectDescription(), 15), -1.0, 44100.0)), "-1.00");
+}
+
+} // namespace

@@ -272,3 +272,28 @@ TEST_F(Vst3View, aValueTheHostSetsReachesTheOpenWindow)
 }
 
 } // namespace
+
+// The host hears the latency from getLatencySamples; a change is told with
+// restartComponent at the editor's next idle, never from inside the host's
+// setParamNormalized (a host loading a program may wait on it for good).
+TEST_F(Vst3View, aNewLatencyIsToldAtTheEditorsIdleAndNeverFromTheHostsCall)
+{
+    constexpr ParamID kLookahead = 14;
+    EXPECT_EQ(host.processor->getLatencySamples(), 0u);
+    attach();
+    runFor(2);
+    host.handler.edits.clear();
+    host.controller->setParamNormalized(kLookahead, 0.5); // 5 ms
+    EXPECT_TRUE(host.handler.edits.empty()) << "nothing from inside the host's call";
+    runFor(2);
+    const auto restarts = [&] {
+        int n = 0;
+        for (const SEdit& e : host.handler.edits)
+            n += e.kind == 'r' && e.value == double(kLatencyChanged) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(restarts(), 1);
+    EXPECT_EQ(host.processor->getLatencySamples(), 240u);
+    runFor(2);
+    EXPECT_EQ(restarts(), 1) << "once for one change";
+}
