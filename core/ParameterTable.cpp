@@ -6,8 +6,9 @@
 
 namespace {
 
-// One second of samples as the effect counts it: the rate truncated.
-double longestWindow(double rate) { return std::max(std::floor(rate), 1.0); }
+// One second of samples as the effect counts it: the rate truncated, and
+// never below the shortest window.
+double longestWindow(double rate, double shortest) { return std::max(std::floor(rate), shortest); }
 
 } // namespace
 
@@ -77,7 +78,7 @@ float normalisedOf(const SParameter& p, double u, double rate)
         // The effect truncates its count of samples: aiming half a sample
         // above the nearest whole count lands on that count despite the
         // effect's single-precision arithmetic; the longest is exactly 1.
-        const double shortest = p.scale, longest = longestWindow(rate);
+        const double shortest = p.scale, longest = longestWindow(rate, shortest);
         const double samples = std::clamp(std::round(u * rate / 1000.0), shortest, longest);
         if (samples >= longest || longest <= shortest)
             return 1.0f;
@@ -104,7 +105,7 @@ double plainOf(const SParameter& p, float normalised, double rate)
     case EUnitMapping::kDecibels:
         return 20.0 * std::log10(p.scale * v + p.offset);
     case EUnitMapping::kWindowMs: {
-        const double shortest = p.scale, longest = longestWindow(rate);
+        const double shortest = p.scale, longest = longestWindow(rate, shortest);
         const float length = float(shortest) + normalised * float(longest - shortest);
         const double samples = std::clamp(std::floor(double(length)), shortest, longest);
         return samples * 1000.0 / rate;

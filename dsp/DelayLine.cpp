@@ -33,14 +33,22 @@ void CDelayLine::process(const float* in, float* out, int32_t n)
             std::copy(in, in + n, out);
         return;
     }
+    // In runs up to the ring's end: each run trades the held samples for
+    // the new ones, a plain exchange when out is in.
     float* held = ring.data();
     int32_t at = position;
-    for (int32_t i = 0; i < n; ++i)
+    for (int32_t done = 0; done < n;)
     {
-        const float x = in[i]; // read before out[i], which may be the same sample, is written
-        out[i] = held[at];
-        held[at] = x;
-        at = at + 1 == length ? 0 : at + 1;
+        const int32_t run = std::min(n - done, length - at);
+        if (out == in)
+            std::swap_ranges(out + done, out + done + run, held + at);
+        else
+        {
+            std::copy(held + at, held + at + run, out + done);
+            std::copy(in + done, in + done + run, held + at);
+        }
+        done += run;
+        at = at + run == length ? 0 : at + run;
     }
     position = at;
 }

@@ -18,7 +18,7 @@ public:
     void setDelay(int32_t samples);
     int32_t delay() const { return length; }
 
-    // out[i] = the input `delay` samples before in[i]; out may be in.
+    // out[i] = the input `delay` samples before in[i]; out is in or apart from it.
     void process(const float* in, float* out, int32_t n);
 
     // Zeros what it holds. A non-finite sample needs no reset: it leaves

@@ -93,8 +93,23 @@ public:
     // one loop, so that the pre-filter's recursion, the FIR and the callers'
     // work overlap; both are worked on in local copies, kept in registers.
     template <class OnValues, class OnInput>
-    void preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
-                                  OnInput& onInput);
+    [[gnu::always_inline]] void preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state,
+                                                         OnValues& onValues, OnInput& onInput)
+    {
+        fourPhases<true>(samples, n, out, state, onValues, onInput);
+    }
+    // The same for samples already pre-filtered (with preFilterStep(), by a
+    // loop that overlaps this one's recursion with another's): the FIR only.
+    template <class OnValues>
+    [[gnu::always_inline]] void interpolatePreFiltered4(float* samples, int32_t n, float* out, OnValues& onValues)
+    {
+        float unused = 0.0f;
+        struct
+        {
+            void operator()(float) {}
+        } nothing;
+        fourPhases<false>(samples, n, out, unused, onValues, nothing);
+    }
 
     // The factors without a pre-filter that have lanes: as process, each
     // sample first handed to onInput(x), and the values handed on in order
@@ -119,6 +134,8 @@ public:
     int32_t tapCount() const { return tapsPerPhase * currentFactor; }
 
     void resetNonFinite();
+    // Forgets the inputs: the next ones follow silence.
+    void clearHistory() { history.fill(0.0f); }
 
 private:
     // With a `filtered` buffer (which may be `samples`), pre-filters each
@@ -131,6 +148,9 @@ private:
         position = (position + kHistory - 1) % kHistory;
         history[position] = history[position + kHistory] = input;
     }
+
+    template <bool PreFilters, class OnValues, class OnInput>
+    void fourPhases(float* samples, int32_t n, float* out, float& state, OnValues& onValues, OnInput& onInput);
 
     template <int32_t F, int32_t W, class OnValues, class OnInput>
     void inLanes(const float* samples, int32_t n, float* out, OnValues& onValues, OnInput& onInput);
@@ -173,9 +193,9 @@ private:
 };
 
 // Always inlined, so that each instruction-set build of its caller has its own copy.
-template <class OnValues, class OnInput>
-[[gnu::always_inline]] inline void CInterpolator::preFilterAndInterpolate4(float* samples, int32_t n, float* out, float& state, OnValues& onValues,
-                                             OnInput& onInput)
+template <bool PreFilters, class OnValues, class OnInput>
+[[gnu::always_inline]] inline void CInterpolator::fourPhases(float* samples, int32_t n, float* out, float& state,
+                                                             OnValues& onValues, OnInput& onInput)
 {
     const PreFilterStep preFilter = preFilterStep();
     float s = state;
@@ -190,8 +210,9 @@ template <class OnValues, class OnInput>
     {
         const float sample = samples[i]; // read once: onInput may store
         input(sample);
-        const float x = preFilter(sample, s);
-        samples[i] = x;
+        float x = sample;
+        if constexpr (PreFilters)
+            samples[i] = x = preFilter(sample, s);
         back3 = back2, back2 = back1, back1 = back0, back0 = _mm_set1_ps(x);
         // From the newest product itself rather than 0 plus it: the two
         // differ only in the sign of a zero, which the consumer's

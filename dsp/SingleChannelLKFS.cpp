@@ -78,10 +78,12 @@ void CSingleChannelLKFS::applyShelfStage(int32_t n, float* samples) { apply(shel
 
 void CSingleChannelLKFS::applyHighPassStage(int32_t n, float* samples) { apply(highPass, n, samples); }
 
-CSingleChannelLKFS::StepsAndSums CSingleChannelLKFS::stepsAndSums(float* weighted, float* sums) const
+template <bool WithPartner>
+CSingleChannelLKFS::Steps<WithPartner> CSingleChannelLKFS::stepsFor(float* weighted, float* sums,
+                                                                 const float* partner) const
 {
     const auto lanes = [this](auto of) { return _mm_setr_pd(of(highPass), of(shelf)); };
-    StepsAndSums steps;
+    Steps<WithPartner> steps;
     steps.a1 = lanes([](const Biquad& s) { return double(s.a1); });
     steps.a2 = lanes([](const Biquad& s) { return double(s.a2); });
     steps.b0 = lanes([](const Biquad& s) { return double(s.b0); });
@@ -90,16 +92,22 @@ CSingleChannelLKFS::StepsAndSums CSingleChannelLKFS::stepsAndSums(float* weighte
     steps.w1 = lanes([](const Biquad& s) { return double(s.w1); });
     steps.w2 = lanes([](const Biquad& s) { return double(s.w2); });
     steps.last = _mm_setzero_pd();
-    steps.weighted = weighted, steps.sums = sums;
+    steps.weighted = weighted, steps.sums = sums, steps.partner = partner;
     return steps;
 }
 
-void CSingleChannelLKFS::keep(const StepsAndSums& steps)
+template <bool WithPartner>
+void CSingleChannelLKFS::keep(const Steps<WithPartner>& steps)
 {
     const auto lane = [](__m128d v, int i) { return static_cast<float>(i == 0 ? _mm_cvtsd_f64(v) : _mm_cvtsd_f64(_mm_unpackhi_pd(v, v))); };
     highPass.w1 = lane(steps.w1, 0), highPass.w2 = lane(steps.w2, 0);
     shelf.w1 = lane(steps.w1, 1), shelf.w2 = lane(steps.w2, 1);
 }
+
+template CSingleChannelLKFS::Steps<false> CSingleChannelLKFS::stepsFor(float*, float*, const float*) const;
+template CSingleChannelLKFS::Steps<true> CSingleChannelLKFS::stepsFor(float*, float*, const float*) const;
+template void CSingleChannelLKFS::keep(const Steps<false>&);
+template void CSingleChannelLKFS::keep(const Steps<true>&);
 
 float CSingleChannelLKFS::sumOfSquares(int32_t n, const float* samples, float start)
 {

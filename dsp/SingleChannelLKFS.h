@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dsp/StereoLoudness.h"
+
 // K-weighting of ITU-R BS.1770 for one channel (a high-shelf biquad, then a
 // high-pass biquad, direct form II in single precision), and the mean square
 // of a run of samples against a fixed window length.
@@ -46,7 +48,13 @@ public:
     // Each lane does step()'s operations in step()'s order, so every value
     // is rounded where step() rounds it. The written lane is lane 0, so the
     // stores and the running sum take it without a shuffle.
-    class StepsAndSums
+    //
+    // CombinedStepsAndSums also reads `partner`, the other channel's
+    // weighted samples of the same frames: each written sample is the two's
+    // combined power (combinePower) and the sums are of those, so that the
+    // stereo meter's combining overlaps this channel's recursions too.
+    template <bool WithPartner>
+    class Steps
     {
     public:
         // Only the shelf has a sample yet.
@@ -106,9 +114,12 @@ public:
         // on the same value in double, lane 0 of `last`.
         [[gnu::always_inline]] void write(__m128 y)
         {
-            const double weightedSample = _mm_cvtsd_f64(last);
-            *weighted++ = _mm_cvtss_f32(y);
-            *sums++ = sum = static_cast<float>(sum + weightedSample * weightedSample);
+            float written = _mm_cvtss_f32(y);
+            double value = _mm_cvtsd_f64(last); // written, in double
+            if constexpr (WithPartner)
+                value = written = combinedPower(*partner++, written);
+            *weighted++ = written;
+            *sums++ = sum = static_cast<float>(sum + value * value);
         }
 
         __m128d a1, a2, b0, c1, c2; // [high pass, shelf]
@@ -118,9 +129,17 @@ public:
         float sum = 0.0f;
         float* weighted;
         float* sums;
+        const float* partner;
     };
-    StepsAndSums stepsAndSums(float* weighted, float* sums) const;
-    void keep(const StepsAndSums& steps);
+    using StepsAndSums = Steps<false>;
+    using CombinedStepsAndSums = Steps<true>;
+    StepsAndSums stepsAndSums(float* weighted, float* sums) const { return stepsFor<false>(weighted, sums, nullptr); }
+    CombinedStepsAndSums combinedStepsAndSums(float* weighted, float* sums, const float* partner) const
+    {
+        return stepsFor<true>(weighted, sums, partner);
+    }
+    template <bool WithPartner>
+    void keep(const Steps<WithPartner>& steps);
 
     // Sum of squares of n samples divided by windowLength; does not change
     // `accumulated`, the caller adds the result.
@@ -141,6 +160,8 @@ public:
     float accumulated = 0.0f; // running mean square of an open window
 
 private:
+    template <bool WithPartner>
+    Steps<WithPartner> stepsFor(float* weighted, float* sums, const float* partner) const;
     static float addSquare(float sum, float x) { return static_cast<float>(sum + static_cast<double>(x) * x); }
     static void apply(Biquad& stage, int32_t n, float* samples);
 

@@ -80,6 +80,12 @@ void CTruePeak::interpolateInLanes(const float* samples, int32_t n, float* out, 
     lanesIn(build, interpolator, samples, n, out, scan, weighting);
 }
 
+void CTruePeak::interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan,
+                                   CSingleChannelLKFS::CombinedStepsAndSums& weighting)
+{
+    lanesIn(build, interpolator, samples, n, out, scan, weighting);
+}
+
 void CTruePeak::interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan, IgnoreInput& nothing)
 {
     lanesIn(build, interpolator, samples, n, out, scan, nothing);

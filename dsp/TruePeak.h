@@ -93,6 +93,8 @@ private:
     // once, in one place, for every build: the callers' loops stay small.
     void interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan,
                             CSingleChannelLKFS::StepsAndSums& weighting);
+    void interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan,
+                            CSingleChannelLKFS::CombinedStepsAndSums& weighting);
     void interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan, IgnoreInput& nothing);
     template <class OnInput>
     void interpolateInLanes(const float* samples, int32_t n, float* out, CPeakScan& scan, OnInput& onInput)

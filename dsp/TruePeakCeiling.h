@@ -1,8 +1,10 @@
 #pragma once
 
 #include "dsp/DelayLine.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/Interpolator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +29,9 @@
 // meets a gain of exactly 1 and leaves as it came, delayed.
 //
 // Sized for a rate off the audio thread (prepare); the audio thread's calls
-// allocate nothing.
+// allocate nothing. The oversampling runs in the interpolator's lanes of
+// the build chosen (each gives the same bits), the rest in steps over a
+// chunk of frames at a time.
 class CTruePeakCeiling
 {
 public:
@@ -62,28 +66,44 @@ public:
     // start flushes the pre-filter's state near the denormal range.
     void continueBlock(float* left, float* right, int32_t n, bool applyGain = true);
 
+    // The interpolators' lanes run in this build from now on (at most the
+    // widest this processor runs).
+    void useBuild(InstructionSet narrower) { build = std::min(narrower, widestInstructionSet()); }
+
     int32_t lookahead() const { return delayLength; }
     float getGain() const { return lastGain; }
     void resetNonFinite();
 
 private:
-    static constexpr int32_t kChunk = 32;
+    static constexpr int32_t kChunk = 64; // frames: the interpolator's lanes work on as many inputs at a time
     static constexpr int64_t kUnit = int64_t(1) << 30; // a gain of 1 in the moving sum's fixed point
 
     void restart();
-    // A pre-filter/interpolator pair for both channels and their values of a chunk.
+    // A pre-filter/interpolator pair for both channels, and one channel's
+    // values of a chunk at a time.
     struct Oversampler
     {
         CInterpolator interpolators[2];
         float preFilterStates[2] = {};
-        std::vector<float> values[2];
+        std::vector<float> values;
         bool used = false;
         void design(int32_t factor);
-        void run(float* const channels[2], int32_t start, int32_t count, std::vector<float>* copies);
     };
-    float neededGain(int32_t frame, float left, float right) const;
-    float heldMinimum(float needed);
-    float averaged(double released);
+    // Each frame's largest magnitude, of its samples and of both pairs'
+    // values, in this stage's build; a NaN among them is passed over.
+    void findPeaks(float* const channels[2], int32_t count, float* peaks);
+    void peaksForAvx512(float* const channels[2], int32_t count, float* peaks);
+    void peaksForAvx2(float* const channels[2], int32_t count, float* peaks);
+    void peaksForBaseline(float* const channels[2], int32_t count, float* peaks);
+    template <int32_t W>
+    void peaksInLanes(float* const channels[2], int32_t count, float* peaks);
+    template <int32_t W>
+    void oversample(Oversampler& pair, int c, const float* samples, int32_t count);
+    void publishedPairPeaks(float* const channels[2], int32_t count, float* peaks);
+    void neededGains(const float* peaks, int32_t count, float* needed) const;
+    void holdMinima(const float* needed, int32_t count, float* held);
+    void releaseAndAverage(const float* held, int32_t count, float* gains);
+    bool atRest(const float* held, int32_t count) const;
 
     bool designed = false;
     float rate = 0.0f;
@@ -92,18 +112,24 @@ private:
     int32_t factor = 0; // the meter's
     int32_t delayLength = 0, holdLength = 1, averageLength = 1;
     Oversampler meterPair, finePair;
-    std::vector<float> chunkCopies[2];
+    std::vector<float> chunkCopies[2]; // the pre-filter works in place
     CDelayLine delays[2];
-    // The sliding minimum (a monotonic queue over a ring): frame numbers
-    // and their needed gains, ascending from the oldest.
-    std::vector<int64_t> holdFrames;
-    std::vector<float> holdGains;
-    int32_t holdHead = 0, holdCount = 0;
-    int64_t frame = 0;
+    // The sliding minimum over holdLength frames (van Herk and Gil-Werman):
+    // frames in blocks of holdLength, the current block's needed gains and
+    // their running minimum, and the minima of the last block's from each
+    // frame to its end (with 1 past it). A window is the tail of the last
+    // block and the head of this one. Before a restart every gain counts
+    // as 1, which changes no minimum: no gain is above 1.
+    std::vector<float> blockGains, lastBlockMinima;
+    int32_t blockAt = 0;
+    float blockMinimum = 1.0f;
     double released = 1.0;
     // The moving average: the released gains in fixed point, summed exactly.
     std::vector<int64_t> averageRing;
     int32_t averageAt = 0;
     int64_t averageSum = 0;
+    double averageScale = 1.0; // the sum of a window of gains of 1
+    int32_t framesAtUnit = 0;  // how many of the window's last gains were 1 (at most all)
     float lastGain = 1.0f;
+    InstructionSet build = widestInstructionSet();
 };

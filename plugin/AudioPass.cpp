@@ -10,7 +10,6 @@
 #include "dsp/FloatingWindow.h"
 #include "dsp/SimpleFilter.h"
 #include "dsp/SingleChannelLKFS.h"
-#include "dsp/StereoLoudness.h"
 #include "dsp/TruePeak.h"
 #include "dsp/TruePeakCeiling.h"
 #include "plugin/Meters.h"
@@ -190,26 +189,6 @@ struct CMeters::DynamicsChunk {
     }
 }
 
-// Both meters of the measured channel: the true peak and the K-weighting
-// in one pass over it, then the loudness window over the weighted block,
-// then the reports. In stereo the right channel gets the same, and the
-// window measures both channels' power.
-[[gnu::always_inline]] inline void CMeters::measure(const float* left, const float* right, int32_t n, bool stereo)
-{
-    float* weighted = buffers.weighted.data();
-    weighAndFindTruePeak(left, n, *kWeighting, *truePeak, weighted, buffers.sumsOfSquares.data());
-    const float* sums = buffers.sumsOfSquares.data();
-    if (stereo) {
-        weighAndFindTruePeak(right, n, *kWeightingRight, *truePeakRight, buffers.weightedRight.data(),
-                             buffers.sumsRight.data());
-        combinePower(weighted, buffers.weightedRight.data(), n, weighted);
-        sums = nullptr; // the window sums the combined signal itself
-    }
-    buffers.loudnessValues.clear();
-    window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
-    reportMeasurements(stereo);
-}
-
 // The true-peak loop hands each sample to the K-weighting and its running
 // sums, so that their recursions overlap; the first sample starts the
 // K-weighting on its own (its high pass runs a sample behind) and begins
@@ -217,15 +196,14 @@ struct CMeters::DynamicsChunk {
 // may need more oversampled values than the buffers hold; the block is
 // then measured in parts that fit, as the audio thread does not grow the
 // buffers for a rate.
-[[gnu::always_inline]] inline void CMeters::weighAndFindTruePeak(const float* signal, int32_t n,
-                                                               CSingleChannelLKFS& weighting, CTruePeak& peak,
-                                                               float* weighted, float* sums)
+template <class Steps>
+[[gnu::always_inline]] inline void CMeters::weighAndFindTruePeak(const float* signal, int32_t n, CTruePeak& peak,
+                                                               Steps& loudnessSteps)
 {
     float* scratch = buffers.scratch.data(); // pre-filtered in place by the true-peak path
     std::copy(signal, signal + n, scratch);
-    CSingleChannelLKFS::StepsAndSums loudnessSteps = weighting.stepsAndSums(weighted, sums);
     struct StartWeighting {
-        CSingleChannelLKFS::StepsAndSums* steps;
+        Steps* steps;
         void operator()(float x) { steps->start(x); }
     } startLoudness{&loudnessSteps};
     const int32_t first = std::min(n, 1);
@@ -236,7 +214,30 @@ struct CMeters::DynamicsChunk {
         peak.continueBlock(scratch + done, count, measuredRate, buffers.oversampled, nullptr, loudnessSteps);
     }
     loudnessSteps.finish();
-    weighting.keep(loudnessSteps);
+}
+
+// Both meters of the measured channel: the true peak and the K-weighting
+// in one pass over it, then the loudness window over the weighted block,
+// then the reports. In stereo the right channel gets the same, its pass
+// combining both weighted channels into one whose square is their summed
+// power, with its running sums, and the window measures that.
+[[gnu::always_inline]] inline void CMeters::measure(const float* left, const float* right, int32_t n, bool stereo)
+{
+    float* weighted = buffers.weighted.data();
+    float* sums = buffers.sumsOfSquares.data();
+    CSingleChannelLKFS::StepsAndSums leftSteps = kWeighting->stepsAndSums(weighted, sums);
+    weighAndFindTruePeak(left, n, *truePeak, leftSteps);
+    kWeighting->keep(leftSteps);
+    if (stereo) {
+        float* combined = buffers.combined.data();
+        CSingleChannelLKFS::CombinedStepsAndSums rightSteps = kWeightingRight->combinedStepsAndSums(combined, sums, weighted);
+        weighAndFindTruePeak(right, n, *truePeakRight, rightSteps);
+        kWeightingRight->keep(rightSteps);
+        weighted = combined;
+    }
+    buffers.loudnessValues.clear();
+    window->feed(weighted, uint32_t(n), window->getLength(), buffers.loudnessValues, sums);
+    reportMeasurements(stereo);
 }
 
 // The loudness meter shows the last window that ended in the block, if
@@ -311,6 +312,8 @@ void CMeters::useBuild(InstructionSet narrower)
     build = std::min(build, narrower);
     curve->useBuild(build);
     truePeak->useBuild(build);
+    truePeakRight->useBuild(build);
+    ceiling->useBuild(build);
 }
 
 // The pass with its loops inlined, built three times. AVX2 brings the VEX

@@ -20,7 +20,7 @@ void CBlockBuffers::prepare(int32_t frames, int32_t oversampling)
         scratch.resize(n);
         weighted.resize(n);
         sumsOfSquares.resize(n);
-        for (auto* buffer : {&weightedRight, &sumsRight, &detector, &delayed[0], &delayed[1]})
+        for (auto* buffer : {&combined, &detector, &delayed[0], &delayed[1]})
             buffer->resize(n);
         loudnessValues.reserve(loudnessCapacityFor(n));
     }

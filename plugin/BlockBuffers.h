@@ -27,7 +27,7 @@ public:
     std::vector<float> scratch;
     std::vector<float> weighted;
     std::vector<float> sumsOfSquares;
-    std::vector<float> weightedRight, sumsRight; // the right channel's, measured in stereo
+    std::vector<float> combined; // in stereo, both weighted channels' combined power
     std::vector<float> detector; // the detector's signal, where it mixes channels
     std::vector<float> delayed[2]; // the audio ahead of the curve's gain
     std::vector<float> loudnessValues;

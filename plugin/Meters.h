@@ -174,8 +174,8 @@ private:
     void drainDynamics(float** inputs, float** outputs, DynamicsChunk& last, bool rms);
     void applyGains(float** inputs, float** outputs, int32_t start, const float* gain, int32_t count);
     void measure(const float* left, const float* right, int32_t frames, bool stereo);
-    void weighAndFindTruePeak(const float* signal, int32_t frames, CSingleChannelLKFS& weighting, CTruePeak& peak,
-                              float* weighted, float* sums);
+    template <class Steps>
+    void weighAndFindTruePeak(const float* signal, int32_t frames, CTruePeak& peak, Steps& loudnessSteps);
     void reportMeasurements(bool stereo);
 
     // Made at construction; their own members say which thread may use what

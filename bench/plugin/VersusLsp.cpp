@@ -6,6 +6,12 @@
 // order that rotates from round to round, so that all see the same load on a
 // shared machine; each figure is the best round, in CPU nanoseconds of this
 // thread per frame, and each of ours is also shown against ours at 48 kHz.
+//
+// Beside them, at every rate, the same effect built into this program with
+// the choices the VST 2.4 face cannot carry: the design (all off), the
+// stereo meters on, the true-peak ceiling on (-1 dBTP, on noise that it
+// works on all the time); each shown as what it adds per frame to the
+// design built in, which shows what the module's figure costs in-process.
 //   bench_versus_lsp [--runs N] [OURS.so [THEIRS.so]]
 #include <time.h>
 
@@ -16,9 +22,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/PluginModule.h"
+#include "plugin/Meters.h"
 
 namespace {
 
@@ -65,18 +73,21 @@ Signal noise()
     return s;
 }
 
-// One plug-in instance at one rate, and its best run.
+// One plug-in instance at one rate, and its best run: a module's, or the
+// effect built in with some choices.
 struct Instance {
+    Instance(std::string name, float at) : label(std::move(name)), rate(at) {}
     std::string label;
     float rate = 0;
     CPluginModule module;
+    std::unique_ptr<CMeters> builtIn;
     double best = 1e30;
+    AEffect* effect() const { return builtIn ? builtIn->getAeffect() : module.effect(); }
 };
 
 // One run over the whole signal: CPU nanoseconds per frame.
-double run(const CPluginModule& module, Signal& s)
+double run(AEffect* effect, Signal& s)
 {
-    AEffect* effect = module.effect();
     const double start = threadSeconds();
     for (int32_t offset = 0; offset < kFrames; offset += kBlock) {
         float* in[2] = {s.in[0].data() + offset, s.in[1].data() + offset};
@@ -100,6 +111,24 @@ bool load(Instance& instance, const std::string& path)
     }
     instance.module.start(instance.rate, kBlock);
     return true;
+}
+
+const char* const kBuiltIn[] = {"design", "stereo meters", "ceiling"};
+
+void build(Instance& instance)
+{
+    instance.builtIn = std::make_unique<CMeters>(&storingHost);
+    CAudioPassOptions options;
+    options.stereoLoudness = instance.label == kBuiltIn[1];
+    options.ceilingOn = instance.label == kBuiltIn[2];
+    options.ceilingDbtp = -1.0f;
+    instance.builtIn->setPassOptions(options);
+    AEffect* e = instance.effect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, instance.rate);
+    e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    e->dispatcher(e, effStartProcess, 0, 0, nullptr, 0.0f);
 }
 
 int usage()
@@ -137,26 +166,32 @@ int main(int argc, char** argv)
     // Ours first, then theirs: each module's instances share its library.
     std::vector<std::unique_ptr<Instance>> instances;
     for (const float rate : kOurRates)
-        instances.push_back(std::make_unique<Instance>(Instance{"ours", rate}));
+        instances.push_back(std::make_unique<Instance>("ours", rate));
     const size_t ourCount = instances.size();
     for (const float rate : kTheirRates)
-        instances.push_back(std::make_unique<Instance>(Instance{"theirs", rate}));
+        instances.push_back(std::make_unique<Instance>("theirs", rate));
     for (size_t k = 0; k < instances.size(); ++k)
         if (!load(*instances[k], paths[k < ourCount ? 0 : 1]))
             return 1;
+    for (const char* label : kBuiltIn)
+        for (const float rate : kOurRates) {
+            instances.push_back(std::make_unique<Instance>(label, rate));
+            build(*instances.back());
+        }
 
     Signal signal = noise();
     for (auto& instance : instances) // warm-up: caches, lazily bound symbols, first-block work
-        run(instance->module, signal);
+        run(instance->effect(), signal);
     for (int r = 0; r < runs; ++r)
         for (size_t k = 0; k < instances.size(); ++k) {
             Instance& instance = *instances[(k + size_t(r)) % instances.size()];
-            instance.best = std::min(instance.best, run(instance.module, signal));
+            instance.best = std::min(instance.best, run(instance.effect(), signal));
         }
     for (auto& instance : instances)
-        instance->module.stop();
+        if (!instance->builtIn)
+            instance->module.stop();
 
-    auto bestAt = [&](const char* label, float rate) {
+    auto bestAt = [&](const std::string& label, float rate) {
         for (const auto& instance : instances)
             if (instance->label == label && instance->rate == rate)
                 return instance->best;
@@ -174,6 +209,17 @@ int main(int argc, char** argv)
             std::printf(" %10.2f %12.3f %12.3f\n", theirs, ours / ours48, ours / theirs);
         else
             std::printf(" %10s %12.3f\n", "", ours / ours48);
+    }
+    std::printf("\nbuilt in, CPU ns per frame, and what each choice adds to the design\n");
+    std::printf("%8s %10s %16s %16s\n", "rate", kBuiltIn[0], kBuiltIn[1], kBuiltIn[2]);
+    for (const float rate : kOurRates) {
+        const double design = bestAt(kBuiltIn[0], rate);
+        std::printf("%8.0f %10.2f", double(rate), design);
+        for (const char* label : {kBuiltIn[1], kBuiltIn[2]}) {
+            const double on = bestAt(label, rate);
+            std::printf(" %7.2f (%+6.2f)", on, on - design);
+        }
+        std::printf("\n");
     }
     return 0;
 }

@@ -85,10 +85,14 @@ std::string saveEffectState(AEffect* fx, bool hasDocument, const SEffectDescript
 {
     std::vector<double> plain;
     // Held to the range a load takes: the effect may keep a value beyond it
-    // (the editor records a segment's precision outside 1 to 20 dB so).
-    for (const SParameter* p : keyedParameters(d, format)) {
-        const float v = fx->getParameter(fx, int32_t(p->id));
-        plain.push_back(plainOf(*p, std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f), rate));
+    // (the editor records a segment's precision outside 1 to 20 dB so), and
+    // a rate far outside the usual ones puts the window's length beyond it.
+    const std::vector<const SParameter*> rows = keyedParameters(d, format);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const core::SStateKey& key = format.keys[k];
+        const float v = fx->getParameter(fx, int32_t(rows[k]->id));
+        const double units = plainOf(*rows[k], std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f), rate);
+        plain.push_back(std::isfinite(units) ? std::clamp(units, key.minimum, key.maximum) : key.legacyDefault);
     }
     std::string document;
     if (!readEffectDocument(fx, hasDocument, document))
@@ -110,8 +114,12 @@ bool loadEffectState(AEffect* fx, bool hasDocument, const SEffectDescription& d,
     for (size_t k = 0; k < rows.size(); ++k) {
         const core::SStateValue& v = state.values[k];
         const float value = v.normalised ? float(v.value) : normalisedOf(*rows[k], v.value, rate);
-        // An unchanged value is not set again: the window length would re-send the overlap.
-        if (!sameBits(value, fx->getParameter(fx, int32_t(rows[k]->id))))
+        // An unchanged value (the same in its units: the window's length is
+        // its count of samples) is not set again: the window length would
+        // re-apply the overlap, which may snap to another value.
+        const float current = fx->getParameter(fx, int32_t(rows[k]->id));
+        const bool same = v.normalised ? sameBits(value, current) : plainOf(*rows[k], current, rate) == v.value;
+        if (!same && !sameBits(value, current))
             fx->setParameter(fx, int32_t(rows[k]->id), value);
     }
     applyEffectDocument(fx, hasDocument, state.document);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -53,26 +54,30 @@ TEST(DetectorInput, EachChoiceGivesItsSignalAndASidechainFallsBackToTheMainLink)
 
 // Whole samples late, across blocks of any size and in place; a new delay
 // starts from silence, and one beyond the room is clamped.
-TEST(DelayLine, DelaysAcrossBlocksInPlaceAndClampsToItsRoom)
+TEST(DelayLine, DelaysAcrossBlocksInPlaceOrApartAndClampsToItsRoom)
 {
     CDelayLine line;
     line.reserve(10);
     std::vector<float> x(100);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = float(i + 1);
-    for (int32_t delay : {0, 1, 7, 10})
-    {
-        SCOPED_TRACE(delay);
-        line.setDelay(delay);
-        std::vector<float> y = x;
-        for (int32_t at = 0, n = 1; at < int32_t(y.size()); at += n, n = n % 13 + 3)
+    for (const bool inPlace : {true, false})
+        for (int32_t delay : {0, 1, 7, 10})
         {
-            n = std::min(n, int32_t(y.size()) - at);
-            line.process(y.data() + at, y.data() + at, n);
+            SCOPED_TRACE(std::to_string(delay) + (inPlace ? " in place" : " apart"));
+            line.setDelay(delay);
+            line.clear();
+            std::vector<float> in = x, y(x.size(), -1.0f);
+            float* out = inPlace ? in.data() : y.data();
+            // Blocks of 1 to 15, across the ring's end at every delay.
+            for (int32_t at = 0, n = 1; at < int32_t(x.size()); at += n, n = n % 13 + 3)
+            {
+                n = std::min(n, int32_t(x.size()) - at);
+                line.process(in.data() + at, out + at, n);
+            }
+            for (int32_t i = 0; i < int32_t(x.size()); ++i)
+                ASSERT_EQ(out[i], i < delay ? 0.0f : x[size_t(i - delay)]) << i;
         }
-        for (int32_t i = 0; i < int32_t(y.size()); ++i)
-            ASSERT_EQ(y[size_t(i)], i < delay ? 0.0f : x[size_t(i - delay)]) << i;
-    }
     line.setDelay(50);
     EXPECT_EQ(line.delay(), 10);
     line.setDelay(-3);
