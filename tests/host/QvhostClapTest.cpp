@@ -76,14 +76,16 @@ TEST_F(QvhostClap, TheClapAndVstFacesAgreeBitForBitOverTheSameFilesAndSettings) 
     mono.samples.resize(mono.samples.size() / 2);
     mono.channels = 1;
     host.writeSound("mono.wav", mono);
+    // The CLAP face's limiter preset with its ceiling and lookahead off is the VST face's.
+    const std::vector<std::string> laterOff{"--param", "Strop=vypnuto", "--param", "Predstih=0ms"};
     const struct {
         const char* input;
-        std::vector<std::string> settings;
+        std::vector<std::string> settings, clapOnly;
     } cases[] = {
         {"stereo.wav", {}},
         {"stereo.wav", {"--preset", "Komprese 4:1", "--param", "Doba nabehu=10 ms", "--param", "Zesileni=6dB"}},
         {"stereo.wav", {"--curve", "-60:-60,-20:-20,0:-12", "--param", "1=0.5", "--block", "1000"}},
-        {"mono.wav", {"--preset", "Limiter", "--param", "Delka okna=100 ms", "--block", "64", "--channels", "2"}},
+        {"mono.wav", {"--preset", "Limiter", "--param", "Delka okna=100 ms", "--block", "64", "--channels", "2"}, laterOff},
     };
     for (const auto& c : cases) {
         std::string what = c.input;
@@ -93,6 +95,8 @@ TEST_F(QvhostClap, TheClapAndVstFacesAgreeBitForBitOverTheSameFilesAndSettings) 
             std::vector<std::string> args{face, host.path(c.input), host.path(name + ".wav"), "--meters",
                                           host.path(name + ".csv"), "--save-curve", host.path(name + ".txt")};
             args.insert(args.end(), c.settings.begin(), c.settings.end());
+            if (face == kClap)
+                args.insert(args.end(), c.clapOnly.begin(), c.clapOnly.end());
             const SRunResult r = host.run(args);
             ASSERT_EQ(r.exitCode, 0) << what << " " << name << "\n" << r.err;
         }

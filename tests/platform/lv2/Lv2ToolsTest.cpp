@@ -27,6 +27,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/EditorHeight.h"
 #include "tests/host/ChildProcess.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/platform/lv2/WindowPixels.h"
@@ -340,7 +341,7 @@ Window jalvEditor(Display* display, const CChild& jalv, Window except = 0)
     Window editor = 0;
     for (int i = 0; i < 200 && !editor && jalv.running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682, except);
+        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, editorHeightIn(kFaceLv2), except);
     }
     return editor;
 }
@@ -367,12 +368,12 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const Window editor = jalvEditor(display, jalv);
-    ASSERT_NE(editor, 0u) << "jalv shows no 500 x 682 editor\n" << host.readText("jalv.log");
+    ASSERT_NE(editor, 0u) << "jalv shows no 500 x " << editorHeightIn(kFaceLv2) << " editor\n" << host.readText("jalv.log");
     // jalv's idles draw it and the meters settle: a few seconds at most.
     long differing = -1;
     for (int i = 0; i < 50 && differing != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        differing = differingPixels(display, editor, host.path("vst.png"), 500, 682);
+        differing = differingPixels(display, editor, host.path("vst.png"), 500, kFirstLaterRowTop);
     }
     EXPECT_EQ(differing, 0);
     XCloseDisplay(display);
@@ -416,7 +417,7 @@ TEST_F(Lv2Tools, aCurveDrawnInJalvIsSavedAndShowsAgainInAFreshInstance)
     for (int i = 0; i < 50 && (before.empty() || before != last); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         last = before;
-        before = windowPixels(display, first, 500, 682);
+        before = windowPixels(display, first, 500, editorHeightIn(kFaceLv2));
     }
     // jalv's "Save State" (Ctrl+S) into a folder of the scratch folder.
     const std::string saved = host.path("state");
@@ -441,9 +442,9 @@ TEST_F(Lv2Tools, aCurveDrawnInJalvIsSavedAndShowsAgainInAFreshInstance)
     std::vector<uint32_t> after;
     for (int i = 0; i < 50 && after != before; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        after = windowPixels(display, second, 500, 682);
+        after = windowPixels(display, second, 500, editorHeightIn(kFaceLv2));
     }
-    ASSERT_EQ(before.size(), size_t(500 * 682));
+    ASSERT_EQ(before.size(), size_t(500 * editorHeightIn(kFaceLv2)));
     EXPECT_TRUE(after == before) << "the fresh instance shows another editor";
     XCloseDisplay(display);
     EXPECT_EQ(loaded.stop(SIGINT), 0) << host.readText("loaded.log");
