@@ -2,6 +2,7 @@
 
 #include "host/ParameterLookup.h"
 #include "host/PluginModule.h"
+#include "host/PrintableText.h"
 
 #include <algorithm>
 
@@ -50,6 +51,6 @@ void CAutomationRamp::apply(AEffect* effect, double position) const {
 
 void CAutomationRamp::print(const CPluginModule& plugin, FILE* out) const {
     for (const SAutomationLane& lane : lanes)
-        std::fprintf(out, "  automated     %d %s from %g to %g\n", lane.index, plugin.parameterName(lane.index).c_str(),
-                     lane.from, lane.to);
+        std::fprintf(out, "  automated     %d %s from %g to %g\n", lane.index,
+                     printable(plugin.parameterName(lane.index)).c_str(), lane.from, lane.to);
 }

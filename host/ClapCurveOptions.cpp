@@ -23,8 +23,9 @@ bool CClapCurveOptions::prepare(const CClapModule& plugin, std::string& error) {
                 "--preset and --save-curve need it";
         return false;
     }
+    if (opt.curvePoints && !parseCurvePoints(opt, curveLines, error)) return false;
     if (!opt.preset.empty() && (preset = findPreset(opt.preset, error)) < 0) return false;
-    if (!opt.curve.empty() && opt.curveLines.empty() && !readDocument(opt.curve, fileDocument, error)) return false;
+    if (!opt.curve.empty() && !opt.curvePoints && !readDocument(opt.curve, fileDocument, error)) return false;
     return opt.saveCurve.empty() || save.create(opt.saveCurve, error);
 }
 
@@ -48,7 +49,7 @@ bool CClapCurveOptions::apply(const CClapModule& plugin, std::string& error) {
         }
     }
     if (opt.curve.empty()) return true;
-    if (opt.curveLines.empty()) {
+    if (!opt.curvePoints) {
         if (setDocument(plugin, fileDocument)) return true;
         error = opt.curve + ": the plug-in refused the document";
         return false;
@@ -58,7 +59,7 @@ bool CClapCurveOptions::apply(const CClapModule& plugin, std::string& error) {
         error = "plug-in " + opt.plugin + " gave no editor state to put the curve in";
         return false;
     }
-    if (setDocument(plugin, withCurve(parts.document, opt.curveLines))) return true;
+    if (setDocument(plugin, withCurve(parts.document, curveLines))) return true;
     error = "bad --curve '" + opt.curve + "': the plug-in refused the curve";
     return false;
 }

@@ -25,6 +25,7 @@ private:
 
     const SHostOptions& opt;
     int preset = -1;
+    std::string curveLines;   // --curve X:Y,...'s points as the document's curve lines
     std::string fileDocument;
     CPendingFile save;
 };

@@ -14,6 +14,7 @@
 #include "host/InterruptWatch.h"
 #include "host/MetersCsv.h"
 #include "host/PendingFile.h"
+#include "host/PrintableText.h"
 #include "host/PlotWriter.h"
 
 #include <poll.h>
@@ -109,15 +110,15 @@ int CClapEditorRun::run() {
         if (code == 0 && !file->commit(error)) code = clapFail(error);
     if (code == 0) {
         const float peak = outPeak.load();
-        std::printf("qvhost: editor of %s, %u x %u\n", name.c_str(), width, height);
+        std::printf("qvhost: editor of %s, %u x %u\n", printable(name).c_str(), width, height);
         if (opt.scale > 0)
             std::printf("  scale         %g asked, %s\n", opt.scale, scaleTaken ? "taken" : "not taken by the plug-in");
         std::printf("  audio         %lld frames (%.3f s) played at %d Hz, output peak %.2f dBFS\n", framesPlayed.load(),
                     static_cast<double>(framesPlayed.load()) / rate, rate, peak > 0 ? 20 * std::log10(peak) : -INFINITY);
         for (const CClapLanes::SLane& l : lanes.lanes())
-            std::printf("  automated     %u %s from %g to %g\n", l.parameter->id, l.parameter->name.c_str(), l.lane.from,
+            std::printf("  automated     %u %s from %g to %g\n", l.parameter->id, printable(l.parameter->name).c_str(), l.lane.from,
                         l.lane.to);
-        if (!opt.screenshot.empty()) std::printf("  screenshot    %s\n", opt.screenshot.c_str());
+        if (!opt.screenshot.empty()) std::printf("  screenshot    %s\n", printable(opt.screenshot).c_str());
     }
     return code;
 }

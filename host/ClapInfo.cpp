@@ -4,12 +4,14 @@
 #include "host/ClapRun.h"
 #include "host/ClapRunParts.h"
 #include "host/JsonText.h"
+#include "host/PrintableText.h"
 
 #include <cstdio>
 
 namespace {
 
-std::string text(const char* s) { return s ? s : ""; }
+// The plug-in's words as the terminal may show them.
+std::string text(const char* s) { return printable(s ? s : ""); }
 
 std::string features(const clap_plugin_descriptor_t& d) {
     std::string list;
@@ -35,25 +37,26 @@ std::string flagNames(const SClapParameter& p) {
 
 void printInfo(const CClapModule& plugin, const std::string& path) {
     const clap_plugin_descriptor_t& d = plugin.descriptor();
-    std::printf("plugin         %s\n", path.c_str());
+    std::printf("plugin         %s\n", printable(path).c_str());
     std::printf("id             %s\n", text(d.id).c_str());
     std::printf("effect         %s\n", text(d.name).c_str());
     std::printf("vendor         %s\n", text(d.vendor).c_str());
     std::printf("version        %s (CLAP %u.%u.%u)\n", text(d.version).c_str(), d.clap_version.major,
                 d.clap_version.minor, d.clap_version.revision);
-    std::printf("features       %s\n", features(d).c_str());
+    std::printf("features       %s\n", printable(features(d)).c_str());
     for (bool input : {true, false}) {
         const auto& ports = input ? plugin.inputPorts() : plugin.outputPorts();
         std::printf("%s   %zu\n", input ? "input ports " : "output ports", ports.size());
-        for (const SClapPort& p : ports) std::printf("  %s\n", portLine(p).c_str());
+        for (const SClapPort& p : ports) std::printf("  %s\n", printable(portLine(p)).c_str());
     }
     if (plugin.hasLatency()) std::printf("latency        %u frames\n", plugin.latency());
     std::printf("parameters     %zu\n", plugin.parameters().size());
     if (!plugin.parameters().empty())
         std::printf("  %5s  %-24s %-14s %-14s %-14s %s\n", "id", "name", "minimum", "maximum", "default", "flags");
     for (const SClapParameter& p : plugin.parameters())
-        std::printf("  %5u  %-24s %-14s %-14s %-14s %s\n", p.id, p.name.c_str(), plugin.text(p.id, p.minimum).c_str(),
-                    plugin.text(p.id, p.maximum).c_str(), plugin.text(p.id, p.defaultValue).c_str(),
+        std::printf("  %5u  %-24s %-14s %-14s %-14s %s\n", p.id, printable(p.name).c_str(),
+                    printable(plugin.text(p.id, p.minimum)).c_str(), printable(plugin.text(p.id, p.maximum)).c_str(),
+                    printable(plugin.text(p.id, p.defaultValue)).c_str(),
                     flagNames(p).c_str());
 }
 

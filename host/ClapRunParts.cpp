@@ -1,14 +1,13 @@
 #include "host/ClapRunParts.h"
 
+#include "host/PrintableText.h"
+
 #include "host/ClapParameterLookup.h"
 
 #include <algorithm>
 #include <cstdio>
 
-int clapFail(const std::string& message) {
-    std::fprintf(stderr, "qvhost: %s\n", message.c_str());
-    return 1;
-}
+int clapFail(const std::string& message) { return printError(message); }
 
 namespace {
 

@@ -1,16 +1,26 @@
 #include "host/CurveOptions.h"
 
+#include "host/ClapModule.h"
 #include "host/FactoryPresets.h"
+#include "host/HostContext.h"
+#include "host/PrintableText.h"
 #include "platform/vst/EditorStateExtension.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 namespace {
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 // A letter with a diacritic (UTF-8) as its base letter: the presets' names
 // are written without, and a user may type "Brána" or "Komprese" alike.
@@ -40,8 +50,14 @@ std::string folded(const std::string& given) {
         text += c;
         i += taken;
     }
-    const size_t first = text.find_first_not_of(" \t");
-    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return trimmed(text);
+}
+
+bool keepsEditorState(const CPluginModule& plugin, const std::string& path, const char* needs, std::string& error) {
+    char canDo[] = "tervaneEditorState";
+    if (plugin.dispatch(effCanDo, 0, 0, canDo) == 1) return true;
+    error = "plug-in " + path + " keeps no editor state (Tervane's extension): " + needs;
+    return false;
 }
 
 } // namespace
@@ -62,6 +78,55 @@ int findPreset(const std::string& name, std::string& error) {
     return -1;
 }
 
+// "X:Y,X:Y,...": at least two points, each a pair of finite decimal numbers,
+// as the curve's lines ("start X Y", then "line X Y"); false with what is
+// wrong with the list.
+namespace {
+
+bool curveLinesFromPoints(const std::string& text, std::string& lines, std::string& error) {
+    lines.clear();
+    int points = 0;
+    for (size_t at = 0; at <= text.size();) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string point = trimmed(text.substr(at, comma - at));
+        const std::string where = "point " + std::to_string(++points) + " ";
+        const size_t colon = point.find(':');
+        if (colon == std::string::npos) {
+            error = where + (point.empty() ? "is empty" : "\"" + point + "\" is no X:Y pair");
+            return false;
+        }
+        const std::string x = trimmed(point.substr(0, colon)), y = trimmed(point.substr(colon + 1));
+        for (const std::string* n : {&x, &y}) {
+            double v = 0.0;
+            const auto [end, ec] = std::from_chars(n->data(), n->data() + n->size(), v);
+            const bool whole = !n->empty() && ec == std::errc() && end == n->data() + n->size();
+            if (!whole || !std::isfinite(v)) {
+                error = where + "\"" + point + "\": \"" + *n + "\" is " +
+                        (whole ? "no finite level" : "no decimal number") + " in dB";
+                return false;
+            }
+        }
+        lines += (points == 1 ? "start " : "line ") + x + ' ' + y + '\n';
+        at = comma + 1;
+    }
+    if (points >= 2) return true;
+    error = "a curve needs at least two points, X:Y,X:Y,... in dB";
+    return false;
+}
+
+} // namespace
+
+bool parseCurvePoints(const SHostOptions& opt, std::string& lines, std::string& error) {
+    if (opt.curve.find(':') == std::string::npos)
+        error = "bad --curve '" + opt.curve + "': no such file, nor X:Y,X:Y,... points in dB";
+    else if (!curveLinesFromPoints(opt.curve, lines, error))
+        error = "bad --curve '" + opt.curve + "': " + error;
+    else
+        return true;
+    return false;
+}
+
 bool readDocument(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -76,6 +141,8 @@ bool readDocument(const std::string& path, std::string& text, std::string& error
         error = "cannot read " + path;
         return false;
     }
+    // Editors on other systems save UTF-8 behind a byte-order mark.
+    if (text.compare(0, 3, "\xef\xbb\xbf") == 0) text.erase(0, 3);
     return true;
 }
 
@@ -112,14 +179,10 @@ std::string forPoints(const std::string& message) {
 
 bool CCurveOptions::prepare(const CPluginModule& plugin, std::string& error) {
     if (opt.curve.empty() && opt.preset.empty() && opt.saveCurve.empty()) return true;
-    char canDo[] = "tervaneEditorState";
-    if (plugin.dispatch(effCanDo, 0, 0, canDo) != 1) {
-        error = "plug-in " + opt.plugin + " keeps no editor state (Tervane's extension): --curve, --preset and "
-                "--save-curve need it";
-        return false;
-    }
+    if (opt.curvePoints && !parseCurvePoints(opt, curveLines, error)) return false;
+    if (!keepsEditorState(plugin, opt.plugin, "--curve, --preset and --save-curve need it", error)) return false;
     if (!opt.preset.empty() && (preset = findPreset(opt.preset, error)) < 0) return false;
-    if (!opt.curve.empty() && opt.curveLines.empty() && !readDocument(opt.curve, fileDocument, error)) return false;
+    if (!opt.curve.empty() && !opt.curvePoints && !readDocument(opt.curve, fileDocument, error)) return false;
     return opt.saveCurve.empty() || save.create(opt.saveCurve, error);
 }
 
@@ -145,7 +208,7 @@ bool CCurveOptions::apply(const CPluginModule& plugin, std::string& error) {
         }
     }
     if (opt.curve.empty()) return true;
-    if (opt.curveLines.empty()) {
+    if (!opt.curvePoints) {
         if (setDocument(plugin, fileDocument, error)) return true;
         error = opt.curve + ": " + error;
         return false;
@@ -155,7 +218,7 @@ bool CCurveOptions::apply(const CPluginModule& plugin, std::string& error) {
         error = "plug-in " + opt.plugin + " gave no editor state to put the curve in";
         return false;
     }
-    if (setDocument(plugin, withCurve(document, opt.curveLines), error)) return true;
+    if (setDocument(plugin, withCurve(document, curveLines), error)) return true;
     error = "bad --curve '" + opt.curve + "': " + forPoints(error);
     return false;
 }
@@ -179,6 +242,18 @@ bool CCurveOptions::write(const CPluginModule& plugin, std::string& error) {
 
 std::string CCurveOptions::presetName() const { return preset >= 0 ? kHostPresets[preset].name : ""; }
 
-void listPresets(FILE* out) {
+int listPresets(const SHostOptions& options, FILE* out) {
+    if (!options.plugin.empty() && !isClapPluginPath(options.plugin)) {
+        CHostContext host;
+        CPluginModule plugin;
+        std::string error;
+        if (!plugin.load(options.plugin, CHostContext::callback, error)) return printError(error);
+        host.attach(plugin.effect());
+        plugin.dispatch(effOpen);
+        const bool kept = keepsEditorState(plugin, options.plugin, "--list-presets needs it", error);
+        plugin.close();
+        if (!kept) return printError(error);
+    }
     for (int i = 0; i < kHostPresetCount; ++i) std::fprintf(out, "%s\n", kHostPresets[i].name);
+    return 0;
 }

@@ -32,15 +32,21 @@ private:
     const SHostOptions& opt;
     int preset = -1;
     std::string fileDocument; // --curve FILE's contents
+    std::string curveLines;   // --curve X:Y,...'s points as the document's curve lines
     CPendingFile save;
 };
 
-void listPresets(FILE* out);
+// --list-presets: the factory presets' names, one a line; with a plug-in,
+// only once it is known to keep an editor state. The exit code.
+int listPresets(const SHostOptions& options, FILE* out);
 
 // Shared with the CLAP runs. The factory preset called name, else the only
 // one whose name starts with it; -1 with a one-line reason.
 int findPreset(const std::string& name, std::string& error);
-// A document file, at most one byte past the largest document.
+// --curve "X:Y,X:Y,..." as the document's curve lines; false with a
+// one-line reason that says what is wrong with the list.
+bool parseCurvePoints(const SHostOptions& options, std::string& lines, std::string& error);
+// A document file (behind a UTF-8 byte-order mark or not), at most one byte past the largest document.
 bool readDocument(const std::string& path, std::string& text, std::string& error);
 // The curve lines in place of the document's curve (its first three lines
 // are the format, the detector and the bypass).

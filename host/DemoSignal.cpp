@@ -2,6 +2,7 @@
 
 #include "host/InterruptWatch.h"
 #include "host/PendingFile.h"
+#include "host/PrintableText.h"
 #include "host/WavFile.h"
 
 #include <cmath>
@@ -10,13 +11,10 @@
 
 namespace {
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "qvhost: %s\n", message.c_str());
-    return 1;
-}
+int fail(const std::string& message) { return printError(message); }
 
 int interrupted(const CInterruptWatch& interrupt, const std::string& path) {
-    std::fprintf(stderr, "qvhost: interrupted; %s was not written\n", path.c_str());
+    std::fprintf(stderr, "qvhost: interrupted; %s was not written\n", printable(path).c_str());
     return interrupt.exitCode();
 }
 
@@ -55,6 +53,7 @@ int writeDemoSignal(double seconds, const std::string& path, int format) {
         return interrupted(interrupt, path);
     if (!file.commit(error))
         return fail(error);
-    std::printf("qvhost: wrote %s: %lld frames (%.3f s) at %d Hz, stereo\n", path.c_str(), frames, seconds, rate);
+    std::printf("qvhost: wrote %s: %lld frames (%.3f s) at %d Hz, stereo\n", printable(path).c_str(), frames, seconds,
+                rate);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "host/MetersCsv.h"
 #include "host/ParameterLookup.h"
 #include "host/PendingFile.h"
+#include "host/PrintableText.h"
 #include "host/PlotWriter.h"
 #include "host/PluginModule.h"
 #include "host/WavFile.h"
@@ -31,10 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "qvhost: %s\n", message.c_str());
-    return 1;
-}
+int fail(const std::string& message) { return printError(message); }
 
 class CEditorRun {
 public:
@@ -98,13 +96,13 @@ int CEditorRun::run() {
         if (code == 0 && !file->commit(error)) code = fail(error);
     if (code == 0) {
         const float peak = outPeak.load();
-        std::printf("qvhost: editor of %s, %d x %d\n", plugin.text(effGetEffectName).c_str(), width, height);
+        std::printf("qvhost: editor of %s, %d x %d\n", printable(plugin.text(effGetEffectName)).c_str(), width, height);
         if (opt.scale > 0)
             std::printf("  scale         %g asked, %s\n", opt.scale, scaleTaken ? "taken" : "not taken by the plug-in");
         std::printf("  audio         %lld frames (%.3f s) played at %d Hz, output peak %.2f dBFS\n", framesPlayed.load(),
                     static_cast<double>(framesPlayed.load()) / rate, rate, peak > 0 ? 20 * std::log10(peak) : -INFINITY);
         ramp.print(plugin, stdout);
-        if (!opt.screenshot.empty()) std::printf("  screenshot    %s\n", opt.screenshot.c_str());
+        if (!opt.screenshot.empty()) std::printf("  screenshot    %s\n", printable(opt.screenshot).c_str());
     }
     plugin.close();
     return code;

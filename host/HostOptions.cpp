@@ -4,7 +4,6 @@
 #include "host/WavFile.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +17,7 @@ const char* const kHostUsage =
     "       qvhost PLUGIN.so --editor [--scale S] [--screenshot FILE.png] [--for SECONDS] [IN.wav] [--block N]"
     " [--rate HZ] [--param P=VALUE ...] [--automate P=FROM:TO ...] [--meters FILE.csv] [--plot FILE.png]"
     " [--curve FILE|X:Y,... | --preset NAME] [--save-curve FILE]\n"
-    "       qvhost --list-presets\n"
+    "       qvhost [PLUGIN.so] --list-presets\n"
     "       qvhost --demo SECONDS OUT.wav\n"
     "       qvhost --help | --version\n";
 
@@ -122,29 +121,14 @@ bool parseAutomation(const char* text, SAutomationLane& lane) {
     return true;
 }
 
-// "X:Y,X:Y,...": at least two points, each a finite number pair, as the
-// curve's lines ("start X Y", then "line X Y"). False for anything else.
-bool parseCurvePoints(const std::string& text, std::string& lines) {
-    if (text.find(':') == std::string::npos) return false;
-    lines.clear();
-    int points = 0;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t comma = text.find(',', at);
-        if (comma == std::string::npos) comma = text.size();
-        const std::string point = trimmed(text.substr(at, comma - at));
-        const size_t colon = point.find(':');
-        if (colon == std::string::npos) return false;
-        const std::string x = trimmed(point.substr(0, colon)), y = trimmed(point.substr(colon + 1));
-        for (const std::string* n : {&x, &y}) {
-            double v = 0.0;
-            const auto [end, ec] = std::from_chars(n->data(), n->data() + n->size(), v);
-            if (n->empty() || ec != std::errc() || end != n->data() + n->size() || !std::isfinite(v)) return false;
-        }
-        lines += (points++ == 0 ? "start " : "line ") + x + ' ' + y + '\n';
-        at = comma + 1;
-    }
-    return points >= 2;
+// --curve's value is a list of points unless a file of that name exists:
+// made of a list's characters, or of pairs with a colon in them and no
+// folder (so that "nan:0,0:0" is told what is wrong with it, not that there
+// is no such file).
+bool looksLikePoints(const std::string& text) {
+    if (text.empty() || std::ifstream(text)) return false;
+    return text.find_first_not_of("0123456789.+-eE:, ") == std::string::npos ||
+           (text.find(':') != std::string::npos && text.find('/') == std::string::npos);
 }
 
 bool parseDemo(int argc, char** argv, SHostOptions& o, std::string& error) {
@@ -174,10 +158,16 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
     }
     if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0)
         return parseDemo(argc, argv, o, error);
-    if (argc >= 2 && std::strcmp(argv[1], "--list-presets") == 0) {
+    // --list-presets alone, or with the plug-in before or after it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--list-presets") != 0) continue;
         o.mode = SHostOptions::Mode::kListPresets;
-        if (argc == 2) return true;
-        error = "--list-presets takes nothing else";
+        const char* other = argc == 3 ? argv[i == 1 ? 2 : 1] : nullptr;
+        if (argc == 2 || (other && other[0] != '-')) {
+            o.plugin = other ? other : "";
+            return true;
+        }
+        error = "--list-presets takes nothing else but the plug-in";
         return false;
     }
     // The plug-in is the first argument that is no option, wherever the
@@ -259,16 +249,7 @@ bool parseHostOptions(int argc, char** argv, SHostOptions& o, std::string& error
             o.plot = argv[++i];
         } else if (arg == "--curve" && hasValue) {
             o.curve = argv[++i];
-            // Points unless a file of that name exists.
-            std::string lines;
-            if (!o.curve.empty() && o.curve.find_first_not_of("0123456789.+-eE:, ") == std::string::npos &&
-                !std::ifstream(o.curve)) {
-                if (!parseCurvePoints(o.curve, lines)) {
-                    error = "bad --curve '" + o.curve + "' (a document FILE, or X:Y,X:Y,... in dB, at least two points)";
-                    return false;
-                }
-                o.curveLines = lines;
-            }
+            o.curvePoints = looksLikePoints(o.curve);
         } else if (arg == "--preset" && hasValue) {
             o.preset = argv[++i];
         } else if (arg == "--save-curve" && hasValue) {

@@ -46,8 +46,8 @@ struct SHostOptions {
     std::vector<SAutomationLane> automations;  // at most one per parameter
     // --curve FILE or --curve "X:Y,...", --preset NAME, --save-curve FILE:
     // the plug-in's editor state through Tervane's extension.
-    std::string curve;       // as given
-    std::string curveLines;  // the points form as the document's curve lines; empty for a file
+    std::string curve;         // as given
+    bool curvePoints = false;  // curve is "X:Y,..." rather than a file's name
     std::string preset, saveCurve;
     std::string sidechain;  // --sidechain FILE: a CLAP plug-in's second input port
 };

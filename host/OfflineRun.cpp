@@ -8,6 +8,7 @@
 #include "host/MetersCsv.h"
 #include "host/ParameterLookup.h"
 #include "host/PendingFile.h"
+#include "host/PrintableText.h"
 #include "host/PluginInfo.h"
 #include "host/ProgressLine.h"
 #include "host/PlotWriter.h"
@@ -28,10 +29,7 @@
 
 namespace {
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "qvhost: %s\n", message.c_str());
-    return 1;
-}
+int fail(const std::string& message) { return printError(message); }
 
 double threadSeconds() {
     timespec t{};
@@ -147,7 +145,7 @@ int COfflineRun::finish() {
 }
 
 int COfflineRun::interrupted() {
-    std::fprintf(stderr, "qvhost: interrupted; %s was not written\n", opt.output.c_str());
+    std::fprintf(stderr, "qvhost: interrupted; %s was not written\n", printable(opt.output).c_str());
     return interrupt.exitCode();
 }
 

@@ -1,6 +1,7 @@
 #include "host/PluginInfo.h"
 
 #include "host/JsonText.h"
+#include "host/PrintableText.h"
 
 #include <cmath>
 
@@ -48,10 +49,10 @@ SPluginInfo queryPluginInfo(const CPluginModule& plugin, const std::string& path
 }
 
 void printPluginInfo(const SPluginInfo& info, std::FILE* out) {
-    std::fprintf(out, "plugin         %s\n", info.path.c_str());
-    std::fprintf(out, "effect         %s\n", info.effectName.c_str());
-    std::fprintf(out, "vendor         %s\n", info.vendor.c_str());
-    std::fprintf(out, "product        %s\n", info.product.c_str());
+    std::fprintf(out, "plugin         %s\n", printable(info.path).c_str());
+    std::fprintf(out, "effect         %s\n", printable(info.effectName).c_str());
+    std::fprintf(out, "vendor         %s\n", printable(info.vendor).c_str());
+    std::fprintf(out, "product        %s\n", printable(info.product).c_str());
     std::fprintf(out, "vendor version %d\n", info.vendorVersion);
     std::fprintf(out, "version        %d (VST %d)\n", info.version, info.vstVersion);
     std::fprintf(out, "unique id      '%s' (0x%08x)\n", uniqueIdText(info.uniqueID).c_str(),
@@ -64,14 +65,14 @@ void printPluginInfo(const SPluginInfo& info, std::FILE* out) {
             std::fprintf(out, " %s", f.name);
     std::fprintf(out, "\ncategory       %d\n", info.category);
     std::fprintf(out, "initial delay  %d\n", info.initialDelay);
-    std::fprintf(out, "programs       %d (current \"%s\")\n", info.programs, info.program.c_str());
+    std::fprintf(out, "programs       %d (current \"%s\")\n", info.programs, printable(info.program).c_str());
     std::fprintf(out, "parameters     %zu\n", info.parameters.size());
     if (!info.parameters.empty())
         std::fprintf(out, "  %5s  %-24s %-8s %-12s %s\n", "index", "name", "label", "display", "value");
     for (size_t i = 0; i < info.parameters.size(); ++i) {
         const auto& p = info.parameters[i];
-        std::fprintf(out, "  %5zu  %-24s %-8s %-12s %.9g\n", i, p.name.c_str(), p.label.c_str(),
-                     p.display.c_str(), p.value);
+        std::fprintf(out, "  %5zu  %-24s %-8s %-12s %.9g\n", i, printable(p.name).c_str(), printable(p.label).c_str(),
+                     printable(p.display).c_str(), p.value);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "host/RunSummary.h"
 
 #include "host/JsonText.h"
+#include "host/PrintableText.h"
 
 #include <cmath>
 
@@ -57,7 +58,8 @@ std::string jsonFile(const SRunSummary::File& f) {
 
 void printRunSummary(const SRunSummary& s, std::FILE* out) {
     const double seconds = static_cast<double>(s.frames) / s.rate;
-    std::fprintf(out, "qvhost: %s -> %s through %s\n", s.input.path.c_str(), s.output.path.c_str(), s.effect.c_str());
+    std::fprintf(out, "qvhost: %s -> %s through %s\n", printable(s.input.path).c_str(),
+                 printable(s.output.path).c_str(), printable(s.effect).c_str());
     std::fprintf(out, "  audio         %lld frames (%.3f s) at %d Hz, %d -> %d channels, %lld blocks of %s%d\n",
                  s.frames, seconds, s.rate, s.input.channels, s.output.channels, s.blocks, s.varied ? "up to " : "",
                  s.block);
@@ -76,37 +78,39 @@ void printRunSummary(const SRunSummary& s, std::FILE* out) {
     std::fprintf(out, "  wall time     whole run %.3f s, %.0fx real time\n", s.wallSeconds,
                  s.wallSeconds > 0 ? seconds / s.wallSeconds : 0.0);
     for (size_t i = 0; i < s.parameters.size(); ++i)
-        std::fprintf(out, "  parameter     %d %s = %.9g (%s)\n", s.parameters[i].index, s.parameters[i].name.c_str(),
-                     s.parameters[i].value, s.parameters[i].shown.c_str());
+        std::fprintf(out, "  parameter     %d %s = %.9g (%s)\n", s.parameters[i].index,
+                     printable(s.parameters[i].name).c_str(), s.parameters[i].value,
+                     printable(s.parameters[i].shown).c_str());
     if (!s.preset.empty())
-        std::fprintf(out, "  preset        %s\n", s.preset.c_str());
+        std::fprintf(out, "  preset        %s\n", printable(s.preset).c_str());
     if (!s.curve.empty())
-        std::fprintf(out, "  curve         %s\n", s.curve.c_str());
+        std::fprintf(out, "  curve         %s\n", printable(s.curve).c_str());
     std::fprintf(out, "  automation    %lld calls (the plug-in's own reports: its meters as it measures them)",
                  s.automationCalls);
     if (s.outOfRange)
         std::fprintf(out, ", %lld with an index out of range", s.outOfRange);
     std::fprintf(out, "\n");
     for (const auto& a : s.automated) {
-        std::fprintf(out, "    %d %s: %lld calls, last %.9g (%s)", a.index, a.name.c_str(), a.calls, a.last,
-                     a.lastShown.c_str());
+        std::fprintf(out, "    %d %s: %lld calls, last %.9g (%s)", a.index, printable(a.name).c_str(), a.calls, a.last,
+                     printable(a.lastShown).c_str());
         if (a.ranged)
-            std::fprintf(out, ", min %.9g (%s), max %.9g (%s)", a.minimum, a.minimumShown.c_str(), a.maximum,
-                         a.maximumShown.c_str());
+            std::fprintf(out, ", min %.9g (%s), max %.9g (%s)", a.minimum, printable(a.minimumShown).c_str(), a.maximum,
+                         printable(a.maximumShown).c_str());
         std::fprintf(out, "\n");
     }
     for (const auto& lane : s.lanes)
-        std::fprintf(out, "  automated     %d %s from %g to %g\n", lane.index, lane.name.c_str(), lane.from, lane.to);
+        std::fprintf(out, "  automated     %d %s from %g to %g\n", lane.index, printable(lane.name).c_str(), lane.from,
+                     lane.to);
     if (s.varied)
         std::fprintf(out, "  varied        %lld parameter changes (seed %u)\n", s.variedChanges, s.seed);
     if (s.reentered)
         std::fprintf(out, "  reentered     %lld times\n", s.reentries);
     if (!s.meters.empty())
-        std::fprintf(out, "  meters        %s\n", s.meters.c_str());
+        std::fprintf(out, "  meters        %s\n", printable(s.meters).c_str());
     if (!s.plot.empty())
-        std::fprintf(out, "  plot          %s (%zu panels)\n", s.plot.c_str(), s.plotPanels);
+        std::fprintf(out, "  plot          %s (%zu panels)\n", printable(s.plot).c_str(), s.plotPanels);
     if (!s.savedCurve.empty())
-        std::fprintf(out, "  saved curve   %s\n", s.savedCurve.c_str());
+        std::fprintf(out, "  saved curve   %s\n", printable(s.savedCurve).c_str());
 }
 
 void printRunSummaryJson(const SRunSummary& s, std::FILE* out) {

@@ -7,6 +7,7 @@
 #include "host/EditorWindow.h"
 #include "host/HostOptions.h"
 #include "host/OfflineRun.h"
+#include "host/PrintableText.h"
 #include "host/Drawing.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     SHostOptions options;
     std::string error;
     if (!parseHostOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "qvhost: %s\n%s", error.c_str(), kHostUsage);
+        std::fprintf(stderr, "qvhost: %s\n%s", printable(error).c_str(), kHostUsage);
         return 2;
     }
     int code = 0;
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     case SHostOptions::Mode::kVersion: std::printf("qvhost %s\n", QV_VERSION); return 0;
     case SHostOptions::Mode::kDemo: return writeDemoSignal(options.demoSeconds, options.output, options.outputFormat);
     case SHostOptions::Mode::kInfo: return clap ? runClapInfo(options) : runInfo(options);
-    case SHostOptions::Mode::kListPresets: listPresets(stdout); return 0;
+    case SHostOptions::Mode::kListPresets: return listPresets(options, stdout);
     case SHostOptions::Mode::kProcess: code = clap ? runClapOffline(options) : runOffline(options); break;
     case SHostOptions::Mode::kEditor: code = clap ? runClapEditor(options) : runEditor(options); break;
     }

@@ -20,7 +20,7 @@ package=(dpkg-dev file)
 test=(
   clang libclang-rt-dev
   xvfb xdotool x11-utils time
-  lintian man-db
+  lintian man-db gdb
   lsp-plugins-vst
   lilv-utils sordi jalv jackd2
   gstreamer1.0-tools gstreamer1.0-plugins-bad

@@ -1,6 +1,7 @@
 // Modules that are not proper VST 2.4 plug-ins, one per compile definition,
 // for qvhost's error cases; QV_MAIN_ONLY is a minimal good one that only
-// exports the older entry name.
+// exports the older entry name, QV_HOSTILE_TEXT the same with terminal
+// control sequences in every text it gives.
 #include "platform/vst/AEffect.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -11,10 +12,22 @@ EXPORT int notAnEntryPoint() { return 0; }
 EXPORT AEffect* VSTPluginMain(audioMasterCallback) { return nullptr; }
 #else
 namespace {
+#if defined(QV_HOSTILE_TEXT)
+// Sets the terminal's title, clears the screen, rings and returns the cursor.
+const char kText[] = "Evil\x1b]0;owned\x07\x1b[2J\r";
+#else
+const char kText[] = "Main Only";
+#endif
+
 VstIntPtr VSTCALLBACK dispatch(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
-    if (opcode == effGetEffectName && ptr) {
-        const char name[] = "Main Only";
-        for (unsigned i = 0; i < sizeof name; ++i) static_cast<char*>(ptr)[i] = name[i];
+    const bool text = opcode == effGetEffectName
+#if defined(QV_HOSTILE_TEXT)
+                      || opcode == effGetVendorString || opcode == effGetParamName || opcode == effGetParamLabel ||
+                      opcode == effGetParamDisplay
+#endif
+        ;
+    if (text && ptr) {
+        for (unsigned i = 0; i < sizeof kText; ++i) static_cast<char*>(ptr)[i] = kText[i];
         return 1;
     }
     return 0;
@@ -37,6 +50,9 @@ AEffect effect = [] {
     e.getParameter = getParameter;
     e.processReplacing = copy;
     e.numInputs = e.numOutputs = 2;
+#if defined(QV_HOSTILE_TEXT)
+    e.numParams = 1;
+#endif
     e.flags = effFlagsCanReplacing;
     return e;
 }();

@@ -27,8 +27,8 @@ CChild::CChild(const std::vector<std::string>& args, const std::string& log)
 
 int CChild::stop(int signal, std::chrono::seconds patience)
 {
-    if (pid <= 0)
-        return -1;
+    if (!running())
+        return exitCode;
     kill(pid, signal);
     const auto end = std::chrono::steady_clock::now() + patience;
     int status = 0;
@@ -45,4 +45,12 @@ int CChild::stop(int signal, std::chrono::seconds patience)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool CChild::running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+bool CChild::running() const
+{
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, WNOHANG) == 0)
+        return pid > 0;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid = -1;
+    return false;
+}

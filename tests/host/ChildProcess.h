@@ -10,11 +10,16 @@
 class CChild {
 public:
     CChild(const std::vector<std::string>& args, const std::string& log);
-    ~CChild() { stop(SIGKILL); }
+    // Asked to end first: a JACK server killed outright keeps its place in
+    // JACK's registry of eight servers for good.
+    ~CChild() { stop(SIGTERM); }
     // Its exit code after the signal, -1 when it had to be killed or was killed.
+    // A child that ended before gives the code it ended with.
     int stop(int signal, std::chrono::seconds patience = std::chrono::seconds(10));
+    // False once it has ended (its end is kept for stop()).
     bool running() const;
 
 private:
-    pid_t pid = -1;
+    mutable pid_t pid = -1;
+    mutable int exitCode = -1; // once it has ended
 };

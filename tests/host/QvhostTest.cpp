@@ -533,6 +533,98 @@ TEST_F(Qvhost, AFailedRunLeavesAnEarlierOutputAsItWas) {
     EXPECT_EQ(host.readText("out.wav"), "the earlier result");
 }
 
+// Whatever a file, a plug-in or the command line holds reaches the terminal
+// with its control bytes escaped: no title set, no screen cleared.
+TEST_F(Qvhost, TextFromElsewhereReachesTheTerminalEscaped) {
+    host.writeSound("in.wav", monoRamp(100));
+    host.writeText("hostile.txt", "\x1b]0;owned\x07\x1b[2J\r\n");
+    const std::string hostile = QV_HOSTILE_TEXT_PATH, in = host.path("in.wav"), out = host.path("out.wav");
+    const std::string shown = "Evil\\x1b]0;owned\\x07\\x1b[2J\\x0d";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool onError;  // where the text shows: standard error, else standard output
+        std::string expected;
+    } cases[] = {
+        {"a plug-in's texts in --info", {hostile, "--info"}, false, "effect         " + shown},
+        {"a plug-in's parameter in a run's summary", {hostile, in, out, "--param", "0=0.5"}, false,
+         "parameter     0 " + shown + " = 0.5 (" + shown + " " + shown + ")"},
+        {"a path", {kGain, in, host.path("out\x1b[2J.mp3")}, true,
+         "cannot tell the format of " + host.path("out\\x1b[2J.mp3")},
+        {"an option", {kGain, "--\x1b[2J"}, true, "unknown or incomplete option '--\\x1b[2J'"},
+        {"a parameter's name", {kGain, in, out, "--param", "\x1b[2J=0.5"}, true,
+         "no parameter called '\\x1b[2J'"},
+        {"a curve list", {kGain, in, out, "--curve", "\x1b[2J:0,0:0"}, true, "bad --curve '\\x1b[2J:0,0:0': point 1"},
+        {"a curve document's first line", {QV_QUORVALA_PATH, in, out, "--curve", host.path("hostile.txt")}, true,
+         "it begins \"\\x1b]0;owned\\x07\\x1b[2J\")"},
+    };
+    for (const auto& c : cases) {
+        const SRunResult r = host.run(c.args);
+        const std::string& text = c.onError ? r.err : r.out;
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << "\n" << text;
+        for (const std::string& stream : {r.out, r.err})
+            for (unsigned char b : stream)
+                EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7f))
+                    << c.what << ": byte " << int(b) << " in\n" << stream;
+    }
+}
+
+// --curve X:Y,... that is no list of finite decimal levels is told what is
+// wrong with it in one line, whatever else it looks like; a document saved
+// behind a UTF-8 byte-order mark loads.
+TEST_F(Qvhost, CurveListsSayWhatIsWrongInOneLineAndDocumentsMayStartWithAByteOrderMark) {
+    host.writeSound("in.wav", monoRamp(4800));
+    const std::string document = "quorvala-editor-state 1\ndetector rms\nbypass off\nstart -60 -60\nline 0 -6\n";
+    host.writeText("bom.txt", "\xef\xbb\xbf" + document);
+    host.writeText("plain.txt", document);
+    const struct {
+        std::string curve;
+        int exitCode;
+        std::string message;  // the whole of standard error
+    } cases[] = {
+        {"nan:0,0:0", 1, "bad --curve 'nan:0,0:0': point 1 \"nan:0\": \"nan\" is no finite level in dB"},
+        {"-60:-60,0:inf", 1, "bad --curve '-60:-60,0:inf': point 2 \"0:inf\": \"inf\" is no finite level in dB"},
+        {"0x10:0,0:0", 1, "bad --curve '0x10:0,0:0': point 1 \"0x10:0\": \"0x10\" is no decimal number in dB"},
+        {"-60:-60", 1, "bad --curve '-60:-60': a curve needs at least two points, X:Y,X:Y,... in dB"},
+        {"-60:-60,,0:0", 1, "bad --curve '-60:-60,,0:0': point 2 is empty"},
+        {"-60:-60,0", 1, "bad --curve '-60:-60,0': point 2 \"0\" is no X:Y pair"},
+        {"-60", 1, "bad --curve '-60': no such file, nor X:Y,X:Y,... points in dB"},
+        {"missing.txt", 1, "cannot read missing.txt: No such file or directory"},
+        {host.path("bom.txt"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        const SRunResult r = host.run({QV_QUORVALA_PATH, host.path("in.wav"), host.path("out.wav"), "--curve", c.curve,
+                                       "--save-curve", host.path("saved.txt")});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.curve << "\n" << r.err;
+        EXPECT_EQ(r.err, c.message.empty() ? "" : "qvhost: " + c.message + "\n") << c.curve;
+    }
+    // The mark is no part of the curve: the document saves as it would without it.
+    EXPECT_EQ(host.readText("saved.txt"), document);
+}
+
+TEST_F(Qvhost, PresetsAreListedWithOrWithoutThePlugIn) {
+    const std::string names = "Identita\nKomprese 2:1 od -20 dB\nKomprese 4:1 od -20 dB\nLimiter -1 dB\n"
+                              "Expander 1:2 pod -40 dB\nBrana -45 dB\n";
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out, err;  // err: a part of standard error
+    } cases[] = {
+        {{"--list-presets"}, 0, names, ""},
+        {{QV_QUORVALA_PATH, "--list-presets"}, 0, names, ""},
+        {{"--list-presets", QV_QUORVALA_PATH}, 0, names, ""},
+        {{kGain, "--list-presets"}, 1, "", "keeps no editor state (Tervane's extension): --list-presets needs it\n"},
+        {{host.path("none.so"), "--list-presets"}, 1, "", "cannot open plug-in " + host.path("none.so")},
+        {{QV_QUORVALA_PATH, "--list-presets", "--json"}, 2, "", "--list-presets takes nothing else but the plug-in\n"},
+    };
+    for (const auto& c : cases) {
+        const SRunResult r = host.run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back() << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args.back();
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
 
 // A plug-in without Tervane's editor-state extension takes no curve, preset

@@ -22,6 +22,7 @@
 #include "tests/support/EditorHeight.h"
 #include "tests/host/ChildProcess.h"
 #include "tests/host/QvhostRunner.h"
+#include "tests/host/RealHostRun.h"
 #include "tests/platform/lv2/WindowPixels.h"
 
 namespace {
@@ -86,9 +87,24 @@ protected:
         log = readFile(logPath);
         return status;
     }
+    // A script of Ardour's Lua session tool: the job is complete once the
+    // script has said its last word (after the session is closed), and run
+    // again when Ardour then ends in a known fault of its own.
     int lua(const std::string& script, const std::string& extra = "")
     {
-        return ardour(kArdour + "/luasession " + quoted(std::string(QV_ARDOUR_SCRIPTS) + "/" + script), extra);
+        const std::string lastWord = script == "make-session.lua" ? "made and saved\n" : "exported\n";
+        SHostJob job;
+        job.what = "Ardour's " + script + " " + extra;
+        job.command = "cd " + quoted(qvhost.folder()) + " && exec env " + env + " " + extra + " " + kArdour +
+                      "/luasession " + quoted(std::string(QV_ARDOUR_SCRIPTS) + "/" + script);
+        job.logPath = qvhost.path("ardour.log");
+        job.complete = [&](const std::string& out) { return out.find(lastWord) != std::string::npos; };
+        job.stuckInKnownFault = [](pid_t pid, std::string& out) {
+            return ardourStuckStartingExport(pid, {"quorvala", QV_SOURCE_DIR}, out);
+        };
+        const SHostRun run = runRealHost(job);
+        log = run.log;
+        return run.exitCode;
     }
     SSound exported(const std::string& name) { return qvhost.readSound("exports/" + name + "/export.wav"); }
 

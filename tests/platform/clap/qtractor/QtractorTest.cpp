@@ -69,7 +69,21 @@ bool waitFor(Condition condition, int seconds)
 
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+// Whether the process has ended but not been reaped: the shell's background
+// children are orphans, and an init that reaps none keeps them as zombies.
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    return !stat.good() || paren == std::string::npos || line.compare(paren, 3, ") Z") == 0;
+}
+
 // A process started in the background through the shell, stopped by its id.
+// A JACK server killed before it has unregistered keeps its place in JACK's
+// registry of eight for good: it is given the time it takes (some seconds
+// after a client was killed).
 class CBackground {
 public:
     CBackground(const std::string& command, const std::string& log)
@@ -82,7 +96,7 @@ public:
         if (pid <= 0)
             return;
         kill(pid, SIGTERM);
-        if (!waitFor([&] { return kill(pid, 0) != 0; }, 5))
+        if (!waitFor([&] { return ended(pid); }, 20))
             kill(pid, SIGKILL);
         pid = -1;
     }

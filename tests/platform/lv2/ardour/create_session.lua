@@ -21,4 +21,5 @@ assert(record, "no preset " .. preset)
 assert(plugin:load_preset(record), "the preset does not load")
 s:save_state("", false, false, false, false, false)
 close_session()
-print("created")
+-- Unbuffered: the test takes the job for done on this word, even if Ardour then hangs.
+io.stderr:write("created\n")
