@@ -76,14 +76,9 @@ constexpr bool isSoundRow(const SParameter& p)
     switch (p.kind) {
     case EParameterKind::kMeter:
         return p.mapping == EUnitMapping::kMeter && p.scale > 0 && p.offset > p.scale && p.top > kMeterFloor;
-    case EParameterKind::kChoice: { // plain values 0 .. n - 1, one text each
-        int32_t n = 0;
-        while (p.labels && p.labels[n])
-            ++n;
-        if (p.mapping != EUnitMapping::kLinear || p.offset != 0.0 || p.scale != double(n - 1) || n < 2)
-            return false;
-        return p.faces != 0;
-    }
+    case EParameterKind::kChoice: // plain values 0 .. scale, one text each (choiceCount: held by a test)
+        return p.mapping == EUnitMapping::kLinear && p.offset == 0.0 && p.scale >= 1.0 &&
+               p.scale == double(int32_t(p.scale)) && p.faces != 0;
     case EParameterKind::kUserValue:
     case EParameterKind::kSwitch:
         return p.mapping != EUnitMapping::kMeter && p.faces != 0;
