@@ -643,6 +643,10 @@ tresult CVst3Effect::setState(IBStream* stream)
     valuesTouched = true;
     if (extension)
         bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
+    // A host that asked for the latency before the state (Ardour keeps what
+    // it heard until told) hears the state's own; a state load is no
+    // parameter call of the host's.
+    tellLatency();
     return kResultOk;
 }
 

@@ -19,7 +19,8 @@
 // sends those that differ as output parameter changes, once per block: the
 // meters, and a value the effect made of another's change (the overlap it
 // snaps to a new window length). restartComponent only for a new latency,
-// from the editor's idle: a host loading a program may wait on it for good.
+// from the editor's idle or a state load, never from a parameter call: a
+// host loading a program may wait on it for good.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -73,9 +74,9 @@ public:
     tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
     tresult canProcessSampleSize(int32 size) override;
     // The effect's latency now, which the host then has; a later change is
-    // told with restartComponent from the editor's idle (tellLatency), never
-    // from inside a host's call: a host loading a program may wait on the
-    // restart for good there. Hosts ask again at each activation.
+    // told with restartComponent (tellLatency) from the editor's idle and
+    // after a state load, never from inside setParamNormalized: a host
+    // loading a program may wait on the restart for good there.
     uint32 getLatencySamples() override;
     tresult setupProcessing(ProcessSetup& setup) override;
     tresult setProcessing(TBool) override { return kResultOk; }
@@ -103,8 +104,8 @@ public:
 
     // For the view: a call into the effect's editor on the UI thread; the
     // edits it made go out to the host when it returns.
-    // The editor's idle, on the UI thread outside any call of the host: a
-    // latency that differs from what the host heard is told now.
+    // On the UI thread, outside the host's parameter calls: a latency that
+    // differs from what the host heard is told now.
     void tellLatency();
     VstIntPtr dispatchFromUi(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                              float opt = 0.0f);
