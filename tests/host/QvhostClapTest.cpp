@@ -285,3 +285,26 @@ TEST_F(QvhostClap, ClapRunErrorsAreOneClearLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The ceiling and the lookahead in units on the command line; the summary
+// tells the latency, and the output's true peak is held to the ceiling.
+TEST(QvhostClapCeiling, theSummaryTellsTheLatencyAndTheTruePeakAfterTheCeiling) {
+    CQvhostRunner host;
+    SSound hot = stereoSteps(48000);
+    for (float& x : hot.samples) x *= 4.0f;  // up to +9 dBFS
+    host.writeSound("in.wav", hot);
+    const SRunResult r = host.run({kClap, host.path("in.wav"), host.path("out.wav"), "--param", "Strop=-1dBTP",
+                                   "--param", "Predstih=2ms", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"latency\": 96,"), std::string::npos) << r.out;
+    const size_t output = r.out.find("\"output\": ");
+    const size_t peak = r.out.find("\"truePeak\": ", output);
+    ASSERT_NE(peak, std::string::npos) << r.out;
+    EXPECT_LE(std::stod(r.out.substr(peak + 12)), -0.9) << r.out;
+    const SRunResult plain = host.run({kClap, host.path("in.wav"), host.path("out.wav")});
+    EXPECT_NE(plain.out.find("  latency       0 frames (0.00 ms)"), std::string::npos) << plain.out;
+}
+
+} // namespace
