@@ -53,6 +53,9 @@ struct SEffectDescription {
     bool editor;          // the effect has an editor window
     const SPresetDescription* presets;
     int32_t presetCount;
+    // The effect may leave its audio late (kGetLatency tells by how much):
+    // the LV2 face has a latency port, after all the others.
+    bool reportsLatency;
 };
 
 // The row of an id; null for none (the bypass is no row).

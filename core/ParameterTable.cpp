@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -10,6 +11,45 @@ namespace {
 double longestWindow(double rate, double shortest) { return std::max(std::floor(rate), shortest); }
 
 } // namespace
+
+int32_t choiceCount(const SParameter& p)
+{
+    int32_t n = 0;
+    if (p.kind == EParameterKind::kChoice && p.labels)
+        while (p.labels[n])
+            ++n;
+    return n;
+}
+
+const char* labelFor(const SParameter& p, double plain)
+{
+    if (!p.labels || std::isnan(plain))
+        return nullptr;
+    if (p.kind == EParameterKind::kChoice) {
+        const int32_t n = choiceCount(p);
+        return n > 0 ? p.labels[int32_t(std::clamp(std::round(plain), 0.0, double(n - 1)))] : nullptr;
+    }
+    double lowest = 0.0, highest = 0.0;
+    plainBounds(p, lowest, highest);
+    return plain < lowest + 0.5 ? p.labels[0] : nullptr;
+}
+
+bool plainForLabel(const SParameter& p, const char* text, double& plain)
+{
+    if (!p.labels || !text)
+        return false;
+    while (*text == ' ')
+        ++text;
+    double lowest = 0.0, highest = 0.0;
+    plainBounds(p, lowest, highest);
+    const bool choice = p.kind == EParameterKind::kChoice;
+    for (int32_t i = 0; p.labels[i] && (choice || i == 0); ++i)
+        if (std::strcmp(text, p.labels[i]) == 0) {
+            plain = choice ? double(i) : lowest;
+            return true;
+        }
+    return false;
+}
 
 SParameter derived(const SParameter& row, double rate)
 {

@@ -54,6 +54,11 @@ struct SParameter {
     // wait for a lock or allocate): a face hands a change that reaches it on
     // the audio thread over to its main thread instead of setting it there.
     bool setOffAudioThread = false;
+    // Texts that stand for values, null-terminated; null: none. A choice's
+    // texts name its plain values 0, 1, ...; a user value with a text there
+    // reads as labels[0] ("off") in the bottom half unit of its range, the
+    // rest of the range is numbers.
+    const char* const* labels = nullptr;
 
     // Derived from the above; the plain range at the description's reference rate.
     bool meter = kind == EParameterKind::kMeter;
@@ -71,9 +76,11 @@ constexpr bool isSoundRow(const SParameter& p)
     switch (p.kind) {
     case EParameterKind::kMeter:
         return p.mapping == EUnitMapping::kMeter && p.scale > 0 && p.offset > p.scale && p.top > kMeterFloor;
+    case EParameterKind::kChoice: // plain values 0 .. scale, one text each (choiceCount: held by a test)
+        return p.mapping == EUnitMapping::kLinear && p.offset == 0.0 && p.scale >= 1.0 &&
+               p.scale == double(int32_t(p.scale)) && p.faces != 0;
     case EParameterKind::kUserValue:
     case EParameterKind::kSwitch:
-    case EParameterKind::kChoice:
         return p.mapping != EUnitMapping::kMeter && p.faces != 0;
     }
     return false;
@@ -90,6 +97,14 @@ constexpr bool isSoundTable(const SParameter (&rows)[N])
     }
     return true;
 }
+
+// A choice's count of values (0 for other kinds).
+int32_t choiceCount(const SParameter& p);
+// The text that stands for a plain value, or null when it reads as a number.
+const char* labelFor(const SParameter& p, double plain);
+// The plain value a text names (leading spaces skipped, the whole text
+// otherwise); false when it names none.
+bool plainForLabel(const SParameter& p, const char* text, double& plain);
 
 // Fills a row's derived fields at a rate.
 SParameter derived(const SParameter& row, double rate);

@@ -88,11 +88,13 @@ void CStaticCurveEditor::buildLayout() {
         int32_t y = rowTop + 22 * i, y2 = rowBottom + 22 * i;
         if (i > 0 && row.group != rows[size_t(i) - 1].group) sectionTop[1] = y;
         textRects[size_t(slots.name(i))] = CRect(0, y, m.plotLeft, y2);
-        textRects[size_t(slots.value(i))] = CRect(m.plotRight, y, width - 40, y2);
-        textRects[size_t(slots.unit(i))] = CRect(width - 40, y, width, y2);
+        // A choice has no unit: its name takes the unit's cell too.
+        const bool choice = row.kind == EParameterKind::kChoice;
+        textRects[size_t(slots.value(i))] = CRect(m.plotRight, y, choice ? width : width - 40, y2);
+        textRects[size_t(slots.unit(i))] = choice ? CRect(width, y, width, y2) : CRect(width - 40, y, width, y2);
         RowTexts& t = rowTexts[size_t(i)];
         std::snprintf(t.name, sizeof t.name, "%s", row.name);
-        std::snprintf(t.unit, sizeof t.unit, "%s", row.unit);
+        std::snprintf(t.unit, sizeof t.unit, "%s", choice ? "" : row.unit);
         fetchText(t.value, [&](char* s) { effect->getParameterDisplay(int32_t(row.id), s); });
         texts[size_t(slots.name(i))] = t.name;
         texts[size_t(slots.value(i))] = t.value;

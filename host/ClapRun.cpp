@@ -292,6 +292,7 @@ SRunSummary CClapOfflineRun::summary() {
     s.block = opt.block;
     s.cpuSeconds = totals.cpuSeconds;
     s.processCall = "process";
+    if (plugin.hasLatency()) s.latency = plugin.latency();
     s.parameters = applied;
     s.automationCalls = log.totalCalls();
     s.outOfRange = log.outOfRange();

@@ -199,7 +199,9 @@ bool CCurveOptions::apply(const CPluginModule& plugin, std::string& error) {
     if (preset >= 0) {
         const SHostPreset& p = kHostPresets[preset];
         AEffect* e = plugin.effect();
-        for (int i = 0; i < p.paramCount; ++i) e->setParameter(e, p.params[i].index, p.params[i].value);
+        for (int i = 0; i < p.paramCount; ++i)
+            if (p.params[i].index < e->numParams) // a VST 2.4 face has the first release's eleven
+                e->setParameter(e, p.params[i].index, p.params[i].value);
         if (!setDocument(plugin, p.document, error)) {
             error = "preset \"" + std::string(p.name) + "\": " + error;
             return false;

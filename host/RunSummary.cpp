@@ -65,6 +65,9 @@ void printRunSummary(const SRunSummary& s, std::FILE* out) {
                  s.block);
     printPeaks("input peak", s.input, out);
     printPeaks("output peak", s.output, out);
+    if (s.latency >= 0)
+        std::fprintf(out, "  latency       %lld frames (%.2f ms), as late as the output file starts\n", s.latency,
+                     s.rate ? 1e3 * double(s.latency) / s.rate : 0.0);
     if (s.clipped)
         std::fprintf(out, "  clipped       %lld samples at full scale, as the file holds them\n", s.clipped);
     printLoudness("loudness in", s.input.loudness, out);
@@ -116,6 +119,8 @@ void printRunSummaryJson(const SRunSummary& s, std::FILE* out) {
                  jsonString(s.plugin).c_str(), jsonString(s.effect).c_str(), jsonFile(s.input).c_str(),
                  jsonFile(s.output).c_str());
     std::fprintf(out, "  \"clippedSamples\": %lld,\n", s.clipped);
+    if (s.latency >= 0)
+        std::fprintf(out, "  \"latency\": %lld,\n", s.latency);
     if (!s.preset.empty())
         std::fprintf(out, "  \"preset\": %s,\n", jsonString(s.preset).c_str());
     if (!s.curve.empty())

@@ -43,6 +43,7 @@ struct SRunSummary {
     double cpuSeconds = 0.0;  // CPU time in processReplacing
     std::string processCall = "processReplacing";  // the plug-in's call that cpuSeconds counts
     double wallSeconds = 0.0;  // wall time of the whole run: loading, files, loudness scans
+    long long latency = -1;  // the frames the plug-in told it leaves its output late; -1: it tells none
     std::vector<SAppliedParam> parameters;  // the --param settings
     long long automationCalls = 0, outOfRange = 0;
     std::vector<Automated> automated;

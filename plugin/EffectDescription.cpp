@@ -94,6 +94,7 @@ const SEffectDescription& effectDescription()
         true,
         presets.entries.data(),
         kFactoryPresetCount,
+        true,
     };
     return description;
 }

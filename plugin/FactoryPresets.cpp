@@ -15,7 +15,10 @@ const SFactoryPreset kFactoryPresets[] = {
     {"Identita", "-60:-60,-30:-30,0:0", 5.0f, 15.0f},
     {"Komprese 2:1 od -20 dB", "-60:-60,-20:-20,0:-10", 10.0f, 150.0f},
     {"Komprese 4:1 od -20 dB", "-60:-60,-20:-20,0:-15", 5.0f, 100.0f},
-    {"Limiter -1 dB", "-60:-60,-1:-1,0:-1", 0.1f, 50.0f},
+    // Its curve cannot keep a ceiling alone: where the faces have them, the
+    // true-peak ceiling holds -1 dBTP and the lookahead lets the curve's
+    // gain fall before a transient arrives.
+    {"Limiter -1 dB", "-60:-60,-1:-1,0:-1", 0.1f, 50.0f, 1.5f, -1.0f},
     {"Expander 1:2 pod -40 dB", "-50:-60,-40:-40,0:0", 2.0f, 100.0f},
     {"Brana -45 dB", "-46:-60,-45:-45,0:0", 0.5f, 200.0f},
 };
@@ -81,5 +84,9 @@ float presetValue(const SFactoryPreset& preset, int32_t index)
         return timeValue(preset.attackMs);
     if (index == kRelease)
         return timeValue(preset.releaseMs);
+    if (index == kLookahead && preset.lookaheadMs != 0.0f)
+        return normalisedFor(row, preset.lookaheadMs, 44100.0);
+    if (index == kCeiling && preset.ceilingDbtp != kCeilingOff)
+        return normalisedFor(row, preset.ceilingDbtp, 44100.0);
     return row.defaultNormalised;
 }

@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "plugin/Parameters.h"
+
 struct SFactoryPreset {
     const char* name;
     const char* points; // the curve's first point, joints and last point, "X:Y,..." in dB
     float attackMs, releaseMs;
+    // In the faces that have them (the VST 2.4 face has neither).
+    float lookaheadMs = 0.0f;
+    float ceilingDbtp = kCeilingOff;
 };
 
 extern const SFactoryPreset kFactoryPresets[];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -175,6 +176,7 @@ void CMeters::setParameter(int32_t index, float value)
             return;
         }
         store(index, value);
+        applyPassOption(*row, value);
         break;
     }
     }
@@ -182,6 +184,29 @@ void CMeters::setParameter(int32_t index, float value)
     // own fader), the open window shows it at its next idle.
     if (curveEditor)
         curveEditor->parameterChanged(index);
+}
+
+// The later rows that choose how the pass runs set their field of the
+// options (plain atomics: any thread, the audio thread too). Values beyond
+// a range are held to it; not a number is the row's default.
+void CMeters::applyPassOption(const SParameter& row, float value)
+{
+    const float plain = std::isnan(value) ? unitsFor(row, row.defaultNormalised, 0.0) : unitsFor(row, value, 0.0);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    switch (row.id) {
+    case kLookahead:
+        lookaheadMs.store(std::clamp(plain, 0.0f, CAudioPassOptions::kLongestLookaheadMs), relaxed);
+        break;
+    case kCeiling:
+        ceilingOn.store(labelFor(row, plain) == nullptr, relaxed);
+        ceilingDbtp.store(clampedCeiling(plain), relaxed);
+        break;
+    case kBelowCurve:
+        curve->setBelowCurve(plain >= 0.5f ? BelowCurve::firstPointGain : BelowCurve::cut40dB);
+        break;
+    default:
+        break;
+    }
 }
 
 // Every time constant holds in seconds at every rate: the detectors keep
@@ -277,9 +302,21 @@ void CMeters::getParameterDisplay(int32_t index, char* text)
     case kWindowOverlap:
         float2string(float(0.75 * v) * 100.0f, text, 8);
         break;
-    default: // the value in its row's units (the precision: the stored value itself)
-        float2string(unitsFor(*row, v, getSampleRate()), text, 8);
+    default: { // the value in its row's units (the precision: the stored value itself), or its text
+        const double units = plainOf(*row, v, getSampleRate());
+        if (index < kNumParameters) {
+            float2string(float(units), text, 8);
+            break;
+        }
+        // Later rows reach only our own faces and editor, which have room
+        // for 24 characters: their texts, or the value to the hundredth
+        // (a ceiling of -1 dBTP is stored as -0.99999...).
+        if (const char* label = labelFor(*row, units))
+            std::snprintf(text, kVstMaxParamStrLen + 16, "%s", label);
+        else
+            std::snprintf(text, kVstMaxParamStrLen + 16, "%.2f", units + 0.0); // a zero reads "0.00"
         break;
+    }
     }
 }
 
@@ -444,6 +481,8 @@ VstIntPtr CMeters::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, fl
     }
     case kGetBypass:
         return isBypassed() ? 1 : 0;
+    case kGetLatency:
+        return getLatencySamples();
     case kSetBypass:
         setBypass(opt >= 0.5f);
         if (curveEditor)

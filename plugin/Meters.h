@@ -123,6 +123,7 @@ private:
     float stored(int32_t index) const { return values[slotOf(index)].load(std::memory_order_relaxed); }
     void store(int32_t index, float value) { values[slotOf(index)].store(value, std::memory_order_relaxed); }
     void resendGain();
+    void applyPassOption(const SParameter& row, float value);
     // tellHost: report the re-applied overlap at once, as a parameter change
     // does; otherwise, if it snapped to another value, it is due for the
     // next block or editor idle.

@@ -20,7 +20,15 @@ constexpr uint32_t kBypassId = 11;
 // (editor/ParameterIndex.h) and the bypass: the next one is 12.
 enum ELaterParameter : int32_t {
     kFirstLaterParameter = 12,
+    kLookahead = 14,
+    kCeiling = 15,
+    kBelowCurve = 16,
 };
+
+// The ceiling's plain range reaches a unit below its lowest setting: the
+// bottom (shown and parsed as "vypnuto") is off. One number that hosts
+// automate, show and save as any other, with off where a slider starts.
+constexpr float kCeilingOff = -21.0f;
 
 namespace parameter_table {
 using K = EParameterKind;
@@ -28,6 +36,8 @@ using M = EUnitMapping;
 constexpr uint8_t kAll = kEveryFace;
 constexpr uint8_t kLater = kFaceLv2 | kFaceVst3 | kFaceClap; // the VST 2.4 face keeps its eleven
 constexpr uint8_t kDynamics = 0, kLoudnessMeter = 1;          // the editor's sections
+inline constexpr const char* kCeilingLabels[] = {"vypnuto", nullptr};
+inline constexpr const char* kBelowCurveLabels[] = {"utlum -40 dB", "zisk prvniho bodu", nullptr};
 
 // Each row: id, symbol, name, unit, kind, mapping (scale, offset), default,
 // a meter's top in its units, the faces, the editor's section (the dynamics
@@ -60,6 +70,12 @@ inline constexpr SParameter kParameterRows[] = {
      kRmsScale.middle, kRmsScale.top, 0.0f, 20, kAll, kLoudnessMeter},
     {kTruePeak, "true_peak", "Spickova hodnota", "dBTP", K::kMeter, M::kMeter,
      kPeakScale.middle, kPeakScale.top, 0.0f, 20, kAll, kLoudnessMeter},
+    {kLookahead, "lookahead", "Predstih", "ms", K::kUserValue, M::kLinear, 10.0, 0.0, 0.0f, 0, kLater,
+     kDynamics},
+    {kCeiling, "ceiling", "Strop", "dBTP", K::kUserValue, M::kLinear, -kCeilingOff, kCeilingOff, 0.0f, 0,
+     kLater, kDynamics, 0.0f, false, kCeilingLabels},
+    {kBelowCurve, "below_curve", "Pod krivkou", "-", K::kChoice, M::kLinear, 1.0, 0.0, 0.0f, 0, kLater,
+     kDynamics, 0.0f, false, kBelowCurveLabels},
 };
 } // namespace parameter_table
 using parameter_table::kParameterRows;

@@ -39,6 +39,7 @@ int main(int argc, char** argv)
             if (d.parameters[i].meter == meters && (d.parameters[i].faces & kFaceLv2))
                 data.ports.push_back(d.parameters[i]);
     data.editorState = d.documentFormat != nullptr;
+    data.latency = d.reportsLatency;
     std::string error;
     for (int32_t p = 0; p < d.presetCount; ++p) {
         const SPresetDescription& preset = d.presets[p];

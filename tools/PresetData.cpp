@@ -43,13 +43,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "preset_data: preset \"%s\": %s\n", d.presets[p].name, error.c_str());
             return 1;
         }
-        // The values of the parameters a VST 2.4 host sets: the user's, not the meters.
+        // The user parameters' values, not the meters': a run sets those its
+        // plug-in has (the VST 2.4 face's eleven, a CLAP face's later ones too).
         const std::string values = "kValues" + std::to_string(p);
         out += "const SHostPresetValue " + values + "[] = {";
         int count = 0;
         for (int32_t i = 0; i < d.parameterCount; ++i) {
             const SParameter& row = d.parameters[i];
-            if (row.meter || !(row.faces & kFaceVst2))
+            if (row.meter || !(row.faces & (kFaceVst2 | kFaceClap)))
                 continue;
             char text[64];
             std::snprintf(text, sizeof text, "{%u, %#.9gf}, ", row.id, d.presets[p].values[i]);

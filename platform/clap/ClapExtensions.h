@@ -83,6 +83,11 @@ constexpr char kClapExtLatency[] = "clap.latency";
 struct clap_plugin_latency_t {
     uint32_t (*get)(const clap_plugin_t* plugin);
 };
+// The host's side: told of a change while the plug-in is inactive (an
+// active one asks for a restart instead).
+struct clap_host_latency_t {
+    void (*changed)(const clap_host_t* host);
+};
 
 // The editor.
 constexpr char kClapExtGui[] = "clap.gui";

@@ -53,6 +53,8 @@ bool clapParameterInfo(const SEffectDescription& effect, uint32_t index, clap_pa
         info.min_value = p->minimum;
         info.max_value = p->maximum;
         info.default_value = p->defaultValue;
+        if (choiceCount(*p) > 1)
+            info.flags |= kClapParamIsStepped;
     } else {
         info.flags = kClapParamIsAutomatable | kClapParamIsStepped | kClapParamIsBypass;
         copyName(info.name, sizeof info.name, effect.bypass.name);
@@ -77,6 +79,8 @@ bool clapValueToText(const SEffectDescription& effect, clap_id id, double value,
         shown = value >= 0.5 ? "On" : "Off";
     else if (p->meter && !(value > p->minimum)) // silence, and NaN
         shown = std::string("-oo ") + p->unit;
+    else if (const char* label = labelFor(*p, value))
+        shown = label;
     else {
         std::snprintf(number, sizeof number, "%.2f", value);
         shown = number;
@@ -103,6 +107,8 @@ bool clapTextToValue(const SEffectDescription& effect, clap_id id, const char* t
         }
     } else if (p->meter && (startsWith(text, "-oo") || startsWith(text, "-inf"))) {
         value = p->minimum;
+        return true;
+    } else if (plainForLabel(*p, text, value)) {
         return true;
     }
     char* end = nullptr;

@@ -71,6 +71,7 @@ bool CClapPlugin::init()
     hasEditorState = fx->dispatcher(fx, effCanDo, 0, 0, const_cast<char*>(kEditorStateCanDo), 0.0f) == 1;
     hostParams = hostExtension<clap_host_params_t>(kClapExtParams);
     hostState = hostExtension<clap_host_state_t>(kClapExtState);
+    hostLatency = hostExtension<clap_host_latency_t>(kClapExtLatency);
     sentMeters.resize(size_t(description.parameterCount));
     seenMeters.assign(size_t(description.parameterCount), NAN);
     for (int32_t i = 0; i < description.parameterCount; ++i)
@@ -107,7 +108,40 @@ bool CClapPlugin::startProcessing()
 
 void CClapPlugin::stopProcessing() { fx->dispatcher(fx, effStopProcess, 0, 0, nullptr, 0.0f); }
 
-uint32_t CClapPlugin::latency() const { return fx->initialDelay > 0 ? uint32_t(fx->initialDelay) : 0; }
+// What the host hears is what it was last told: a later change asks for
+// a restart (or, while inactive, tells it) from the main thread.
+uint32_t CClapPlugin::latency()
+{
+    const uint32_t samples = effectLatency();
+    reportedLatency.store(samples, std::memory_order_relaxed);
+    restartRequested = false;
+    return samples;
+}
+
+uint32_t CClapPlugin::effectLatency() const
+{
+    const VstIntPtr samples = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetLatency, nullptr, 0.0f);
+    return samples > 0 && samples <= VstIntPtr(INT32_MAX) ? uint32_t(samples) : 0;
+}
+
+bool CClapPlugin::latencyChanged() const
+{
+    return effectLatency() != reportedLatency.load(std::memory_order_relaxed);
+}
+
+void CClapPlugin::tellLatency()
+{
+    if (closing || !latencyChanged())
+        return;
+    if (!active.load()) {
+        if (hostLatency && hostLatency->changed)
+            hostLatency->changed(clapHost);
+        latency(); // the host asks again at activation
+    } else if (!restartRequested && clapHost->request_restart) {
+        restartRequested = true;
+        clapHost->request_restart(clapHost);
+    }
+}
 
 // Each parameter event applies at its sample: the block runs in parts
 // between events, so that a block without events is one call of the effect.
@@ -185,6 +219,8 @@ void CClapPlugin::apply(const clap_event_header_t& event)
         clapHost->request_callback(clapHost);
     } else {
         fx->setParameter(fx, int32_t(p->id), normalised);
+        if (latencyChanged()) // only atomics read: the main thread tells the host
+            clapHost->request_callback(clapHost);
     }
 }
 
@@ -211,6 +247,8 @@ void CClapPlugin::flush(const clap_input_events_t* in, const clap_output_events_
     uint32_t next = 0;
     applyEvents(in, next, in ? in->size(in) : 0, UINT32_MAX);
     sendChanges(out, 0);
+    if (!active.load())
+        tellLatency();
 }
 
 void CClapPlugin::sendQueued(const clap_output_events_t* out)
@@ -329,6 +367,7 @@ void CClapPlugin::doMainThreadWork()
             requestFlush();
         }
     }
+    tellLatency();
 }
 
 VstIntPtr CClapPlugin::editorCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

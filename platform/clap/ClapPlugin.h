@@ -61,7 +61,7 @@ public:
     void flush(const clap_input_events_t* in, const clap_output_events_t* out);
     bool save(const clap_ostream_t* stream);
     bool load(const clap_istream_t* stream);
-    uint32_t latency() const;
+    uint32_t latency(); // main thread: what the host is told now
 
     // The editor, while the host has created one.
     CClapGui* gui() const { return editor.get(); }
@@ -98,6 +98,9 @@ private:
     core::SStateFormat stateFormat() const;
     void doMainThreadWork();
     void setDeferred(); // main thread: the parameter changes the audio thread left
+    uint32_t effectLatency() const; // any thread
+    bool latencyChanged() const;    // since the host last asked
+    void tellLatency();             // main thread: a restart, or the news while inactive
 
     const clap_host_t* clapHost;
     const SEffectDescription& description;
@@ -109,6 +112,7 @@ private:
     bool closing = false;            // the host is destroying us: nothing more to tell it
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_state_t* hostState = nullptr;
+    const clap_host_latency_t* hostLatency = nullptr;
     std::unique_ptr<CClapGui> editor;
 
     // Main thread.
@@ -116,9 +120,11 @@ private:
     uint64_t openGestures = 0; // by parameter id, inside one editor call
     int editorDepth = 0;
     bool knownBypass = false;  // what the host last heard of the bypass
+    bool restartRequested = false; // since the host last asked for the latency
     // Any thread to the main thread.
     std::atomic<int> pendingBypass{-1}; // the host's latest bypass value, until the main thread records it
     std::atomic<bool> documentChanged{false};
+    std::atomic<uint32_t> reportedLatency{0}; // what the host last asked and heard
     CDeferredParameters deferred; // from the audio thread
     // Audio thread (or flush's).
     std::vector<float> sentMeters;  // by row of the description, what the host last heard

@@ -101,6 +101,8 @@ void CLv2Effect::connect(uint32_t port, void* data)
         controls[port - kLv2FirstControlPort] = static_cast<float*>(data);
     else if (kLv2EditorState && port == kLv2FirstControlPort + kLv2ControlPortCount)
         notify = static_cast<LV2_Atom_Sequence*>(data);
+    else if (kLv2ReportsLatency && port == kLv2FirstControlPort + kLv2ControlPortCount + (kLv2EditorState ? 1 : 0))
+        latency = static_cast<float*>(data);
 }
 
 void CLv2Effect::activate()
@@ -127,6 +129,8 @@ void CLv2Effect::run(uint32_t frames)
         const char wake = 1;
         worker->schedule_work(worker->handle, sizeof wake, &wake);
     }
+    if (latency) // the settings' latency, for this run on (the effect reads only atomics)
+        *latency = float(fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetLatency, nullptr, 0.0f));
     for (float* channel : audio)
         if (!channel)
             return;

@@ -86,6 +86,7 @@ private:
     std::atomic<uint32_t> runs{0}; // written by the audio thread alone
     bool editorState = false; // the effect has Tervane's editor-state extension
     LV2_Atom_Sequence* notify = nullptr;
+    float* latency = nullptr; // the latency port, written every run
     std::atomic<bool> stateChanged{false};
     const LV2_URID_Map* map = nullptr; // null: no state, no notifications
     struct {

@@ -3,7 +3,8 @@
 // Defined by the port table generated at build time with the bundle's data.
 // Port indices: the audio inputs L, R, the audio outputs L, R, the control
 // ports in table order, then (for an effect with an editor state) the
-// notify port.
+// notify port, then (for an effect that may leave its audio late) the
+// latency port.
 #include <cstdint>
 
 #include "platform/lv2/PortMapping.h"
@@ -20,3 +21,5 @@ extern const SLv2ControlPort kLv2ControlPorts[];
 extern const uint32_t kLv2ControlPortCount;
 // Whether the effect keeps an editor state: the state interface and the notify port.
 extern const bool kLv2EditorState;
+// Whether the effect may leave its audio late: a latency port after all the others.
+extern const bool kLv2ReportsLatency;

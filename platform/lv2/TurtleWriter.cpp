@@ -35,6 +35,22 @@ std::string quoted(const std::string& text)
     return s + "\"";
 }
 
+// A choice's values by name (whole numbers only), or the text that stands
+// for the bottom of a range.
+std::string scalePoints(const SParameter& p)
+{
+    if (!p.labels)
+        return "";
+    std::ostringstream t;
+    const bool choice = p.kind == EParameterKind::kChoice;
+    if (choice)
+        t << " ;\n        lv2:portProperty lv2:integer , lv2:enumeration";
+    for (int i = 0; p.labels[i] && (choice || i == 0); ++i)
+        t << " ;\n        lv2:scalePoint [ rdfs:label " << quoted(p.labels[i]) << " ; rdf:value "
+          << number(choice ? double(i) : p.minimum, 9) << " ]";
+    return t.str();
+}
+
 // The lv2 units for the effect's labels; others are declared in place, and a
 // control without a unit ("-") says so with a unit that has no symbol.
 std::string unitFor(const std::string& label, const std::string& unitless)
@@ -58,6 +74,7 @@ const char* const kPrefixes =
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -134,7 +151,7 @@ std::string manifest(const SLv2PluginData& d)
 std::string presets(const SLv2PluginData& d)
 {
     std::ostringstream t;
-    t << kPrefixes << "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
+    t << kPrefixes;
     if (d.editorState)
         t << "<" << d.uri << kLv2EditorStateKey << ">\n    a rdf:Property ;\n"
           << "    rdfs:label \"editor state\" ;\n"
@@ -203,13 +220,18 @@ std::string pluginData(const SLv2PluginData& d, int minorVersion, int microVersi
         const std::string unit = unitFor(p.unit, d.unitless);
         if (!unit.empty())
             t << " ;\n        units:unit " << unit;
-        t << "\n    ]";
+        t << scalePoints(p) << "\n    ]";
     }
     if (d.editorState)
         t << separator << "[\n        a atom:AtomPort , lv2:OutputPort ;\n        atom:bufferType atom:Sequence ;\n"
           << "        atom:supports state:StateChanged ;\n        lv2:portProperty lv2:connectionOptional ;\n"
           << "        lv2:index " << index++
           << " ;\n        lv2:symbol " << quoted(kLv2NotifySymbol) << " ;\n        lv2:name " << quoted(d.notifyName) << "\n    ]";
+    if (d.latency)
+        t << separator << "[\n        a lv2:ControlPort , lv2:OutputPort ;\n        lv2:index " << index++
+          << " ;\n        lv2:symbol " << quoted(kLv2LatencySymbol) << " ;\n        lv2:name \"Latence\" ;\n"
+          << "        lv2:designation lv2:latency ;\n        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
+          << "        lv2:minimum 0 ;\n        lv2:maximum 192000 ;\n        units:unit units:frame\n    ]";
     t << " .\n\n";
     if (!d.editor)
         return t.str();
@@ -232,17 +254,28 @@ std::string portTable(const SLv2PluginData& d)
       << "const char kLv2UiUri[] = " << quoted(d.uri + "#ui") << ";\n"
       << "const char kLv2HostVendor[] = " << quoted(d.vendor) << ";\n"
       << "const char kLv2HostProduct[] = " << quoted(d.name + " LV2") << ";\n"
-      << "const SLv2ControlPort kLv2ControlPorts[] = {\n";
+      ;
+    for (const SLv2ControlPort& p : d.ports) {
+        if (!p.labels)
+            continue;
+        t << "static const char* const kLabels" << p.id << "[] = {";
+        for (int i = 0; p.labels[i]; ++i)
+            t << quoted(p.labels[i]) << ", ";
+        t << "nullptr};\n";
+    }
+    t << "const SLv2ControlPort kLv2ControlPorts[] = {\n";
     for (const SLv2ControlPort& p : d.ports)
         t << "    {" << p.id << ", " << quoted(p.symbol) << ", " << quoted(p.name) << ", " << quoted(p.unit)
           << ", EParameterKind::" << kKinds[int(p.kind)] << ", EUnitMapping::" << kMappings[int(p.mapping)] << ", "
           << number(p.scale, 17) << ", " << number(p.offset, 17) << ", " << number(p.defaultNormalised, 9) << "f, "
           << number(p.top, 9) << "f, " << int(p.faces) << ", " << int(p.group) << ", "
           << number(p.legacyNormalised, 9) << "f, " << (p.setOffAudioThread ? "true" : "false") << ", "
+          << (p.labels ? "kLabels" + std::to_string(p.id) : std::string("nullptr")) << ", "
           << (p.meter ? "true" : "false") << ", "
           << number(p.minimum, 9) << "f, " << number(p.maximum, 9) << "f, " << number(p.defaultValue, 9) << "f},\n";
     t << "};\nconst uint32_t kLv2ControlPortCount = " << d.ports.size() << ";\n"
-      << "const bool kLv2EditorState = " << (d.editorState ? "true" : "false") << ";\n";
+      << "const bool kLv2EditorState = " << (d.editorState ? "true" : "false") << ";\n"
+      << "const bool kLv2ReportsLatency = " << (d.latency ? "true" : "false") << ";\n";
     return t.str();
 }
 

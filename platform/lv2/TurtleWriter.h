@@ -36,12 +36,14 @@ struct SLv2PluginData {
     bool editorState = false;
     std::string notifyName; // the notify port's name
     bool editor = true;     // the effect has an editor window: the bundle offers it as the X11 UI
+    bool latency = false;   // a latency output port, the last of all
     std::vector<SLv2Preset> presets;
 };
 
 // The editor state's key and the notify port's symbol.
 constexpr char kLv2EditorStateKey[] = "#editorState";
 constexpr char kLv2NotifySymbol[] = "notify";
+constexpr char kLv2LatencySymbol[] = "latency";
 
 // False with a reason when the version is no major.minor.micro or a file
 // cannot be written.

@@ -18,6 +18,8 @@
 //     whole, nothing changes, message holds why (terminated) and it returns 0.
 //   kGetBypass: returns 1 while the effect is bypassed, else 0.
 //   kSetBypass: bypasses the effect for opt >= 0.5, else runs it; returns 1.
+//   kGetLatency: returns the samples the audio leaves late with the current
+//     settings and rate (any thread); an effect without the request: 0.
 // The effect tells its host that the document changed (a user's edit, not a
 // set) with audioMasterVendorSpecific, index kEditorStateIndex, value
 // kEditorStateChanged, on the thread that made the change; never from inside
@@ -34,6 +36,7 @@ enum EEditorStateRequest : VstIntPtr {
     kSetEditorState = 0x54765373,     // 'TvSs'
     kGetBypass = 0x54764762,          // 'TvGb'
     kSetBypass = 0x54765362,          // 'TvSb'
+    kGetLatency = 0x5476476c,         // 'TvGl'
     kEditorStateChanged = 0x54764368, // 'TvCh', from the effect to its host
 };
 

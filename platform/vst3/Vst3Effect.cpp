@@ -222,6 +222,27 @@ tresult CVst3Effect::canProcessSampleSize(int32 size)
     return size == kSample64 && fx->processDoubleReplacing ? kResultTrue : kResultFalse;
 }
 
+uint32 CVst3Effect::effectLatency() const
+{
+    const VstIntPtr samples =
+        extension ? fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetLatency, nullptr, 0.0f) : 0;
+    return samples > 0 && samples <= VstIntPtr(INT32_MAX) ? uint32(samples) : 0;
+}
+
+uint32 CVst3Effect::getLatencySamples()
+{
+    heardLatency = effectLatency();
+    return heardLatency;
+}
+
+void CVst3Effect::tellLatency()
+{
+    if (uiDepth > 0 || !handler || effectLatency() == heardLatency)
+        return;
+    heardLatency = effectLatency(); // once: the host asks again after the restart
+    handler->restartComponent(kLatencyChanged);
+}
+
 tresult CVst3Effect::setupProcessing(ProcessSetup& setup)
 {
     if (!(setup.sampleRate > 0.0 && setup.sampleRate < 1e7) || setup.maxSamplesPerBlock <= 0 ||
@@ -404,6 +425,10 @@ tresult CVst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
     copyText(info.units, 128, p.unit);
     info.defaultNormalizedValue = p.meter ? 0.0 : p.defaultNormalised;
     info.flags = p.meter ? ParameterInfo::kIsReadOnly : ParameterInfo::kCanAutomate;
+    if (const int32_t choices = choiceCount(p); choices > 1) {
+        info.stepCount = choices - 1;
+        info.flags |= ParameterInfo::kIsList;
+    }
     return kResultOk;
 }
 
@@ -426,12 +451,18 @@ tresult CVst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalize
         return kInvalidArgument;
     char text[kVstMaxParamStrLen + 16] = {};
     const float value = toEffect(valueNormalized);
+    if (const char* label = labelFor(*p, unitsIn(*p, value))) {
+        copyText(string, 128, label);
+        return kResultOk;
+    }
     if (sameBits(value, toEffect(fx->getParameter(fx, int32(id))))) {
         fx->dispatcher(fx, effGetParamDisplay, int32(id), 0, text, 0.0f);
     } else {
         const float units = unitsIn(*p, value);
         if (p->meter && units <= p->minimum)
             std::strcpy(text, "-oo"); // silence, as the effect shows it
+        else if (!(p->faces & kFaceVst2)) // a later row, as effects show them: to the hundredth
+            std::snprintf(text, sizeof text, "%.2f", double(units) + 0.0);
         else
             AudioEffect::float2string(units, text, kVstMaxParamStrLen);
     }
@@ -457,7 +488,7 @@ tresult CVst3Effect::getParamValueByString(ParamID id, TChar* string, ParamValue
     }
     const SParameter* p = userParameter(id);
     double units = 0.0;
-    if (!p || !parseNumber(text, units))
+    if (!p || (!plainForLabel(*p, text.c_str(), units) && !parseNumber(text, units)))
         return kResultFalse;
     valueNormalized = plainParamToNormalized(id, units);
     return kResultOk;
@@ -612,6 +643,10 @@ tresult CVst3Effect::setState(IBStream* stream)
     valuesTouched = true;
     if (extension)
         bypassed = fx->dispatcher(fx, effVendorSpecific, kEditorStateIndex, kGetBypass, nullptr, 0.0f) == 1;
+    // A host that asked for the latency before the state (Ardour keeps what
+    // it heard until told) hears the state's own; a state load is no
+    // parameter call of the host's.
+    tellLatency();
     return kResultOk;
 }
 

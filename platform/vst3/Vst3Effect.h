@@ -18,8 +18,9 @@
 // process() compares each of the effect's values with what the host has and
 // sends those that differ as output parameter changes, once per block: the
 // meters, and a value the effect made of another's change (the overlap it
-// snaps to a new window length). Never restartComponent: a host loading a
-// program may wait on it for good.
+// snaps to a new window length). restartComponent only for a new latency,
+// from the editor's idle or a state load, never from a parameter call: a
+// host loading a program may wait on it for good.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -72,7 +73,11 @@ public:
                                int32 numOuts) override;
     tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
     tresult canProcessSampleSize(int32 size) override;
-    uint32 getLatencySamples() override { return 0; }
+    // The effect's latency now, which the host then has; a later change is
+    // told with restartComponent (tellLatency) from the editor's idle and
+    // after a state load, never from inside setParamNormalized: a host
+    // loading a program may wait on the restart for good there.
+    uint32 getLatencySamples() override;
     tresult setupProcessing(ProcessSetup& setup) override;
     tresult setProcessing(TBool) override { return kResultOk; }
     tresult process(ProcessData& data) override;
@@ -99,6 +104,9 @@ public:
 
     // For the view: a call into the effect's editor on the UI thread; the
     // edits it made go out to the host when it returns.
+    // On the UI thread, outside the host's parameter calls: a latency that
+    // differs from what the host heard is told now.
+    void tellLatency();
     VstIntPtr dispatchFromUi(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                              float opt = 0.0f);
     // The view that shows the editor, or null; the effect's own resize
@@ -131,6 +139,7 @@ private:
     core::SStateFormat stateFormat() const;
     void setBypass(bool on);
     void loadProgram(ParamValue value);
+    uint32 effectLatency() const;
 
     const SEffectDescription& description;
     std::vector<const SParameter*> shown; // the rows this face shows, in id order
@@ -156,6 +165,7 @@ private:
     std::atomic<bool> documentChanged{false};
     CDeferredParameters deferred; // from process() to the UI thread
     CVst3View* openView = nullptr;
+    uint32 heardLatency = 0; // UI thread: what the host last asked and heard
 };
 
 } // namespace vst3

@@ -149,12 +149,14 @@ void CVst3View::onTimer()
 {
     if (isAttached)
         owner->dispatchFromUi(effEditIdle);
+    owner->tellLatency();
 }
 
 void CVst3View::onFDIsSet(FileDescriptor)
 {
     if (isAttached)
         owner->dispatchFromUi(effEditIdle);
+    owner->tellLatency();
 }
 
 bool CVst3View::resizeTo(int32 width, int32 height)

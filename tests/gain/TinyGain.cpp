@@ -112,6 +112,7 @@ const SEffectDescription& effectDescription()
         false,
         kPresets,
         1,
+        false,
     };
     return description;
 }

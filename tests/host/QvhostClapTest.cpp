@@ -1,6 +1,7 @@
 // qvhost with CLAP plug-ins: our effect's CLAP face against its VST face
 // over the same files and settings, a sidechain fed to a test double's
 // second input port, --info, the editor, and the CLAP runs' errors.
+#include "tests/support/EditorHeight.h"
 #include "QvhostRunner.h"
 
 #include "core/EffectDescription.h"
@@ -75,14 +76,16 @@ TEST_F(QvhostClap, TheClapAndVstFacesAgreeBitForBitOverTheSameFilesAndSettings) 
     mono.samples.resize(mono.samples.size() / 2);
     mono.channels = 1;
     host.writeSound("mono.wav", mono);
+    // The CLAP face's limiter preset with its ceiling and lookahead off is the VST face's.
+    const std::vector<std::string> laterOff{"--param", "Strop=vypnuto", "--param", "Predstih=0ms"};
     const struct {
         const char* input;
-        std::vector<std::string> settings;
+        std::vector<std::string> settings, clapOnly;
     } cases[] = {
         {"stereo.wav", {}},
         {"stereo.wav", {"--preset", "Komprese 4:1", "--param", "Doba nabehu=10 ms", "--param", "Zesileni=6dB"}},
         {"stereo.wav", {"--curve", "-60:-60,-20:-20,0:-12", "--param", "1=0.5", "--block", "1000"}},
-        {"mono.wav", {"--preset", "Limiter", "--param", "Delka okna=100 ms", "--block", "64", "--channels", "2"}},
+        {"mono.wav", {"--preset", "Limiter", "--param", "Delka okna=100 ms", "--block", "64", "--channels", "2"}, laterOff},
     };
     for (const auto& c : cases) {
         std::string what = c.input;
@@ -92,6 +95,8 @@ TEST_F(QvhostClap, TheClapAndVstFacesAgreeBitForBitOverTheSameFilesAndSettings) 
             std::vector<std::string> args{face, host.path(c.input), host.path(name + ".wav"), "--meters",
                                           host.path(name + ".csv"), "--save-curve", host.path(name + ".txt")};
             args.insert(args.end(), c.settings.begin(), c.settings.end());
+            if (face == kClap)
+                args.insert(args.end(), c.clapOnly.begin(), c.clapOnly.end());
             const SRunResult r = host.run(args);
             ASSERT_EQ(r.exitCode, 0) << what << " " << name << "\n" << r.err;
         }
@@ -142,7 +147,7 @@ TEST_F(QvhostClap, InfoShowsTheDescriptorPortsParametersAndLatency) {
     ASSERT_EQ(ours.exitCode, 0) << ours.err;
     for (const char* line : {"id             com.tervane.quorvala\n", "effect         Quorvala\n",
                              "vendor         Tervane\n", "input ports    1\n  0 \"Vstup\", 2 channels, stereo, main\n",
-                             "latency        0 frames\n", "parameters     12\n",
+                             "latency        0 frames\n", "parameters     15\n",
                              "      0  Doba nabehu              0.10 ms        100.00 ms      5.00 ms        automatable\n",
                              "     10  Spickova hodnota         -oo dBTP       20.00 dBTP     -oo dBTP       read-only\n",
                              "     11  Bypass                   Off            On             Off            stepped,bypass,automatable\n"})
@@ -210,7 +215,9 @@ TEST_F(QvhostClap, TheEditorShowsAsTheVstFacesEditor) {
         const SRunResult r = host.run({face, "--editor", "--screenshot", host.path((face == kVst ? "vst" : "clap") +
                                                                                  std::string(".png"))});
         ASSERT_EQ(r.exitCode, 0) << face << "\n" << r.err;
-        EXPECT_NE(r.out.find("qvhost: editor of Quorvala, 500 x 682\n"), std::string::npos) << r.out;
+        const int height = face == kVst ? 682 : editorHeightIn(kFaceClap);
+        EXPECT_NE(r.out.find("qvhost: editor of Quorvala, 500 x " + std::to_string(height) + "\n"), std::string::npos)
+            << r.out;
     }
     const SRunResult none = host.run({kDouble, "--editor"});
     EXPECT_EQ(none.exitCode, 1);
@@ -220,12 +227,17 @@ TEST_F(QvhostClap, TheEditorShowsAsTheVstFacesEditor) {
     Surface clap(cairo_image_surface_create_from_png(host.path("clap.png").c_str()), &cairo_surface_destroy);
     ASSERT_EQ(cairo_surface_status(vst.get()), CAIRO_STATUS_SUCCESS);
     ASSERT_EQ(cairo_surface_status(clap.get()), CAIRO_STATUS_SUCCESS);
+    // The same editor with the later rows inserted below the first release's
+    // rows of their section.
     const int height = cairo_image_surface_get_height(vst.get()), stride = cairo_image_surface_get_stride(vst.get());
-    ASSERT_EQ(cairo_image_surface_get_height(clap.get()), height);
+    const int taller = cairo_image_surface_get_height(clap.get()) - height;
+    ASSERT_EQ(taller, editorHeightIn(kFaceClap) - 682);
     ASSERT_EQ(cairo_image_surface_get_stride(clap.get()), stride);
-    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(vst.get()), cairo_image_surface_get_data(clap.get()),
-                          size_t(height) * size_t(stride)),
-              0);
+    const unsigned char* vstRows = cairo_image_surface_get_data(vst.get());
+    const unsigned char* clapRows = cairo_image_surface_get_data(clap.get());
+    const size_t above = size_t(kFirstLaterRowTop) * size_t(stride), below = size_t(height) * size_t(stride) - above;
+    EXPECT_EQ(std::memcmp(vstRows, clapRows, above), 0);
+    EXPECT_EQ(std::memcmp(vstRows + above, clapRows + above + size_t(taller) * size_t(stride), below), 0);
 }
 
 TEST_F(QvhostClap, ClapRunErrorsAreOneClearLine) {
@@ -270,6 +282,29 @@ TEST_F(QvhostClap, ClapRunErrorsAreOneClearLine) {
         EXPECT_EQ(r.err.find("qvhost: "), 0u) << r.err;
         EXPECT_EQ(host.files().size(), 4u) << c.message; // no output left behind
     }
+}
+
+} // namespace
+
+namespace {
+
+// The ceiling and the lookahead in units on the command line; the summary
+// tells the latency, and the output's true peak is held to the ceiling.
+TEST(QvhostClapCeiling, theSummaryTellsTheLatencyAndTheTruePeakAfterTheCeiling) {
+    CQvhostRunner host;
+    SSound hot = stereoSteps(48000);
+    for (float& x : hot.samples) x *= 4.0f;  // up to +9 dBFS
+    host.writeSound("in.wav", hot);
+    const SRunResult r = host.run({kClap, host.path("in.wav"), host.path("out.wav"), "--param", "Strop=-1dBTP",
+                                   "--param", "Predstih=2ms", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"latency\": 96,"), std::string::npos) << r.out;
+    const size_t output = r.out.find("\"output\": ");
+    const size_t peak = r.out.find("\"truePeak\": ", output);
+    ASSERT_NE(peak, std::string::npos) << r.out;
+    EXPECT_LE(std::stod(r.out.substr(peak + 12)), -0.9) << r.out;
+    const SRunResult plain = host.run({kClap, host.path("in.wav"), host.path("out.wav")});
+    EXPECT_NE(plain.out.find("  latency       0 frames (0.00 ms)"), std::string::npos) << plain.out;
 }
 
 } // namespace

@@ -325,7 +325,8 @@ TEST(Description, idsSymbolsAndKindsNeverMove)
         {4, "precision", K::kUserValue},      {5, "rms_level", K::kMeter},
         {6, "peak_level", K::kMeter},         {7, "window_length", K::kUserValue},
         {8, "overlap", K::kUserValue},        {9, "loudness", K::kMeter},
-        {10, "true_peak", K::kMeter},
+        {10, "true_peak", K::kMeter},         {14, "lookahead", K::kUserValue},
+        {15, "ceiling", K::kUserValue},       {16, "below_curve", K::kChoice},
     };
     const SEffectDescription& d = effectDescription();
     ASSERT_EQ(parametersIn(d, kFaceVst2), 11) << "the VST 2.4 face keeps its eleven";
@@ -339,6 +340,10 @@ TEST(Description, idsSymbolsAndKindsNeverMove)
     }
     EXPECT_EQ(d.bypass.id, 11u);
     EXPECT_EQ(d.bypass.kind, K::kSwitch);
+    // A choice names each of its plain values 0 .. scale.
+    for (int32_t i = 0; i < d.parameterCount; ++i)
+        if (d.parameters[i].kind == K::kChoice)
+            EXPECT_EQ(choiceCount(d.parameters[i]), int32_t(d.parameters[i].scale) + 1) << d.parameters[i].symbol;
 }
 
 } // namespace

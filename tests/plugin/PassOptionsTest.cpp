@@ -259,3 +259,97 @@ TEST(PassOptions, belowTheCurveTheGainIsTheCutOrTheFirstPointsAsChosen)
 }
 
 } // namespace
+
+namespace {
+
+double plainOfRow(int32_t id, float normalised) { return plainOf(*parameterRow(id), normalised, kRate); }
+float normalisedOfRow(int32_t id, double plain) { return normalisedOf(*parameterRow(id), plain, kRate); }
+
+// The later faces' parameters (here set on the plug-in object itself) set their fields of the options, in their units; out of
+// range they are held to it, not a number is the default.
+TEST(PassParameters, eachSetsItsFieldOfTheOptions)
+{
+    const struct {
+        int32_t id;
+        float value; // normalised
+        float lookaheadMs;
+        bool ceilingOn;
+        float ceilingDbtp;
+        BelowCurve below;
+    } cases[] = {
+        {kLookahead, normalisedOfRow(kLookahead, 1.5), 1.5f, false, 0.0f, BelowCurve::cut40dB},
+        {kLookahead, 2.0f, 10.0f, false, 0.0f, BelowCurve::cut40dB},
+        {kLookahead, -1.0f, 0.0f, false, 0.0f, BelowCurve::cut40dB},
+        {kLookahead, NAN, 0.0f, false, 0.0f, BelowCurve::cut40dB},
+        {kCeiling, 0.0f, 0.0f, false, -20.0f, BelowCurve::cut40dB}, // off
+        {kCeiling, normalisedOfRow(kCeiling, -20.6), 0.0f, false, -20.0f, BelowCurve::cut40dB},
+        {kCeiling, normalisedOfRow(kCeiling, -20.4), 0.0f, true, -20.0f, BelowCurve::cut40dB},
+        {kCeiling, normalisedOfRow(kCeiling, -20.0), 0.0f, true, -20.0f, BelowCurve::cut40dB},
+        {kCeiling, normalisedOfRow(kCeiling, -1.0), 0.0f, true, -1.0f, BelowCurve::cut40dB},
+        {kCeiling, 1.5f, 0.0f, true, 0.0f, BelowCurve::cut40dB},
+        {kCeiling, NAN, 0.0f, false, -20.0f, BelowCurve::cut40dB},
+        {kBelowCurve, 1.0f, 0.0f, false, 0.0f, BelowCurve::firstPointGain},
+        {kBelowCurve, 0.0f, 0.0f, false, 0.0f, BelowCurve::cut40dB},
+        {kBelowCurve, 0.4f, 0.0f, false, 0.0f, BelowCurve::cut40dB},
+        {kBelowCurve, 7.0f, 0.0f, false, 0.0f, BelowCurve::firstPointGain},
+    };
+    for (const auto& c : cases) {
+        TestHost host;
+        host.plugin().setParameter(c.id, c.value);
+        const CAudioPassOptions o = host.plugin().getPassOptions();
+        SCOPED_TRACE(std::string(parameterRow(c.id)->symbol) + " " + std::to_string(c.value));
+        EXPECT_FLOAT_EQ(o.lookaheadMs, c.lookaheadMs);
+        EXPECT_EQ(o.ceilingOn, c.ceilingOn);
+        if (c.id == kCeiling)
+            EXPECT_NEAR(o.ceilingDbtp, c.ceilingDbtp, 1e-5);
+        EXPECT_EQ(o.belowCurve, c.below);
+    }
+}
+
+// What the values show: milliseconds, dBTP or "vypnuto", the choice's name.
+TEST(PassParameters, showTheirUnitsOrTheirNames)
+{
+    TestHost host;
+    const struct {
+        int32_t id;
+        float value;
+        const char* shown;
+    } cases[] = {
+        {kLookahead, 0.15f, "1.50"},       {kCeiling, 0.0f, "vypnuto"},
+        {kCeiling, normalisedOfRow(kCeiling, -1.0), "-1.00"}, {kBelowCurve, 0.0f, "utlum -40 dB"},
+        {kBelowCurve, 1.0f, "zisk prvniho bodu"},
+    };
+    for (const auto& c : cases) {
+        host.plugin().setParameter(c.id, c.value);
+        char text[64] = {};
+        host.plugin().getParameterDisplay(c.id, text);
+        EXPECT_STREQ(text, c.shown) << parameterRow(c.id)->symbol;
+    }
+    char unit[64] = {};
+    host.plugin().getParameterLabel(kCeiling, unit);
+    EXPECT_STREQ(unit, "dBTP");
+    double plain = 0.0;
+    EXPECT_TRUE(plainForLabel(*parameterRow(kCeiling), " vypnuto", plain));
+    EXPECT_EQ(plain, -21.0);
+    EXPECT_TRUE(plainForLabel(*parameterRow(kBelowCurve), "zisk prvniho bodu", plain));
+    EXPECT_EQ(plain, 1.0);
+    EXPECT_FALSE(plainForLabel(*parameterRow(kBelowCurve), "zisk", plain));
+    EXPECT_FALSE(plainForLabel(*parameterRow(kLookahead), "vypnuto", plain));
+    EXPECT_EQ(plainOfRow(kCeiling, parameterRow(kCeiling)->defaultNormalised), -21.0);
+}
+
+// A new instance and a state saved before the parameters existed get their
+// defaults, the design: the samples of an instance that never heard of them.
+TEST(PassParameters, theirDefaultsAreTheDesignBitForBit)
+{
+    const auto left = noise(0.7, 20000, 3), right = sine(440.0, 0.5, kRate, 20000);
+    TestHost plain, set;
+    for (const int32_t id : {kLookahead, kCeiling, kBelowCurve}) {
+        EXPECT_EQ(parameterRow(id)->legacyNormalised, parameterRow(id)->defaultNormalised);
+        set.plugin().setParameter(id, parameterRow(id)->defaultNormalised);
+    }
+    EXPECT_EQ(set.plugin().getLatencySamples(), 0);
+    EXPECT_EQ(set.run(left, right, 300), plain.run(left, right, 300));
+}
+
+} // namespace

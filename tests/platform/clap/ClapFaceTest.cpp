@@ -368,3 +368,67 @@ TEST_F(ClapFace, theBypassParameterIsTheEditorsSwitch)
 }
 
 } // namespace
+
+namespace {
+
+constexpr clap_id kLookahead = 14, kCeiling = 15, kBelowCurve = 16;
+
+// A new lookahead while active asks for a restart once, from the main
+// thread; the host then hears the new latency. While inactive the host is
+// told at once and asks again when it activates.
+TEST_F(ClapFace, aNewLatencyAsksForARestartFromTheMainThread)
+{
+    EXPECT_EQ(host.latency->get(host.plugin), 0u);
+    host.process(256, {{0, kLookahead, 5.0}});
+    EXPECT_EQ(host.restartsRequested, 0) << "not from the audio thread";
+    host.runCallbacks();
+    EXPECT_EQ(host.restartsRequested, 1);
+    host.runCallbacks();
+    host.process(256);
+    host.runCallbacks();
+    EXPECT_EQ(host.restartsRequested, 1) << "once until the host asks";
+    EXPECT_EQ(host.latency->get(host.plugin), 240u);
+
+    host.process(256, {{0, kCeiling, -1.0}}); // 1 ms is less than the lookahead: no change
+    host.runCallbacks();
+    EXPECT_EQ(host.restartsRequested, 1);
+
+    host.plugin->deactivate(host.plugin);
+    host.flush({{0, kLookahead, 0.0}});
+    EXPECT_EQ(host.latencyChanges, 1);
+    EXPECT_EQ(host.restartsRequested, 1);
+    EXPECT_EQ(host.latency->get(host.plugin), 48u) << "the ceiling's own millisecond";
+}
+
+// The new parameters by name and number both ways; the choice is stepped.
+TEST_F(ClapFace, theNewParametersReadAndParseTheirTexts)
+{
+    EXPECT_EQ(text(kCeiling, -21.0), "vypnuto");
+    EXPECT_EQ(text(kCeiling, -1.0), "-1.00 dBTP");
+    EXPECT_EQ(text(kLookahead, 1.5), "1.50 ms");
+    EXPECT_EQ(text(kBelowCurve, 0.0), "utlum -40 dB");
+    EXPECT_EQ(text(kBelowCurve, 1.0), "zisk prvniho bodu");
+    const struct {
+        clap_id id;
+        const char* text;
+        double value;
+    } cases[] = {{kCeiling, "vypnuto", -21.0}, {kCeiling, "-1dBTP", -1.0}, {kLookahead, "2ms", 2.0},
+                 {kBelowCurve, "zisk prvniho bodu", 1.0}, {kBelowCurve, "utlum -40 dB", 0.0}};
+    for (const auto& c : cases) {
+        double value = NAN;
+        EXPECT_TRUE(host.params->text_to_value(host.plugin, c.id, c.text, &value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    for (uint32_t i = 0; i < host.params->count(host.plugin); ++i) {
+        clap_param_info_t info{};
+        ASSERT_TRUE(host.params->get_info(host.plugin, i, &info));
+        if (info.id == kBelowCurve) {
+            EXPECT_EQ(info.flags, kClapParamIsAutomatable | kClapParamIsStepped);
+            EXPECT_EQ(info.max_value, 1.0);
+        }
+        if (info.id == kCeiling)
+            EXPECT_EQ(info.default_value, -21.0) << "off";
+    }
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/EditorHeight.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/platform/clap/ClapTestHost.h"
 #include "tests/platform/lv2/WindowPixels.h"
@@ -29,7 +30,7 @@ protected:
             GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, 682, 0, 0, 0);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, editorHeightIn(kFaceClap), 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
     }
@@ -87,10 +88,11 @@ TEST_F(ClapGui, theEditorEmbedsInTheHostsWindowAtItsFixedSize)
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(host.gui->get_size(host.plugin, &width, &height));
     EXPECT_EQ(width, 500u);
-    EXPECT_EQ(height, 682u);
+    const uint32_t tall = uint32_t(editorHeightIn(kFaceClap));
+    EXPECT_EQ(height, tall);
     EXPECT_FALSE(host.gui->can_resize(host.plugin));
-    EXPECT_TRUE(host.gui->set_size(host.plugin, 500, 682));
-    EXPECT_FALSE(host.gui->set_size(host.plugin, 600, 682));
+    EXPECT_TRUE(host.gui->set_size(host.plugin, 500, tall));
+    EXPECT_FALSE(host.gui->set_size(host.plugin, 600, tall));
     ASSERT_EQ(host.timerPeriods.size(), 1u);
     EXPECT_GT(host.timerPeriods[0], 0u);
     EXPECT_EQ(host.fds.size(), 1u) << "the editor window's events wake the host's watch";
@@ -107,8 +109,8 @@ TEST_F(ClapGui, theEditorEmbedsInTheHostsWindowAtItsFixedSize)
     ASSERT_TRUE(host.gui->set_scale(host.plugin, 2.0));
     ASSERT_TRUE(host.gui->get_size(host.plugin, &width, &height));
     EXPECT_EQ(width, 1000u);
-    EXPECT_EQ(height, 1364u);
-    EXPECT_EQ(host.resizes, (std::vector<std::pair<uint32_t, uint32_t>>{{1000u, 1364u}}));
+    EXPECT_EQ(height, 2 * tall);
+    EXPECT_EQ(host.resizes, (std::vector<std::pair<uint32_t, uint32_t>>{{1000u, 2 * tall}}));
 
     host.gui->destroy(host.plugin);
     EXPECT_EQ(host.timerPeriods[0], 0u) << "the timer stops with the editor";
@@ -201,7 +203,7 @@ TEST_F(ClapGui, aValueTheHostSetsReachesTheOpenWindow)
     ASSERT_EQ(count, 1u);
     const Window editor = children[0];
     XFree(children);
-    EXPECT_EQ(differingPixels(display, editor, qvhost.path("vst.png"), 500, 682), 0);
+    EXPECT_EQ(differingPixels(display, editor, qvhost.path("vst.png"), 500, kFirstLaterRowTop), 0);
 }
 
 } // namespace

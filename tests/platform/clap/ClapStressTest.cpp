@@ -18,6 +18,9 @@
 
 namespace {
 
+constexpr clap_id kIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16};
+clap_id anyId(uint32_t draw) { return kIds[draw % (sizeof kIds / sizeof kIds[0])]; }
+
 TEST(ClapStress, processAndTheMainThreadsCallsMeetSafely)
 {
     const unsigned seed = 2525;
@@ -35,7 +38,9 @@ TEST(ClapStress, processAndTheMainThreadsCallsMeetSafely)
             for (int i = 0; i < 256; ++i)
                 host.in[0][size_t(i)] = host.in[1][size_t(i)] = level(random);
             host.sent.clear();
-            host.process(256, {{0, clap_id(random() % 12), double(random() % 100)},
+            // Any id, the later ones too: a new lookahead or ceiling makes the
+            // main thread tell the host of the latency while audio runs.
+            host.process(256, {{0, anyId(random()), double(random() % 100)},
                                {uint32_t(random() % 256), 11, double(random() % 2)}});
         }
         done = true;
@@ -43,7 +48,7 @@ TEST(ClapStress, processAndTheMainThreadsCallsMeetSafely)
     std::mt19937 random(seed + 1);
     char text[64];
     while (!done) {
-        const clap_id id = clap_id(random() % 12);
+        const clap_id id = anyId(random());
         const double v = host.value(id);
         host.params->value_to_text(host.plugin, id, v, text, sizeof text);
         host.runCallbacks();

@@ -69,7 +69,7 @@ CClapTestHost::CClapTestHost()
     record.url = "";
     record.version = "1";
     record.get_extension = hostExtension;
-    record.request_restart = [](const clap_host_t*) {};
+    record.request_restart = [](const clap_host_t* h) { ++of(h).restartsRequested; };
     record.request_process = [](const clap_host_t*) {};
     record.request_callback = [](const clap_host_t* h) {
         of(h).callbackPending = true;
@@ -233,6 +233,7 @@ const void* CClapTestHost::hostExtension(const clap_host_t* host, const char* id
         [](const clap_host_t* h) { ++of(h).flushesRequested; },
     };
     static const clap_host_state_t state{[](const clap_host_t* h) { ++of(h).dirtyMarks; }};
+    static const clap_host_latency_t latency{[](const clap_host_t* h) { ++of(h).latencyChanges; }};
     static const clap_host_gui_t gui{
         [](const clap_host_t*) {},
         [](const clap_host_t* h, uint32_t w, uint32_t height) {
@@ -276,6 +277,8 @@ const void* CClapTestHost::hostExtension(const clap_host_t* host, const char* id
         return &params;
     if (!std::strcmp(id, kClapExtState))
         return &state;
+    if (!std::strcmp(id, kClapExtLatency))
+        return &latency;
     if (!std::strcmp(id, kClapExtGui))
         return &gui;
     if (!std::strcmp(id, kClapExtTimerSupport))

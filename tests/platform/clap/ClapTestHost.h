@@ -63,6 +63,7 @@ public:
     // What the plug-in asked of the host.
     std::atomic<int> callbacksRequested{0}, flushesRequested{0}; // from any thread
     int dirtyMarks = 0;
+    int restartsRequested = 0, latencyChanges = 0; // main thread
     std::vector<uint32_t> rescans;
     std::vector<uint32_t> timerPeriods; // by timer id
     std::vector<int> fds;

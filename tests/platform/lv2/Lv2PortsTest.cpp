@@ -152,7 +152,37 @@ TEST(Lv2Ports, meterOutputsReadWhatTheVstMetersShow)
         EXPECT_NEAR(host.control(m.symbol), vst.display(m.parameter), 0.01) << m.symbol;
     EXPECT_NEAR(host.control("loudness"), -23.01, 0.05);
     EXPECT_NEAR(host.control("true_peak"), -20.0, 0.05);
-    EXPECT_EQ(host.control("peak_level"), kLv2ControlPorts[8].minimum) << "the peak meter is off in RMS mode: -oo";
+    EXPECT_EQ(host.control("peak_level"), kMeterFloor)
+        << "the peak meter is off in RMS mode: -oo";
+}
+
+} // namespace
+
+namespace {
+
+// The latency port reports the settings of the run it ends, and the audio
+// leaves exactly that late; the ceiling needs its own 1 ms at least.
+TEST(Lv2Ports, theLatencyPortTellsHowLateTheAudioLeaves)
+{
+    const struct {
+        float lookaheadMs, ceilingDbtp;
+        float latency; // at 48 kHz
+    } cases[] = {{0.0f, -21.0f, 0.0f}, {5.0f, -21.0f, 240.0f}, {0.0f, -1.0f, 48.0f}, {2.0f, -1.0f, 96.0f}};
+    for (const auto& c : cases) {
+        CLv2TestHost host(kRate);
+        host.control("lookahead") = c.lookaheadMs;
+        host.control("ceiling") = c.ceilingDbtp;
+        std::vector<float> left(512);
+        for (int i = 0; i < 512; ++i)
+            host.in(0)[i] = host.in(1)[i] = left[size_t(i)] = i == 0 ? 0.01f : 0.0f;
+        host.run(512);
+        EXPECT_EQ(host.latency(), c.latency) << c.lookaheadMs << " ms, " << c.ceilingDbtp << " dBTP";
+        int first = -1;
+        for (int i = 0; i < 512 && first < 0; ++i)
+            if (host.out(0)[i] != 0.0f)
+                first = i;
+        EXPECT_EQ(first, int(c.latency)) << c.lookaheadMs << " ms, " << c.ceilingDbtp << " dBTP";
+    }
 }
 
 } // namespace

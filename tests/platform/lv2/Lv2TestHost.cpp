@@ -39,6 +39,9 @@ CLv2TestHost::CLv2TestHost(double rate, int maxFrames)
     }
     if (kLv2EditorState)
         descriptor->connect_port(handle, kLv2FirstControlPort + kLv2ControlPortCount, notifyBuffer.data());
+    if (kLv2ReportsLatency)
+        descriptor->connect_port(handle, kLv2FirstControlPort + kLv2ControlPortCount + (kLv2EditorState ? 1 : 0),
+                                 &latencyPort);
     descriptor->activate(handle);
 }
 

@@ -35,6 +35,8 @@ public:
     const LV2_Atom_Sequence* notify() const { return reinterpret_cast<const LV2_Atom_Sequence*>(notifyBuffer.data()); }
     LV2_URID map(const std::string& uri);
     std::string unmap(LV2_URID urid) const { return urid > 0 && urid <= uris.size() ? uris[urid - 1] : ""; }
+    // The latency port's value after the last run (-1 before any).
+    float latency() const { return latencyPort; }
     // The effect's display text of a parameter, as a number ("-oo": -inf).
     double display(int parameter) const;
 
@@ -46,6 +48,7 @@ private:
     void* library = nullptr;
     std::vector<std::vector<float>> audio;
     std::vector<float> controls;
+    float latencyPort = -1.0f;
     std::vector<uint64_t> notifyBuffer = std::vector<uint64_t>(64);
     std::vector<std::string> uris; // URID n is uris[n - 1]
     LV2_URID_Map mapFeature{this, [](LV2_URID_Map_Handle h, const char* uri) {

@@ -29,6 +29,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/EditorHeight.h"
 #include "tests/host/ChildProcess.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/host/RealHostRun.h"
@@ -167,7 +168,7 @@ TEST_F(Lv2Tools, everyControlPortHasAUnit)
         for (const std::string& symbol : objectsOf(t, port, kLv2 + "symbol>"))
             unitOf[symbol] = objectsOf(t, port, unitPredicate);
     }
-    ASSERT_EQ(unitOf.size(), 11u);
+    ASSERT_EQ(unitOf.size(), 15u); // the table's ports and the latency's
     for (const auto& [symbol, units] : unitOf)
         EXPECT_EQ(units.size(), 1u) << symbol;
     EXPECT_EQ(unitOf["\"attack\""], std::vector<std::string>{"<http://lv2plug.in/ns/extensions/units#ms>"});
@@ -245,9 +246,10 @@ TEST_F(Lv2Tools, lv2infoShowsTwoAudioPortsEachWayInStereoGroupsAndTheParameterPo
     EXPECT_EQ(audioIn, 2);
     EXPECT_EQ(audioOut, 2);
     EXPECT_EQ(controlIn, (std::vector<std::string>{"Doba nabehu", "Doba poklesu", "Zesileni", "Presnost aprox.",
-                                                   "Delka okna", "Prekryti oken"}));
+                                                   "Delka okna", "Prekryti oken", "Predstih", "Strop",
+                                                   "Pod krivkou"}));
     EXPECT_EQ(controlOut, (std::vector<std::string>{"Ridici signal", "Efektiv. hodnota", "Spickova hodnota",
-                                                    "Uroven hlasitosti", "Spickova hodnota"}));
+                                                    "Uroven hlasitosti", "Spickova hodnota", "Latence"}));
 }
 
 // A scratch file's stereo samples against those qvhost gives running the VST
@@ -355,7 +357,7 @@ Window jalvEditor(Display* display, const CChild& jalv, Window except = 0)
     Window editor = 0;
     for (int i = 0; i < 200 && !editor && jalv.running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, 682, except);
+        editor = findEditor(display, DefaultRootWindow(display), "Quorvala", false, 500, editorHeightIn(kFaceLv2), except);
     }
     return editor;
 }
@@ -382,12 +384,12 @@ TEST_F(Lv2Tools, jalvShowsTheVstEditorAndClosesCleanly)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const Window editor = jalvEditor(display, jalv);
-    ASSERT_NE(editor, 0u) << "jalv shows no 500 x 682 editor\n" << host.readText("jalv.log");
+    ASSERT_NE(editor, 0u) << "jalv shows no 500 x " << editorHeightIn(kFaceLv2) << " editor\n" << host.readText("jalv.log");
     // jalv's idles draw it and the meters settle: a few seconds at most.
     long differing = -1;
     for (int i = 0; i < 50 && differing != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        differing = differingPixels(display, editor, host.path("vst.png"), 500, 682);
+        differing = differingPixels(display, editor, host.path("vst.png"), 500, kFirstLaterRowTop);
     }
     EXPECT_EQ(differing, 0);
     XCloseDisplay(display);
@@ -431,7 +433,7 @@ TEST_F(Lv2Tools, aCurveDrawnInJalvIsSavedAndShowsAgainInAFreshInstance)
     for (int i = 0; i < 50 && (before.empty() || before != last); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         last = before;
-        before = windowPixels(display, first, 500, 682);
+        before = windowPixels(display, first, 500, editorHeightIn(kFaceLv2));
     }
     // jalv's "Save State" (Ctrl+S) into a folder of the scratch folder.
     const std::string saved = host.path("state");
@@ -456,9 +458,9 @@ TEST_F(Lv2Tools, aCurveDrawnInJalvIsSavedAndShowsAgainInAFreshInstance)
     std::vector<uint32_t> after;
     for (int i = 0; i < 50 && after != before; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        after = windowPixels(display, second, 500, 682);
+        after = windowPixels(display, second, 500, editorHeightIn(kFaceLv2));
     }
-    ASSERT_EQ(before.size(), size_t(500 * 682));
+    ASSERT_EQ(before.size(), size_t(500 * editorHeightIn(kFaceLv2)));
     EXPECT_TRUE(after == before) << "the fresh instance shows another editor";
     XCloseDisplay(display);
     EXPECT_EQ(loaded.stop(SIGINT), 0) << host.readText("loaded.log");

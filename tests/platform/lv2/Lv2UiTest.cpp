@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/EditorHeight.h"
 #include "lv2/atom/util.h"
 #include "lv2/instance-access/instance-access.h"
 #include "lv2/state/state.h"
@@ -47,7 +48,7 @@ protected:
             GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, 682, 0, 0, 0);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, editorHeightIn(kFaceLv2), 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
         auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(dlopen(QV_LV2_MODULE_PATH, RTLD_NOW), "lv2ui_descriptor"));
@@ -111,7 +112,7 @@ TEST_F(Lv2Ui, theEditorOpensAsAChildOfTheHostsWindow)
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(display, Window(uintptr_t(widget)), &a));
     EXPECT_EQ(a.width, 500);
-    EXPECT_EQ(a.height, 682);
+    EXPECT_EQ(a.height, editorHeightIn(kFaceLv2));
     EXPECT_GE(count, 1u) << "the editor's own window lives inside the widget";
     EXPECT_TRUE(writes.empty()) << "opening writes nothing";
 }
@@ -170,7 +171,7 @@ TEST_F(Lv2Ui, aValueTheHostSetsReachesTheOpenWindow)
     idleFor(3);
     host.control("gain") = 12.0f;
     idleFor(10);
-    EXPECT_EQ(differingPixels(display, Window(uintptr_t(widget)), qvhost.path("vst.png"), 500, 682), 0);
+    EXPECT_EQ(differingPixels(display, Window(uintptr_t(widget)), qvhost.path("vst.png"), 500, kFirstLaterRowTop), 0);
 }
 
 // A host that does not run the plug-in while stopped (Qtractor) still has
@@ -219,7 +220,7 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
         const SLv2ControlPort& port = kLv2ControlPorts[controlOf(v.symbol)];
         vst->setParameter(vst, int32_t(port.id), normalisedFor(port, v.units, 48000.0));
     }
-    const Window reference = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 500, 682, 0, 0, 0);
+    const Window reference = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 500, 682, 0, 0, 0); // the VST 2.4 face's
     XMapWindow(display, reference);
     XSync(display, False);
     vst->dispatcher(vst, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(reference)), 0.0f);
@@ -228,7 +229,7 @@ TEST_F(Lv2Ui, portEventsReachTheWindowWhileThePluginNeverRuns)
         idle->idle(ui);
     }
     XSync(display, False);
-    EXPECT_EQ(differingPixels(display, Window(uintptr_t(widget)), reference, 500, 682), 0);
+    EXPECT_EQ(differingPixels(display, Window(uintptr_t(widget)), reference, 500, kFirstLaterRowTop), 0);
     vst->dispatcher(vst, effEditClose, 0, 0, nullptr, 0.0f);
     vst->dispatcher(vst, effClose, 0, 0, nullptr, 0.0f);
     XDestroyWindow(display, reference);

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/EditorHeight.h"
 #include "tests/host/ChildProcess.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/host/RealHostRun.h"
@@ -238,7 +239,7 @@ protected:
 
     // Ardour on the session, its mixer shown, the plug-in's window opened from
     // the processor box (or by Ardour, when the session reopens with it);
-    // editor is the 500 x 682 view inside it.
+    // editor is the taller face's view inside it.
     void openEditor(bool reopens)
     {
         window.reset(new CChild({"sh", "-c", "exec env " + env + " ardour " + quoted(qvhost.path("session/check.ardour"))},
@@ -253,17 +254,17 @@ protected:
         ASSERT_TRUE(shown) << "Ardour shows no session window\n" << qvhost.readText("ardour-window.log");
         // A session saved with the window open opens it again by itself, in
         // its own time: a double click then would close it again.
-        const auto found = [&] { return (editor = findEditor(display, DefaultRootWindow(display), kTitle, false, 500, 682)) != 0; };
+        const auto found = [&] { return (editor = findEditor(display, DefaultRootWindow(display), kTitle, false, 500, editorHeightIn(kFaceVst3))) != 0; };
         if (!within(reopens ? 20 : 2, found)) {
             ASSERT_TRUE(keysToSession("alt+m"));
             std::this_thread::sleep_for(std::chrono::seconds(1));
             // Quorvala's place in the bus's processor box, the mixer's first strip.
             ASSERT_TRUE(xdotool("mousemove 324 264 click --repeat 2 --delay 80 1"));
         }
-        ASSERT_TRUE(within(20, found)) << "no 500 x 682 editor in \"" << kTitle << "\"\n" << qvhost.readText("ardour-window.log");
+        ASSERT_TRUE(within(20, found)) << "no 500 x " << editorHeightIn(kFaceVst3) << " editor in \"" << kTitle << "\"\n" << qvhost.readText("ardour-window.log");
     }
     // The editor's pixels become the PNG's (the meters settle, the host idles it).
-    bool editorShows(const std::string& png, SArea area = {0, 0, 500, 682})
+    bool editorShows(const std::string& png, SArea area = {0, 0, 500, kFirstLaterRowTop})
     {
         return within(10, [&] { return differingPixels(display, editor, png, area) == 0; });
     }
@@ -340,8 +341,8 @@ TEST_F(Vst3ArdourGui, theEditorKeepsADraggedPointWithTheSessionAndFollowsAutomat
     EXPECT_TRUE(editorShows(qvhost.path("vst-0dB.png"))) << "the VST editor at the plug-in's defaults";
     drag(250, 220, 320); // the joint at -30 dB, down to -50 dB
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(savePixels(display, editor, 500, 682, qvhost.path("dragged.png")));
-    EXPECT_GT(differingPixels(display, editor, qvhost.path("vst-0dB.png"), 500, 682), 0) << "the drag moved nothing";
+    ASSERT_TRUE(savePixels(display, editor, 500, editorHeightIn(kFaceVst3), qvhost.path("dragged.png")));
+    EXPECT_GT(differingPixels(display, editor, qvhost.path("vst-0dB.png"), 500, kFirstLaterRowTop), 0) << "the drag moved nothing";
     save();
     quit();
     ASSERT_EQ(lua("export-session.lua", "QV_EXPORT_NAME=dragged"), 0) << log;

@@ -39,11 +39,12 @@ TEST(Vst3Parameters, areTheDescriptionsParametersTheBypassAndThePrograms)
         EXPECT_EQ(info.id, ParamID(p.id));
         EXPECT_EQ(narrow(info.title), p.name);
         EXPECT_EQ(narrow(info.units), p.unit);
-        EXPECT_EQ(info.stepCount, 0);
+        const int32 choices = choiceCount(p);
+        EXPECT_EQ(info.stepCount, choices > 0 ? choices - 1 : 0) << p.symbol;
         if (p.meter) {
             EXPECT_EQ(info.flags, ParameterInfo::kIsReadOnly) << p.symbol;
         } else {
-            EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate) << p.symbol;
+            EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate | (choices > 0 ? ParameterInfo::kIsList : 0)) << p.symbol;
             EXPECT_EQ(info.defaultNormalizedValue, double(p.defaultNormalised)) << p.symbol;
             EXPECT_EQ(host.controller->getParamNormalized(info.id), double(p.defaultNormalised)) << p.symbol;
         }
@@ -263,6 +264,32 @@ TEST(Vst3Parameters, theProgramParameterNamesAndLoadsTheFactoryPresets)
     EXPECT_TRUE(gainSent) << "the preset's gain reaches the host";
     for (const SEdit& e : host.handler.edits)
         EXPECT_NE(e.kind, 'r') << "no restart";
+}
+
+} // namespace
+
+namespace {
+
+// The ceiling's off and the choice below the curve by name, both ways.
+TEST(Vst3Parameters, theNewParametersReadAndParseTheirNames)
+{
+    CVst3TestHost host;
+    const struct {
+        ParamID id;
+        ParamValue normalised;
+        const char16_t* text;
+    } cases[] = {{15, 0.0, u"vypnuto"}, {16, 0.0, u"utlum -40 dB"}, {16, 1.0, u"zisk prvniho bodu"}};
+    for (const auto& c : cases) {
+        String128 shown{};
+        ASSERT_EQ(host.controller->getParamStringByValue(c.id, c.normalised, shown), kResultOk);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(shown)), c.text);
+        TChar typed[128] = {};
+        std::u16string(c.text).copy(typed, 127);
+        ParamValue v = -1.0;
+        ASSERT_EQ(host.controller->getParamValueByString(c.id, typed, v), kResultOk);
+        EXPECT_EQ(v, c.normalised);
+    }
+    EXPECT_EQ(host.display(15, normalisedOf(*findParameter(effectDescription(), 15), -1.0, 44100.0)), "-1.00");
 }
 
 } // namespace

@@ -201,3 +201,26 @@ TEST(Vst3State, readsAStreamGivenInPieces)
 }
 
 } // namespace
+
+namespace {
+
+// A host that asked for the latency before loading a state (Ardour keeps
+// what it heard until told) hears the state's latency through a restart.
+TEST(Vst3State, aStateWithAnotherLatencyTellsTheHost)
+{
+    CVst3TestHost saved(48000.0, 256);
+    ASSERT_EQ(saved.controller->setParamNormalized(14, 0.5), kResultOk); // 5 ms of lookahead
+    const std::string bytes = saved.state();
+    CVst3TestHost host(48000.0, 256);
+    EXPECT_EQ(host.processor->getLatencySamples(), 0u);
+    host.handler.edits.clear();
+    ASSERT_EQ(host.setState(bytes), kResultOk);
+    ASSERT_EQ(host.handler.edits.size(), 1u);
+    EXPECT_EQ(host.handler.edits[0].kind, 'r');
+    EXPECT_EQ(host.handler.edits[0].value, double(kLatencyChanged));
+    EXPECT_EQ(host.processor->getLatencySamples(), 240u);
+    ASSERT_EQ(host.setState(bytes), kResultOk);
+    EXPECT_EQ(host.handler.edits.size(), 1u) << "the same latency again: nothing to tell";
+}
+
+} // namespace

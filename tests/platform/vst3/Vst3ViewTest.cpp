@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/EditorHeight.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/platform/lv2/WindowPixels.h"
 #include "platform/vst3/Vst3Effect.h"
@@ -87,7 +88,7 @@ protected:
             GTEST_SKIP() << "no X display (scripts/test.sh starts Xvfb)";
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, 682, 0, 0, 0);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, editorHeightIn(kFaceVst3), 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
         view = host.controller->createView("editor");
@@ -141,7 +142,7 @@ TEST_F(Vst3View, embedsInTheHostsWindowAtTheEditorsSize)
     ViewRect size{};
     ASSERT_EQ(view->getSize(&size), kResultOk);
     EXPECT_EQ(size.right - size.left, 500);
-    EXPECT_EQ(size.bottom - size.top, 682);
+    EXPECT_EQ(size.bottom - size.top, editorHeightIn(kFaceVst3));
     attach();
     runFor(3);
     Window root, up, *children = nullptr;
@@ -159,7 +160,7 @@ TEST_F(Vst3View, embedsInTheHostsWindowAtTheEditorsSize)
     EXPECT_EQ(view->onSize(&other), kResultFalse);
     EXPECT_EQ(view->checkSizeConstraint(&other), kResultOk);
     EXPECT_EQ(other.right, 500);
-    EXPECT_EQ(other.bottom, 682);
+    EXPECT_EQ(other.bottom, editorHeightIn(kFaceVst3));
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(frame.timer, nullptr) << "a removed view leaves the run loop";
     EXPECT_EQ(frame.events, nullptr);
@@ -194,7 +195,7 @@ TEST_F(Vst3View, takesTheHostsContentScaleAndAsksForItsNewSize)
     EXPECT_EQ(static_cast<IPlugViewContentScaleSupport*>(scaling)->setContentScaleFactor(2.0f), kResultTrue);
     ASSERT_EQ(frame.resizes.size(), 1u);
     EXPECT_EQ(frame.resizes[0].right - frame.resizes[0].left, 1000);
-    EXPECT_EQ(frame.resizes[0].bottom - frame.resizes[0].top, 1364);
+    EXPECT_EQ(frame.resizes[0].bottom - frame.resizes[0].top, 2 * editorHeightIn(kFaceVst3));
     ViewRect size{};
     view->getSize(&size);
     EXPECT_EQ(size.right, 1000);
@@ -267,7 +268,32 @@ TEST_F(Vst3View, aValueTheHostSetsReachesTheOpenWindow)
     runFor(3);
     host.controller->setParamNormalized(2, gain);
     runFor(10);
-    EXPECT_EQ(differingPixels(display, parent, qvhost.path("vst.png"), 500, 682), 0);
+    EXPECT_EQ(differingPixels(display, parent, qvhost.path("vst.png"), 500, kFirstLaterRowTop), 0);
 }
 
 } // namespace
+
+// The host hears the latency from getLatencySamples; a change is told with
+// restartComponent at the editor's next idle, never from inside the host's
+// setParamNormalized (a host loading a program may wait on it for good).
+TEST_F(Vst3View, aNewLatencyIsToldAtTheEditorsIdleAndNeverFromTheHostsCall)
+{
+    constexpr ParamID kLookahead = 14;
+    EXPECT_EQ(host.processor->getLatencySamples(), 0u);
+    attach();
+    runFor(2);
+    host.handler.edits.clear();
+    host.controller->setParamNormalized(kLookahead, 0.5); // 5 ms
+    EXPECT_TRUE(host.handler.edits.empty()) << "nothing from inside the host's call";
+    runFor(2);
+    const auto restarts = [&] {
+        int n = 0;
+        for (const SEdit& e : host.handler.edits)
+            n += e.kind == 'r' && e.value == double(kLatencyChanged) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(restarts(), 1);
+    EXPECT_EQ(host.processor->getLatencySamples(), 240u);
+    runFor(2);
+    EXPECT_EQ(restarts(), 1) << "once for one change";
+}

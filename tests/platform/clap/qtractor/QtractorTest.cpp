@@ -28,6 +28,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/EditorHeight.h"
 #include "tests/host/QvhostRunner.h"
 #include "tests/platform/clap/VstFace.h"
 #include "tests/platform/lv2/WindowPixels.h"
@@ -322,7 +323,7 @@ protected:
         click(180, 179); // selects the entry
         pause(700);
         click(180, 179, 2);
-        waitFor([&] { return (editor = findWindow(display, DefaultRootWindow(display), 500, 682)) != 0; }, 10);
+        waitFor([&] { return (editor = findWindow(display, DefaultRootWindow(display), 500, editorHeightIn(kFaceClap))) != 0; }, 10);
         pause(500); // its first idles draw it
         return editor;
     }
@@ -363,11 +364,11 @@ TEST_F(Qtractor, playsTheToneShowsTheEditorAndKeepsTheCurveWithTheSession)
     // the control signal's row, which qvhost's pass over silence has moved
     // to -40 dB, still shows "-oo"; all else is the VST editor's.
     const Window editor = openEditor();
-    ASSERT_NE(editor, 0u) << "no 500 x 682 editor opened\n" << runner.readText("qtractor.log");
+    ASSERT_NE(editor, 0u) << "no 500 x " << editorHeightIn(kFaceClap) << " editor opened\n" << runner.readText("qtractor.log");
     EXPECT_TRUE(waitFor(
         [&] {
             return differingPixels(display, editor, runner.path("vst.png"), 500, kControlSignalRow.first) == 0 &&
-                   differingPixels(display, editor, runner.path("vst.png"), 500, 682, kControlSignalRow.second) == 0;
+                   differingPixels(display, editor, runner.path("vst.png"), 500, kFirstLaterRowTop, kControlSignalRow.second) == 0;
         },
         5));
     EXPECT_NEAR(play("defaults.wav"), toneDb, 0.01) << "the identity curve leaves the tone as it is";
