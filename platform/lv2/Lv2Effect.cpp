@@ -282,10 +282,12 @@ void CLv2Effect::setControl(uint32_t c, float value, bool inRun)
     // Meters are not held at their top: the effect reports levels above it.
     const float lowest = std::fmax(value, port.minimum);
     const float units = port.meter ? lowest : std::fmin(lowest, port.maximum);
-    if (units == portValue(c))
+    const bool deferred = inRun && port.setOffAudioThread && port.id < uint32_t(CDeferredParameters::kCapacity);
+    // An older value still waiting would replace the effect's, equal or not.
+    if (units == portValue(c) && !(deferred && waiting.waiting(int32_t(port.id))))
         return;
     const float normalised = normalisedFor(port, units, sampleRate);
-    if (inRun && port.setOffAudioThread && port.id < uint32_t(CDeferredParameters::kCapacity)) {
+    if (deferred) {
         waiting.leave(int32_t(port.id), normalised);
         leftInRun = true;
     } else {
