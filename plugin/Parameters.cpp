@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+// Hosts and faces look rows up on the audio thread, every block: the rows
+// before the first gap in the ids sit at their ids.
 const SParameter* parameterRow(int32_t id)
 {
+    if (id >= 0 && id < kParameterCount && kParameterRows[id].id == uint32_t(id))
+        return &kParameterRows[id];
     for (const SParameter& row : kParameterRows)
         if (id >= 0 && row.id == uint32_t(id))
             return &row;

@@ -57,10 +57,20 @@ CLv2Effect* CLv2Effect::create(double rate, const LV2_Feature* const* features)
     self->mapUris(features);
     self->controls = std::make_unique<float*[]>(kLv2ControlPortCount);
     self->lastSeen = std::make_unique<float[]>(kLv2ControlPortCount);
+    self->meterShown = std::make_unique<float[]>(kLv2ControlPortCount);
     for (uint32_t c = 0; c < kLv2ControlPortCount; ++c) {
         self->controls[c] = nullptr;
-        self->lastSeen[c] = kLv2ControlPorts[c].defaultValue; // what the effect starts with
+        // What the effect starts with; a meter's is read at the first run.
+        self->lastSeen[c] = kLv2ControlPorts[c].meter ? NAN : kLv2ControlPorts[c].defaultValue;
+        self->meterShown[c] = kLv2ControlPorts[c].minimum;
     }
+    self->runOrder = std::make_unique<uint32_t[]>(kLv2ControlPortCount);
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        if (!kLv2ControlPorts[c].meter)
+            self->runOrder[self->firstMeter++] = c;
+    for (uint32_t c = 0, next = self->firstMeter; c < kLv2ControlPortCount; ++c)
+        if (kLv2ControlPorts[c].meter)
+            self->runOrder[next++] = c;
     fx->user = self.get(); // from here on the callback reaches us
 
     fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
@@ -122,9 +132,8 @@ void CLv2Effect::deactivate()
 void CLv2Effect::run(uint32_t frames)
 {
     leftInRun = false;
-    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        if (controls[c] && !kLv2ControlPorts[c].meter)
-            applyControl(c);
+    for (uint32_t i = 0; i < firstMeter; ++i)
+        applyControl(runOrder[i]);
     if (leftInRun && worker && worker->schedule_work) {
         const char wake = 1;
         worker->schedule_work(worker->handle, sizeof wake, &wake);
@@ -137,9 +146,8 @@ void CLv2Effect::run(uint32_t frames)
     float* inputs[2] = {audio[0], audio[1]};
     float* outputs[2] = {audio[2], audio[3]};
     fx->processReplacing(fx, inputs, outputs, VstInt32(frames));
-    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
-        if (controls[c] && kLv2ControlPorts[c].meter)
-            writeMeter(c);
+    for (uint32_t i = firstMeter; i < kLv2ControlPortCount; ++i)
+        writeMeter(runOrder[i]);
     runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     writeNotifications();
 }
@@ -253,6 +261,8 @@ void CLv2Effect::setWaitingValues()
 // A value that did not change since the last run is not sent again.
 void CLv2Effect::applyControl(uint32_t c)
 {
+    if (!controls[c])
+        return;
     const float value = *controls[c];
     if (value == lastSeen[c] || std::isnan(value))
         return;
@@ -276,10 +286,12 @@ void CLv2Effect::setControl(uint32_t c, float value, bool inRun)
     // Meters are not held at their top: the effect reports levels above it.
     const float lowest = std::fmax(value, port.minimum);
     const float units = port.meter ? lowest : std::fmin(lowest, port.maximum);
-    if (units == portValue(c))
+    const bool deferred = inRun && port.setOffAudioThread && port.id < uint32_t(CDeferredParameters::kCapacity);
+    // An older value still waiting would replace the effect's, equal or not.
+    if (units == portValue(c) && !(deferred && waiting.waiting(int32_t(port.id))))
         return;
     const float normalised = normalisedFor(port, units, sampleRate);
-    if (inRun && port.setOffAudioThread && port.id < uint32_t(CDeferredParameters::kCapacity)) {
+    if (deferred) {
         waiting.leave(int32_t(port.id), normalised);
         leftInRun = true;
     } else {
@@ -287,13 +299,31 @@ void CLv2Effect::setControl(uint32_t c, float value, bool inRun)
     }
 }
 
-// The effect's stored meter is the last value it reported.
-void CLv2Effect::writeMeter(uint32_t c) { *controls[c] = portValue(c); }
+// The effect's stored meter is the last value it reported. Most meters
+// hold still in most blocks: their units are worked out only when the
+// stored value moved, and the port is written every run all the same (the
+// host may have connected another buffer).
+void CLv2Effect::writeMeter(uint32_t c)
+{
+    if (!controls[c])
+        return;
+    const float stored = fx->getParameter(fx, int32_t(kLv2ControlPorts[c].id));
+    if (std::memcmp(&stored, &lastSeen[c], sizeof stored) != 0) {
+        lastSeen[c] = stored;
+        meterShown[c] = unitsOf(c, stored);
+    }
+    *controls[c] = meterShown[c];
+}
 
 float CLv2Effect::portValue(uint32_t c) const
 {
+    return unitsOf(c, fx->getParameter(fx, int32_t(kLv2ControlPorts[c].id)));
+}
+
+float CLv2Effect::unitsOf(uint32_t c, float normalised) const
+{
     const SLv2ControlPort& port = kLv2ControlPorts[c];
-    const float units = unitsFor(port, fx->getParameter(fx, int32_t(port.id)), sampleRate);
+    const float units = unitsFor(port, normalised, sampleRate);
     if (port.meter && !(units >= port.minimum))
         return port.minimum; // "-oo" and NaN read the minimum
     return units;

@@ -71,6 +71,7 @@ private:
     void writeMeter(uint32_t control);
     // The effect's value of a port in its units, as the port shows it.
     float portValue(uint32_t control) const;
+    float unitsOf(uint32_t control, float normalised) const;
     void writeNotifications();
     void mapUris(const LV2_Feature* const* features);
 
@@ -79,7 +80,14 @@ private:
     int32_t blockSize = 4096; // unless the host tells its largest block
     float* audio[kLv2AudioPorts] = {};
     std::unique_ptr<float*[]> controls; // per control port, the host's value
-    std::unique_ptr<float[]> lastSeen; // per control port, its input value at the last run
+    // Per control port, at the last run: an input's host value, a meter's
+    // stored value (the effect's, normalised) and what its port showed for it.
+    std::unique_ptr<float[]> lastSeen;
+    std::unique_ptr<float[]> meterShown;
+    // The control ports in the order run() visits them: the inputs, then
+    // the meters from firstMeter on.
+    std::unique_ptr<uint32_t[]> runOrder;
+    uint32_t firstMeter = 0;
     CDeferredParameters waiting;       // by parameter index, from run()
     bool leftInRun = false;            // run() left a value in this call
     const LV2_Worker_Schedule* worker = nullptr;

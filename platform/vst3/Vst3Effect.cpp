@@ -82,6 +82,9 @@ CVst3Effect::CVst3Effect() : description(effectDescription()), rate(effectDescri
     for (int32 i = 0; i < description.parameterCount; ++i)
         if (description.parameters[i].faces & kFaceVst3)
             shown.push_back(&description.parameters[i]);
+    for (const SParameter* p : shown)
+        if (p->meter)
+            meters.push_back(p);
 }
 
 CVst3Effect* CVst3Effect::create()
@@ -357,17 +360,17 @@ void CVst3Effect::runPart(ProcessData& data, int32 start, int32 frames)
     fx->processReplacing(fx, inputs, outputs, frames);
 }
 
-// The effect's stored meter is the last value it reported.
+// The effect's stored meter is the last value it reported. The user
+// parameters are compared only after a call that may have changed them (the
+// flag's locked exchange only then), the meters every block.
 void CVst3Effect::reportChanges(IParameterChanges* changes, int32 frames)
 {
     if (!changes)
         return;
-    const bool all = valuesTouched.exchange(false);
-    for (const SParameter* p : shown) {
+    const bool all = valuesTouched.load(std::memory_order_relaxed) && valuesTouched.exchange(false);
+    for (const SParameter* p : all ? shown : meters) {
         const int32 i = int32(p->id);
-        if (!all && !p->meter)
-            continue;
-        if (deferred.waiting(i))
+        if (!p->meter && deferred.waiting(i))
             continue; // the host's value, not yet the effect's
         const float stored = fx->getParameter(fx, i);
         const float value = std::isnan(stored) ? 0.0f : toEffect(stored);

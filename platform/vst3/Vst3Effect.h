@@ -143,6 +143,7 @@ private:
 
     const SEffectDescription& description;
     std::vector<const SParameter*> shown; // the rows this face shows, in id order
+    std::vector<const SParameter*> meters; // those of them that are meters
     AEffect* fx = nullptr;
     std::atomic<uint32> references{1};
     bool extension = false; // the effect has the editor-state extension

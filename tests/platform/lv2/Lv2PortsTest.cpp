@@ -185,4 +185,25 @@ TEST(Lv2Ports, theLatencyPortTellsHowLateTheAudioLeaves)
     }
 }
 
+// The ports follow the effect's stored meters, not only the audio pass's
+// reports: a meter set between runs (the pass leaves the peak meter alone in
+// RMS mode) shows at the next run, and again after the host wrote over its
+// port in a run that moved nothing.
+TEST(Lv2Ports, metersReachTheirPortsWhateverMovedThem)
+{
+    CLv2TestHost host(kRate);
+    for (int i = 0; i < 480; ++i)
+        host.in(0)[i] = host.in(1)[i] = float(0.1 * std::sin(2.0 * M_PI * 997.0 * i / kRate));
+    for (int b = 0; b < 10; ++b)
+        host.run(480);
+    AEffect* fx = host.effect();
+    fx->setParameter(fx, 6, 0.25f);
+    const float shown = unitsFor(kLv2ControlPorts[8], 0.25f, kRate);
+    host.run(480);
+    EXPECT_FLOAT_EQ(host.control("peak_level"), shown);
+    host.control("peak_level") = 5.0f;
+    host.run(480);
+    EXPECT_FLOAT_EQ(host.control("peak_level"), shown);
+}
+
 } // namespace

@@ -77,7 +77,9 @@ void CLv2TestHost::run(int frames)
 
 void CLv2TestHost::work()
 {
-    if (workScheduled.exchange(0) == 0)
+    // Read before the locked exchange, as a host's audio thread would: most
+    // runs schedule nothing.
+    if (workScheduled.load(std::memory_order_relaxed) == 0 || workScheduled.exchange(0) == 0)
         return;
     if (!worker || !worker->work) {
         ADD_FAILURE() << "work was scheduled, but the plug-in has no worker interface";
