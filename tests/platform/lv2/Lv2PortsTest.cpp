@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "editor/ParameterIndex.h"
 #include "tests/platform/lv2/Lv2TestHost.h"
 
 namespace {
@@ -197,8 +199,13 @@ TEST(Lv2Ports, metersReachTheirPortsWhateverMovedThem)
     for (int b = 0; b < 10; ++b)
         host.run(480);
     AEffect* fx = host.effect();
-    fx->setParameter(fx, 6, 0.25f);
-    const float shown = unitsFor(kLv2ControlPorts[8], 0.25f, kRate);
+    fx->setParameter(fx, kPeakLevel, 0.25f);
+    const SLv2ControlPort* port = nullptr;
+    for (uint32_t c = 0; c < kLv2ControlPortCount; ++c)
+        if (std::string(kLv2ControlPorts[c].symbol) == "peak_level")
+            port = &kLv2ControlPorts[c];
+    ASSERT_NE(port, nullptr);
+    const float shown = unitsFor(*port, 0.25f, kRate);
     host.run(480);
     EXPECT_FLOAT_EQ(host.control("peak_level"), shown);
     host.control("peak_level") = 5.0f;
