@@ -10,38 +10,18 @@
 // this thread per frame, and the cost of the glue is the LV2 face's excess
 // over the VST face's.
 //   bench_lv2_glue [--runs N]
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench/GlueBenchSignal.h"
 #include "tests/platform/lv2/Lv2TestHost.h"
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kFrames = 2 * 48000; // two seconds a run
-
-double threadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-std::vector<float> noise(unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> v(kFrames + 4096);
-    for (float& x : v)
-        x = uniform(random);
-    return v;
-}
+using namespace glue_bench;
 
 struct SFigures {
     double vst = 1e9, lv2 = 1e9; // best ns per frame

@@ -12,40 +12,19 @@
 // adds a gain change in the middle of every block, which the VST 3 face
 // splits the block at.
 //   bench_vst3_glue [--runs N]
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench/GlueBenchSignal.h"
 #include "platform/vst3/Vst3Effect.h"
 
 namespace {
 
+using namespace glue_bench;
 using namespace vst3;
-
-constexpr double kRate = 48000.0;
-constexpr int kFrames = 2 * 48000; // two seconds a run
-
-double threadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-std::vector<float> noise(unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> v(kFrames + 4096);
-    for (float& x : v)
-        x = uniform(random);
-    return v;
-}
 
 // A host's objects on its stack: no references to count.
 template <class I>
